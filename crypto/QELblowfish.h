@@ -1,0 +1,42 @@
+#pragma once
+// TQEL_blowfish: the published Blowfish block cipher (64-bit blocks, keys of 1 to
+// 56 whole bytes), as a block cipher component.
+//
+// A key of KeyBits 4 passes the family's key-size test but holds no whole key byte;
+// Init refuses it with EQEL_cipher "Invalid key size" and leaves the instance wiped.
+
+#include "QELblockciphers.h"
+
+#include <cstdint>
+
+class TQEL_blowfish : public TQEL_blockcipher64 {
+public:
+    // Class-level queries: TQEL_blowfish::Class::GetId() and so on.
+    struct Class {
+        static int32_t GetId() { return 5; }
+        static std::string GetAlgorithm() { return "Blowfish"; }
+        static int32_t GetMaxKeySize() { return 448; }
+        static int32_t GetBlockSize() { return 64; }
+        static bool SelfTest();
+    };
+
+    explicit TQEL_blowfish(TComponent* AOwner);
+    ~TQEL_blowfish() override;
+
+    int32_t GetId() const override { return Class::GetId(); }
+    std::string GetAlgorithm() const override { return Class::GetAlgorithm(); }
+    int32_t GetMaxKeySize() const override { return Class::GetMaxKeySize(); }
+    bool SelfTest() const override { return Class::SelfTest(); }
+
+    void Wipe() override;
+    void EncryptBlock(const void* Input, void* Output) override;
+    void DecryptBlock(const void* Input, void* Output) override;
+
+protected:
+    void ScheduleKey(const void* Key, uint32_t KeyBits) override;
+    void EncryptBatch(const uint8_t* Input, uint8_t* Output) override;
+    void DecryptBatch(const uint8_t* Input, uint8_t* Output) override;
+
+    uint32_t SBoxes[4][256];
+    uint32_t PArray[18];
+};

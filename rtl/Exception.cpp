@@ -1,0 +1,3 @@
+#include "Exception.h"
+
+const char* Exception::what() const noexcept { return FMessage.c_str(); }
