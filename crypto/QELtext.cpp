@@ -1,0 +1,30 @@
+// Text encryption of the cipher family: the cipher bytes of a text in Base64 form.
+
+#include "QELbase64.h"
+#include "QELcrypt2.h"
+
+std::string TQEL_cipher::EncryptText(const std::string& Text) {
+    std::string cipherBytes(Text.size(), '\0');
+    Encrypt(Text.data(), cipherBytes.data(), static_cast<uint32_t>(Text.size()));
+    return Base64EncodeText(cipherBytes);
+}
+
+std::string TQEL_cipher::DecryptText(const std::string& Text) {
+    std::string bytes = Base64DecodeText(Text);
+    Decrypt(bytes.data(), bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return bytes;
+}
+
+// A block cipher enciphers texts in 8-bit cipher feedback, whatever CipherMode says:
+// the cipher bytes are exactly as many as the text bytes, for any length.
+std::string TQEL_blockcipher::EncryptText(const std::string& Text) {
+    std::string cipherBytes(Text.size(), '\0');
+    EncryptCFB8bit(Text.data(), cipherBytes.data(), static_cast<uint32_t>(Text.size()));
+    return Base64EncodeText(cipherBytes);
+}
+
+std::string TQEL_blockcipher::DecryptText(const std::string& Text) {
+    std::string bytes = Base64DecodeText(Text);
+    DecryptCFB8bit(bytes.data(), bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return bytes;
+}
