@@ -42,11 +42,13 @@ protected:
     // Adds 1 to ChainValue read as a big-endian 64-bit number, wrapping at 2^64.
     void IncrementCounter();
 
+    // Raises EQEL_blockcipher "Cipher not initialized" unless initialised.
+    void RequireInitialized() const;
+
     uint8_t StoredIV[8];
     uint8_t ChainValue[8];
 
 private:
-    void RequireInitialized() const;
     // The shared tail rule of CBC, CFB-block and OFB: CV := E(CV); out := in ^ CV[0..r).
     void CipherTail(const uint8_t* Input, uint8_t* Output, uint32_t TailCount);
 };

@@ -1,0 +1,154 @@
+#include "QELblowfish.h"
+
+#include "QELblowfish_tables.h"
+#include "QELconst.h"
+
+#include <cstring>
+
+namespace {
+
+inline uint32_t LoadBE(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return __builtin_bswap32(v);
+}
+
+inline void StoreBE(uint8_t* p, uint32_t v) {
+    v = __builtin_bswap32(v);
+    std::memcpy(p, &v, 4);
+}
+
+// The round function over the key-dependent S-boxes.
+#define QEL_BF_F(S, x) \
+    ((((S)[0][(x) >> 24] + (S)[1][((x) >> 16) & 0xFF]) ^ (S)[2][((x) >> 8) & 0xFF]) + (S)[3][(x) & 0xFF])
+
+// One round pair step on `Lanes` independent blocks at once: the lanes share no
+// data, so their table lookups overlap in the processor's pipeline.
+template <int Lanes>
+inline void Crypt(const uint32_t (&S)[4][256], const uint32_t* P, int step, uint32_t (&a)[Lanes],
+                  uint32_t (&b)[Lanes]) {
+    // step is +1 for encryption (P[0] .. P[17]) and -1 for decryption (P[17] .. P[0]).
+    const uint32_t* k = step > 0 ? P : P + 17;
+#define QEL_BF_ROUND(i, x, y) \
+    for (int l = 0; l < Lanes; ++l) y[l] ^= QEL_BF_F(S, x[l]) ^ k[step * (i)];
+    for (int l = 0; l < Lanes; ++l) a[l] ^= k[0];
+    QEL_BF_ROUND(1, a, b) QEL_BF_ROUND(2, b, a) QEL_BF_ROUND(3, a, b) QEL_BF_ROUND(4, b, a)
+    QEL_BF_ROUND(5, a, b) QEL_BF_ROUND(6, b, a) QEL_BF_ROUND(7, a, b) QEL_BF_ROUND(8, b, a)
+    QEL_BF_ROUND(9, a, b) QEL_BF_ROUND(10, b, a) QEL_BF_ROUND(11, a, b) QEL_BF_ROUND(12, b, a)
+    QEL_BF_ROUND(13, a, b) QEL_BF_ROUND(14, b, a) QEL_BF_ROUND(15, a, b) QEL_BF_ROUND(16, b, a)
+    for (int l = 0; l < Lanes; ++l) b[l] ^= k[step * 17];
+#undef QEL_BF_ROUND
+}
+
+// Reads `Lanes` blocks, runs them through the cipher and writes them (the halves
+// swapped back by the final output order). Input may equal Output.
+template <int Lanes>
+inline void CryptBlocks(const uint32_t (&S)[4][256], const uint32_t* P, int step, const uint8_t* in, uint8_t* out) {
+    uint32_t a[Lanes], b[Lanes];
+    for (int l = 0; l < Lanes; ++l) {
+        a[l] = LoadBE(in + 8 * l);
+        b[l] = LoadBE(in + 8 * l + 4);
+    }
+    Crypt<Lanes>(S, P, step, a, b);
+    for (int l = 0; l < Lanes; ++l) {
+        StoreBE(out + 8 * l, b[l]);
+        StoreBE(out + 8 * l + 4, a[l]);
+    }
+}
+
+// Known answers of the self-test: key, plaintext, ciphertext.
+struct KnownAnswer {
+    uint8_t key[8], plain[8], cipher[8];
+};
+const KnownAnswer SelfTestVectors[2] = {
+    {{0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, {0x4E, 0xF9, 0x97, 0x45, 0x61, 0x98, 0xDD, 0x78}},
+    {{0x7C, 0xA1, 0x10, 0x45, 0x4A, 0x1A, 0x6E, 0x57},
+     {0x01, 0xA1, 0xD6, 0xD0, 0x39, 0x77, 0x67, 0x42},
+     {0x59, 0xC6, 0x82, 0x45, 0xEB, 0x05, 0x28, 0x2B}},
+};
+
+}  // namespace
+
+TQEL_blowfish::TQEL_blowfish(TComponent* AOwner) : TQEL_blockcipher64(AOwner) {
+    WipeBytes(SBoxes, QELconst::CipherWipeByte, sizeof SBoxes);
+    WipeBytes(PArray, QELconst::CipherWipeByte, sizeof PArray);
+}
+
+TQEL_blowfish::~TQEL_blowfish() {
+    if (FInitialized) Wipe();
+}
+
+void TQEL_blowfish::Wipe() {
+    WipeBytes(SBoxes, QELconst::CipherWipeByte, sizeof SBoxes);
+    WipeBytes(PArray, QELconst::CipherWipeByte, sizeof PArray);
+    TQEL_blockcipher64::Wipe();
+}
+
+void TQEL_blowfish::ScheduleKey(const void* Key, uint32_t KeyBits) {
+    const uint32_t m = KeyBits / 8;  // whole key bytes; bits of a half byte are ignored
+    if (m == 0) {
+        // A 4-bit key passes the family's size test but gives nothing to mix in.
+        Wipe();
+        throw EQEL_cipher(QELconst::InvalidKeySize);
+    }
+    std::memcpy(SBoxes, InitialSBoxes, sizeof SBoxes);
+    std::memcpy(PArray, InitialPArray, sizeof PArray);
+
+    const auto* key = static_cast<const uint8_t*>(Key);
+    uint32_t j = 0;
+    for (uint32_t& p : PArray) {
+        uint32_t word = 0;
+        for (int k = 0; k < 4; ++k) {
+            word = word << 8 | key[j];
+            j = (j + 1) % m;
+        }
+        p ^= word;
+    }
+
+    uint8_t block[8] = {};
+    for (int i = 0; i < 18; i += 2) {
+        CryptBlocks<1>(SBoxes, PArray, +1, block, block);
+        PArray[i] = LoadBE(block);
+        PArray[i + 1] = LoadBE(block + 4);
+    }
+    for (auto& box : SBoxes)
+        for (int i = 0; i < 256; i += 2) {
+            CryptBlocks<1>(SBoxes, PArray, +1, block, block);
+            box[i] = LoadBE(block);
+            box[i + 1] = LoadBE(block + 4);
+        }
+    WipeBytes(block, 0, sizeof block);
+}
+
+void TQEL_blowfish::EncryptBlock(const void* Input, void* Output) {
+    RequireInitialized();
+    CryptBlocks<1>(SBoxes, PArray, +1, static_cast<const uint8_t*>(Input), static_cast<uint8_t*>(Output));
+}
+
+void TQEL_blowfish::DecryptBlock(const void* Input, void* Output) {
+    RequireInitialized();
+    CryptBlocks<1>(SBoxes, PArray, -1, static_cast<const uint8_t*>(Input), static_cast<uint8_t*>(Output));
+}
+
+void TQEL_blowfish::EncryptBatch(const uint8_t* Input, uint8_t* Output) {
+    CryptBlocks<BatchBlocks>(SBoxes, PArray, +1, Input, Output);
+}
+
+void TQEL_blowfish::DecryptBatch(const uint8_t* Input, uint8_t* Output) {
+    CryptBlocks<BatchBlocks>(SBoxes, PArray, -1, Input, Output);
+}
+
+bool TQEL_blowfish::Class::SelfTest() {
+    TQEL_blowfish cipher(nullptr);
+    bool ok = true;
+    for (const auto& v : SelfTestVectors) {
+        uint8_t block[8];
+        cipher.Init(v.key, 64, nullptr);
+        cipher.EncryptBlock(v.plain, block);
+        ok &= std::memcmp(block, v.cipher, 8) == 0;
+        cipher.DecryptBlock(block, block);
+        ok &= std::memcmp(block, v.plain, 8) == 0;
+        cipher.Wipe();
+    }
+    return ok;
+}
