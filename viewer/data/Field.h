@@ -1,0 +1,35 @@
+#pragma once
+// Field: one field of a table's current row, looked up by name
+// (Table::fieldByName). It reads the row that is current when it is asked.
+
+#include "FieldInfo.h"
+
+#include <QByteArray>
+
+class Table;
+
+class Field {
+public:
+    Field(Table& table, int column);
+
+    const QString& name() const;
+    FieldKind kind() const;
+    bool isBlob() const { return kind() == FieldKind::Blob; }
+
+    bool isNull() const;
+    // Null gives 0; a value outside the 32-bit range or text that is not a
+    // decimal integer throws DataError naming the field.
+    int32_t asInteger() const;
+    // Null gives the empty text; integers in decimal.
+    QString asText() const;
+    // Blob size and bytes; null or empty gives 0 bytes. The bytes are shared,
+    // not copied.
+    qsizetype blobSize() const;
+    QByteArray blobBytes() const;
+
+private:
+    QVariant value() const;
+
+    Table* FTable;
+    int FColumn;
+};
