@@ -1,0 +1,107 @@
+// The stored-content recipe over the components (key = lowercase hex MD5 of the
+// prefix and the row's Id, vector derived from the key, CBC with the short-tail
+// rule) against stored records and against a plain reference over OpenSSL.
+
+#include "QELblowfish.h"
+#include "QELmd5.h"
+#include "VecFile.h"
+
+#include <gtest/gtest.h>
+#include <openssl/blowfish.h>
+#include <openssl/md5.h>
+
+#include <cstring>
+#include <random>
+
+namespace {
+
+std::string LowerHexKey(const uint8_t digest[16]) {
+    static const char digits[] = "0123456789abcdef";
+    std::string key;
+    for (int i = 0; i < 16; ++i) {
+        key += digits[digest[i] >> 4];
+        key += digits[digest[i] & 15];
+    }
+    return key;
+}
+
+std::vector<uint8_t> DecipherWithComponents(TQEL_blowfish& bf, const std::string& prefix, int32_t id,
+                                            const std::vector<uint8_t>& stored) {
+    TQEL_md5 md5(nullptr);
+    uint8_t digest[16];
+    md5.Init();
+    md5.UpdateText(prefix + std::to_string(id));
+    md5.Final(digest);
+    const std::string key = LowerHexKey(digest);
+    std::vector<uint8_t> page(stored.size());
+    if (!stored.empty()) {
+        bf.Init(key.data(), 256, nullptr);
+        bf.Decrypt(stored.data(), page.data(), static_cast<uint32_t>(stored.size()));
+        bf.Wipe();
+    }
+    return page;
+}
+
+// The same recipe written out over OpenSSL's MD5 and Blowfish block.
+std::vector<uint8_t> DecipherWithOpenSsl(const std::string& prefix, int32_t id, const std::vector<uint8_t>& stored) {
+    const std::string text = prefix + std::to_string(id);
+    uint8_t digest[16];
+    MD5(reinterpret_cast<const uint8_t*>(text.data()), text.size(), digest);
+    const std::string key = LowerHexKey(digest);
+    BF_KEY bk;
+    BF_set_key(&bk, 32, reinterpret_cast<const uint8_t*>(key.data()));
+    uint8_t cv[8] = {};
+    BF_ecb_encrypt(cv, cv, &bk, BF_ENCRYPT);
+    std::vector<uint8_t> page(stored.size());
+    size_t i = 0;
+    for (; i + 8 <= stored.size(); i += 8) {
+        uint8_t d[8];
+        BF_ecb_encrypt(&stored[i], d, &bk, BF_DECRYPT);
+        for (int j = 0; j < 8; ++j) page[i + j] = d[j] ^ cv[j];
+        std::memcpy(cv, &stored[i], 8);
+    }
+    if (i < stored.size()) {
+        BF_ecb_encrypt(cv, cv, &bk, BF_ENCRYPT);
+        for (size_t j = i; j < stored.size(); ++j) page[j] = stored[j] ^ cv[j - i];
+    }
+    return page;
+}
+
+}  // namespace
+
+TEST(Recipe, StoredRecordsDecipherToTheirPages) {
+    TQEL_blowfish bf(nullptr);
+    for (const auto& rec : ReadVecFile("records.vec")) {
+        const int32_t id = static_cast<int32_t>(std::stol(rec.Text("Id")));
+        const auto page = DecipherWithComponents(bf, rec.Text("Prefix"), id, rec.Hex("Cipher"));
+        EXPECT_EQ(ToHex(page), rec.Text("Plain")) << rec.Where();
+        EXPECT_FALSE(bf.Initialized());
+    }
+}
+
+TEST(Recipe, MatchesAReferenceOverOpenSslForEveryLengthUpTo100) {
+    std::mt19937 rng(42);
+    const std::string prefix = "Q7f3pLm9Xa2Rt8Wc4Vb6Nz1Hy5Ks0Jd!";
+    TQEL_blowfish bf(nullptr);
+    const int32_t ids[] = {0, 1, -5, 7, 2147483647, -2147483647 - 1};
+    for (size_t len = 0; len <= 100; ++len) {
+        std::vector<uint8_t> stored(len);
+        for (auto& b : stored) b = static_cast<uint8_t>(rng());
+        const int32_t id = ids[len % 6];
+        ASSERT_EQ(ToHex(DecipherWithComponents(bf, prefix, id, stored)), ToHex(DecipherWithOpenSsl(prefix, id, stored)))
+            << "length " << len << " id " << id;
+    }
+}
+
+TEST(Recipe, EncipheringWithTheSameKeyAndVectorRuleRoundTrips) {
+    TQEL_blowfish bf(nullptr);
+    const std::string key = "0123456789abcdef0123456789abcdef";
+    const std::string page = "<html><body>page of 8k+3 bytes!!!</body></html>";
+    bf.Init(key.data(), 256, nullptr);
+    std::string stored(page.size(), '\0');
+    bf.EncryptCBC(page.data(), stored.data(), static_cast<uint32_t>(page.size()));
+    bf.Init(key.data(), 256, nullptr);
+    std::string back(page.size(), '\0');
+    bf.Decrypt(stored.data(), back.data(), static_cast<uint32_t>(stored.size()));
+    EXPECT_EQ(back, page);
+}
