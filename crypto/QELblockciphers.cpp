@@ -23,9 +23,7 @@ TQEL_blockcipher64::TQEL_blockcipher64(TComponent* AOwner) : TQEL_blockcipher(AO
     WipeBytes(ChainValue, QELconst::CipherWipeByte, sizeof ChainValue);
 }
 
-void TQEL_blockcipher64::RequireInitialized() const {
-    if (!FInitialized) throw EQEL_blockcipher(QELconst::CipherNotInitialized);
-}
+void TQEL_blockcipher64::ThrowNotInitialized() { throw EQEL_blockcipher(QELconst::CipherNotInitialized); }
 
 void TQEL_blockcipher64::Init(const void* Key, uint32_t KeyBits, const void* Vector) {
     TQEL_cipher::Init(Key, KeyBits, Vector);
@@ -89,12 +87,17 @@ void TQEL_blockcipher64::EncryptCBC(const void* Input, void* Output, uint32_t Co
     RequireInitialized();
     const auto* in = static_cast<const uint8_t*>(Input);
     auto* out = static_cast<uint8_t*>(Output);
+    // A serial chain: keep the chaining value in a register between blocks.
+    uint64_t cv, block;
+    std::memcpy(&cv, ChainValue, B);
     for (uint32_t n = Count / B; n > 0; --n, in += B, out += B) {
-        std::memmove(out, in, B);
-        Xor8(out, ChainValue);
+        std::memcpy(&block, in, B);
+        block ^= cv;
+        std::memcpy(out, &block, B);
         EncryptBlock(out, out);
-        std::memcpy(ChainValue, out, B);
+        std::memcpy(&cv, out, B);
     }
+    std::memcpy(ChainValue, &cv, B);
     if (Count % B) CipherTail(in, out, Count % B);
 }
 

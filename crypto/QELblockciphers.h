@@ -43,7 +43,10 @@ protected:
     void IncrementCounter();
 
     // Raises EQEL_blockcipher "Cipher not initialized" unless initialised.
-    void RequireInitialized() const;
+    void RequireInitialized() const {
+        if (!FInitialized) ThrowNotInitialized();
+    }
+    [[noreturn]] static void ThrowNotInitialized();
 
     uint8_t StoredIV[8];
     uint8_t ChainValue[8];

@@ -4,6 +4,7 @@
 #include "QELconst.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -30,7 +31,7 @@ inline void Crypt(const uint32_t (&S)[4][256], const uint32_t* P, int step, uint
     // step is +1 for encryption (P[0] .. P[17]) and -1 for decryption (P[17] .. P[0]).
     const uint32_t* k = step > 0 ? P : P + 17;
 #define QEL_BF_ROUND(i, x, y) \
-    for (int l = 0; l < Lanes; ++l) y[l] ^= QEL_BF_F(S, x[l]) ^ k[step * (i)];
+    for (int l = 0; l < Lanes; ++l) y[l] = (y[l] ^ k[step * (i)]) ^ QEL_BF_F(S, x[l]);
     for (int l = 0; l < Lanes; ++l) a[l] ^= k[0];
     QEL_BF_ROUND(1, a, b) QEL_BF_ROUND(2, b, a) QEL_BF_ROUND(3, a, b) QEL_BF_ROUND(4, b, a)
     QEL_BF_ROUND(5, a, b) QEL_BF_ROUND(6, b, a) QEL_BF_ROUND(7, a, b) QEL_BF_ROUND(8, b, a)
@@ -105,19 +106,24 @@ void TQEL_blowfish::ScheduleKey(const void* Key, uint32_t KeyBits) {
         p ^= word;
     }
 
-    uint8_t block[8] = {};
+    // Each encryption takes the block left by the previous one; the halves stay in
+    // registers (l and r are what the block's bytes 0..3 and 4..7 would hold).
+    uint32_t l[1] = {0}, r[1] = {0};
+    auto next = [&] {
+        Crypt<1>(SBoxes, PArray, +1, l, r);
+        std::swap(l[0], r[0]);
+    };
     for (int i = 0; i < 18; i += 2) {
-        CryptBlocks<1>(SBoxes, PArray, +1, block, block);
-        PArray[i] = LoadBE(block);
-        PArray[i + 1] = LoadBE(block + 4);
+        next();
+        PArray[i] = l[0];
+        PArray[i + 1] = r[0];
     }
     for (auto& box : SBoxes)
         for (int i = 0; i < 256; i += 2) {
-            CryptBlocks<1>(SBoxes, PArray, +1, block, block);
-            box[i] = LoadBE(block);
-            box[i + 1] = LoadBE(block + 4);
+            next();
+            box[i] = l[0];
+            box[i + 1] = r[0];
         }
-    WipeBytes(block, 0, sizeof block);
 }
 
 void TQEL_blowfish::EncryptBlock(const void* Input, void* Output) {
