@@ -5,6 +5,7 @@
 #include <string>
 
 // Writes exactly 4 * ((Count + 2) / 3) characters to Output and returns that number.
+// A Count whose result would not fit in 32 bits throws std::length_error.
 int32_t Base64Encode(const void* Input, void* Output, int32_t Count);
 std::string Base64EncodeText(const std::string& Text);
 // Decodes whole groups of four characters; returns the bytes written, at most 3 * (Count / 4).

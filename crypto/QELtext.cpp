@@ -3,15 +3,28 @@
 #include "QELbase64.h"
 #include "QELcrypt2.h"
 
+#include <cstdint>
+#include <stdexcept>
+
+namespace {
+
+// The byte-area operations count in 32 bits; a longer text must not be cut short silently.
+uint32_t TextLength(const std::string& text) {
+    if (text.size() > UINT32_MAX) throw std::length_error("Text longer than 4 GiB");
+    return static_cast<uint32_t>(text.size());
+}
+
+}  // namespace
+
 std::string TQEL_cipher::EncryptText(const std::string& Text) {
     std::string cipherBytes(Text.size(), '\0');
-    Encrypt(Text.data(), cipherBytes.data(), static_cast<uint32_t>(Text.size()));
+    Encrypt(Text.data(), cipherBytes.data(), TextLength(Text));
     return Base64EncodeText(cipherBytes);
 }
 
 std::string TQEL_cipher::DecryptText(const std::string& Text) {
     std::string bytes = Base64DecodeText(Text);
-    Decrypt(bytes.data(), bytes.data(), static_cast<uint32_t>(bytes.size()));
+    Decrypt(bytes.data(), bytes.data(), TextLength(bytes));
     return bytes;
 }
 
@@ -19,12 +32,12 @@ std::string TQEL_cipher::DecryptText(const std::string& Text) {
 // the cipher bytes are exactly as many as the text bytes, for any length.
 std::string TQEL_blockcipher::EncryptText(const std::string& Text) {
     std::string cipherBytes(Text.size(), '\0');
-    EncryptCFB8bit(Text.data(), cipherBytes.data(), static_cast<uint32_t>(Text.size()));
+    EncryptCFB8bit(Text.data(), cipherBytes.data(), TextLength(Text));
     return Base64EncodeText(cipherBytes);
 }
 
 std::string TQEL_blockcipher::DecryptText(const std::string& Text) {
     std::string bytes = Base64DecodeText(Text);
-    DecryptCFB8bit(bytes.data(), bytes.data(), static_cast<uint32_t>(bytes.size()));
+    DecryptCFB8bit(bytes.data(), bytes.data(), TextLength(bytes));
     return bytes;
 }
