@@ -30,16 +30,18 @@ public:
 
     // Takes the store over and makes the first row current.
     void open(std::unique_ptr<RowStore> store);
-    // Switches the table off: a pending edit is dropped, rows are forgotten.
+    // Switches the table off: a pending edit is dropped, rows are forgotten; the
+    // name stays for messages.
     void close();
 
     bool isActive() const { return FState != State::Inactive; }
     bool isReadOnly() const;
-    QString name() const;
-    const QVector<FieldInfo>& fields() const;
+    QString name() const { return FName; }
+    // Empty while the table is switched off.
+    const QVector<FieldInfo>& fields() const { return FFields; }
     int fieldIndex(const QString& name) const;  // -1 when absent
     // The field on the current row; throws DataError naming table and field.
-    Field fieldByName(const QString& name) const;
+    Field fieldByName(const QString& name);
 
     // See RowFilter for the accepted form. On success the first row becomes
     // current; a refused text leaves filter, rows and cursor as they were.
@@ -100,17 +102,19 @@ private:
     RowStore& store() const;
     int keyIndex(int row) const;
     bool insertPending() const { return FState == State::Insert; }
-    void requireBrowseMode(const char* operation) const;
+    void requireWritable(const char* operation) const;
     void checkBrowseMode();
     void loadKeysUntil(RowKey key);
     void loadAllKeys();
     void reload(std::optional<RowKey> keepKey);
-    const RowValues& storedRow(int row);
+    RowValues storedRow(int row);
     void setCursor(int row, bool bof, bool eof);
     void setState(State state);
     RowValues emptyRow() const;
 
     std::unique_ptr<RowStore> FStore;
+    QString FName;
+    QVector<FieldInfo> FFields;
     State FState = State::Inactive;
     QString FFilterText;
     RowFilter FFilter;
