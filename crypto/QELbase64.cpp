@@ -138,8 +138,8 @@ std::string Base64EncodeText(const std::string& Text) {
 // A negative Count is treated as 0.
 int32_t Base64Decode(const void* Input, void* Output, int32_t Count) {
     if (Count < 4) return 0;
-    return static_cast<int32_t>(DecodeChars(static_cast<const uint8_t*>(Input), static_cast<uint8_t*>(Output),
-                                            static_cast<size_t>(Count)));
+    return static_cast<int32_t>(
+        DecodeChars(static_cast<const uint8_t*>(Input), static_cast<uint8_t*>(Output), static_cast<size_t>(Count)));
 }
 
 std::string Base64DecodeText(const std::string& Text) {

@@ -1,8 +1,8 @@
 #include "QELblockciphers.h"
 
-#include "QELconst.h"
-
 #include <cstring>
+
+#include "QELconst.h"
 
 namespace {
 
@@ -23,7 +23,9 @@ TQEL_blockcipher64::TQEL_blockcipher64(TComponent* AOwner) : TQEL_blockcipher(AO
     WipeBytes(ChainValue, QELconst::CipherWipeByte, sizeof ChainValue);
 }
 
-void TQEL_blockcipher64::ThrowNotInitialized() { throw EQEL_blockcipher(QELconst::CipherNotInitialized); }
+void TQEL_blockcipher64::ThrowNotInitialized() {
+    throw EQEL_blockcipher(QELconst::CipherNotInitialized);
+}
 
 void TQEL_blockcipher64::Init(const void* Key, uint32_t KeyBits, const void* Vector) {
     TQEL_cipher::Init(Key, KeyBits, Vector);
@@ -83,22 +85,26 @@ void TQEL_blockcipher64::CipherTail(const uint8_t* Input, uint8_t* Output, uint3
 
 // ---- cmCBC ----------------------------------------------------------------
 
+void TQEL_blockcipher64::EncryptCBCBlocks(const uint8_t* Input, uint8_t* Output, uint32_t Blocks) {
+    uint64_t cv, block;
+    std::memcpy(&cv, ChainValue, B);
+    for (; Blocks > 0; --Blocks, Input += B, Output += B) {
+        std::memcpy(&block, Input, B);
+        block ^= cv;
+        std::memcpy(Output, &block, B);
+        EncryptBlock(Output, Output);
+        std::memcpy(&cv, Output, B);
+    }
+    std::memcpy(ChainValue, &cv, B);
+}
+
 void TQEL_blockcipher64::EncryptCBC(const void* Input, void* Output, uint32_t Count) {
     RequireInitialized();
     const auto* in = static_cast<const uint8_t*>(Input);
     auto* out = static_cast<uint8_t*>(Output);
-    // A serial chain: keep the chaining value in a register between blocks.
-    uint64_t cv, block;
-    std::memcpy(&cv, ChainValue, B);
-    for (uint32_t n = Count / B; n > 0; --n, in += B, out += B) {
-        std::memcpy(&block, in, B);
-        block ^= cv;
-        std::memcpy(out, &block, B);
-        EncryptBlock(out, out);
-        std::memcpy(&cv, out, B);
-    }
-    std::memcpy(ChainValue, &cv, B);
-    if (Count % B) CipherTail(in, out, Count % B);
+    const uint32_t whole = Count / B * B;
+    EncryptCBCBlocks(in, out, Count / B);
+    if (Count % B) CipherTail(in + whole, out + whole, Count % B);
 }
 
 void TQEL_blockcipher64::DecryptCBC(const void* Input, void* Output, uint32_t Count) {

@@ -4,9 +4,9 @@
 // E(zero block) when none is given), the chaining value kept between calls,
 // and the five chaining modes.
 
-#include "QELcrypt2.h"
-
 #include <cstdint>
+
+#include "QELcrypt2.h"
 
 class TQEL_blockcipher64 : public TQEL_blockcipher {
 public:
@@ -38,6 +38,10 @@ protected:
     static constexpr uint32_t BatchBlocks = 4;
     virtual void EncryptBatch(const uint8_t* Input, uint8_t* Output);  // BatchBlocks blocks
     virtual void DecryptBatch(const uint8_t* Input, uint8_t* Output);  // BatchBlocks blocks
+    // The whole blocks of cmCBC encryption, a serial chain through ChainValue. The
+    // default goes through EncryptBlock; a concrete cipher may keep the chain in
+    // registers instead.
+    virtual void EncryptCBCBlocks(const uint8_t* Input, uint8_t* Output, uint32_t Blocks);
 
     // Adds 1 to ChainValue read as a big-endian 64-bit number, wrapping at 2^64.
     void IncrementCounter();

@@ -1,10 +1,10 @@
 #include "QELblowfish.h"
 
-#include "QELblowfish_tables.h"
-#include "QELconst.h"
-
 #include <cstring>
 #include <utility>
+
+#include "QELblowfish_tables.h"
+#include "QELconst.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ inline void StoreBE(uint8_t* p, uint32_t v) {
 
 // The round function over the key-dependent S-boxes.
 #define QEL_BF_F(S, x) \
-    ((((S)[0][(x) >> 24] + (S)[1][((x) >> 16) & 0xFF]) ^ (S)[2][((x) >> 8) & 0xFF]) + (S)[3][(x) & 0xFF])
+    ((((S)[0][(x) >> 24] + (S)[1][((x) >> 16) & 0xFF]) ^ (S)[2][((x) >> 8) & 0xFF]) + (S)[3][(x)&0xFF])
 
 // One round pair step on `Lanes` independent blocks at once: the lanes share no
 // data, so their table lookups overlap in the processor's pipeline.
@@ -33,11 +33,11 @@ inline void Crypt(const uint32_t (&S)[4][256], const uint32_t* P, int step, uint
 #define QEL_BF_ROUND(i, x, y) \
     for (int l = 0; l < Lanes; ++l) y[l] = (y[l] ^ k[step * (i)]) ^ QEL_BF_F(S, x[l]);
     for (int l = 0; l < Lanes; ++l) a[l] ^= k[0];
-    QEL_BF_ROUND(1, a, b) QEL_BF_ROUND(2, b, a) QEL_BF_ROUND(3, a, b) QEL_BF_ROUND(4, b, a)
-    QEL_BF_ROUND(5, a, b) QEL_BF_ROUND(6, b, a) QEL_BF_ROUND(7, a, b) QEL_BF_ROUND(8, b, a)
-    QEL_BF_ROUND(9, a, b) QEL_BF_ROUND(10, b, a) QEL_BF_ROUND(11, a, b) QEL_BF_ROUND(12, b, a)
-    QEL_BF_ROUND(13, a, b) QEL_BF_ROUND(14, b, a) QEL_BF_ROUND(15, a, b) QEL_BF_ROUND(16, b, a)
-    for (int l = 0; l < Lanes; ++l) b[l] ^= k[step * 17];
+    QEL_BF_ROUND(1, a, b)
+    QEL_BF_ROUND(2, b, a) QEL_BF_ROUND(3, a, b) QEL_BF_ROUND(4, b, a) QEL_BF_ROUND(5, a, b) QEL_BF_ROUND(6, b, a)
+        QEL_BF_ROUND(7, a, b) QEL_BF_ROUND(8, b, a) QEL_BF_ROUND(9, a, b) QEL_BF_ROUND(10, b, a) QEL_BF_ROUND(11, a, b)
+            QEL_BF_ROUND(12, b, a) QEL_BF_ROUND(13, a, b) QEL_BF_ROUND(14, b, a) QEL_BF_ROUND(15, a, b)
+                QEL_BF_ROUND(16, b, a) for (int l = 0; l < Lanes; ++l) b[l] ^= k[step * 17];
 #undef QEL_BF_ROUND
 }
 
@@ -142,6 +142,21 @@ void TQEL_blowfish::EncryptBatch(const uint8_t* Input, uint8_t* Output) {
 
 void TQEL_blowfish::DecryptBatch(const uint8_t* Input, uint8_t* Output) {
     CryptBlocks<BatchBlocks>(SBoxes, PArray, -1, Input, Output);
+}
+
+void TQEL_blowfish::EncryptCBCBlocks(const uint8_t* Input, uint8_t* Output, uint32_t Blocks) {
+    // The chaining value stays in the two halves l and r from block to block.
+    uint32_t l[1] = {LoadBE(ChainValue)}, r[1] = {LoadBE(ChainValue + 4)};
+    for (; Blocks > 0; --Blocks, Input += 8, Output += 8) {
+        l[0] ^= LoadBE(Input);
+        r[0] ^= LoadBE(Input + 4);
+        Crypt<1>(SBoxes, PArray, +1, l, r);
+        std::swap(l[0], r[0]);
+        StoreBE(Output, l[0]);
+        StoreBE(Output + 4, r[0]);
+    }
+    StoreBE(ChainValue, l[0]);
+    StoreBE(ChainValue + 4, r[0]);
 }
 
 bool TQEL_blowfish::Class::SelfTest() {

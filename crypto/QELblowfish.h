@@ -5,9 +5,9 @@
 // A key of KeyBits 4 passes the family's key-size test but holds no whole key byte;
 // Init refuses it with EQEL_cipher "Invalid key size" and leaves the instance wiped.
 
-#include "QELblockciphers.h"
-
 #include <cstdint>
+
+#include "QELblockciphers.h"
 
 class TQEL_blowfish : public TQEL_blockcipher64 {
 public:
@@ -36,6 +36,7 @@ protected:
     void ScheduleKey(const void* Key, uint32_t KeyBits) override;
     void EncryptBatch(const uint8_t* Input, uint8_t* Output) override;
     void DecryptBatch(const uint8_t* Input, uint8_t* Output) override;
+    void EncryptCBCBlocks(const uint8_t* Input, uint8_t* Output, uint32_t Blocks) override;
 
     uint32_t SBoxes[4][256];
     uint32_t PArray[18];

@@ -1,8 +1,8 @@
 #include "QELcrypt2.h"
 
-#include "QELconst.h"
-
 #include <cstring>
+
+#include "QELconst.h"
 
 void XorBlock(void* Target, const void* Mask, uint32_t Count) {
     auto* t = static_cast<uint8_t*>(Target);
@@ -21,9 +21,12 @@ void WipeBytes(void* Target, uint8_t Value, size_t Count) {
 
 TQEL_cipher::TQEL_cipher(TComponent* AOwner) : TComponent(AOwner) {
     // Identity properties: the value read is always the class's own; writes are dropped.
-    Publish("Id", [this] { return std::to_string(GetId()); }, [](const std::string&) {});
-    Publish("Algorithm", [this] { return GetAlgorithm(); }, [](const std::string&) {});
-    Publish("MaxKeySize", [this] { return std::to_string(GetMaxKeySize()); }, [](const std::string&) {});
+    Publish(
+        "Id", [this] { return std::to_string(GetId()); }, [](const std::string&) {});
+    Publish(
+        "Algorithm", [this] { return GetAlgorithm(); }, [](const std::string&) {});
+    Publish(
+        "MaxKeySize", [this] { return std::to_string(GetMaxKeySize()); }, [](const std::string&) {});
 }
 
 // A concrete cipher's destructor wipes an initialised instance; by the time this
@@ -37,7 +40,9 @@ void TQEL_cipher::Init(const void* /*Key*/, uint32_t KeyBits, const void* /*Vect
     FInitialized = true;
 }
 
-void TQEL_cipher::Wipe() { FInitialized = false; }
+void TQEL_cipher::Wipe() {
+    FInitialized = false;
+}
 
 // ---- TQEL_blockcipher -----------------------------------------------------
 
@@ -48,7 +53,8 @@ const char* const ModeNames[] = {"cmCBC", "cmCFB8bit", "cmCFBblock", "cmOFB", "c
 }  // namespace
 
 TQEL_blockcipher::TQEL_blockcipher(TComponent* AOwner) : TQEL_cipher(AOwner) {
-    Publish("BlockSize", [this] { return std::to_string(GetBlockSize()); }, [](const std::string&) {});
+    Publish(
+        "BlockSize", [this] { return std::to_string(GetBlockSize()); }, [](const std::string&) {});
     Publish(
         "CipherMode",
         [this]() -> std::string {
@@ -66,34 +72,61 @@ TQEL_blockcipher::TQEL_blockcipher(TComponent* AOwner) : TQEL_cipher(AOwner) {
 
 void TQEL_blockcipher::Encrypt(const void* Input, void* Output, uint32_t Count) {
     switch (CipherMode) {
-        case cmCBC: EncryptCBC(Input, Output, Count); break;
-        case cmCFB8bit: EncryptCFB8bit(Input, Output, Count); break;
-        case cmCFBblock: EncryptCFBblock(Input, Output, Count); break;
-        case cmOFB: EncryptOFB(Input, Output, Count); break;
-        case cmCTR: EncryptCTR(Input, Output, Count); break;
-        default: break;  // an unknown mode byte does nothing
+        case cmCBC:
+            EncryptCBC(Input, Output, Count);
+            break;
+        case cmCFB8bit:
+            EncryptCFB8bit(Input, Output, Count);
+            break;
+        case cmCFBblock:
+            EncryptCFBblock(Input, Output, Count);
+            break;
+        case cmOFB:
+            EncryptOFB(Input, Output, Count);
+            break;
+        case cmCTR:
+            EncryptCTR(Input, Output, Count);
+            break;
+        default:
+            break;  // an unknown mode byte does nothing
     }
 }
 
 void TQEL_blockcipher::Decrypt(const void* Input, void* Output, uint32_t Count) {
     switch (CipherMode) {
-        case cmCBC: DecryptCBC(Input, Output, Count); break;
-        case cmCFB8bit: DecryptCFB8bit(Input, Output, Count); break;
-        case cmCFBblock: DecryptCFBblock(Input, Output, Count); break;
-        case cmOFB: DecryptOFB(Input, Output, Count); break;
-        case cmCTR: DecryptCTR(Input, Output, Count); break;
-        default: break;
+        case cmCBC:
+            DecryptCBC(Input, Output, Count);
+            break;
+        case cmCFB8bit:
+            DecryptCFB8bit(Input, Output, Count);
+            break;
+        case cmCFBblock:
+            DecryptCFBblock(Input, Output, Count);
+            break;
+        case cmOFB:
+            DecryptOFB(Input, Output, Count);
+            break;
+        case cmCTR:
+            DecryptCTR(Input, Output, Count);
+            break;
+        default:
+            break;
     }
 }
 
 // ---- TQEL_hash ------------------------------------------------------------
 
 TQEL_hash::TQEL_hash(TComponent* AOwner) : TComponent(AOwner) {
-    Publish("Id", [this] { return std::to_string(GetId()); }, [](const std::string&) {});
-    Publish("Algorithm", [this] { return GetAlgorithm(); }, [](const std::string&) {});
-    Publish("HashSize", [this] { return std::to_string(GetHashSize()); }, [](const std::string&) {});
+    Publish(
+        "Id", [this] { return std::to_string(GetId()); }, [](const std::string&) {});
+    Publish(
+        "Algorithm", [this] { return GetAlgorithm(); }, [](const std::string&) {});
+    Publish(
+        "HashSize", [this] { return std::to_string(GetHashSize()); }, [](const std::string&) {});
 }
 
 TQEL_hash::~TQEL_hash() = default;
 
-void TQEL_hash::UpdateText(const std::string& Text) { Update(Text.data(), static_cast<uint32_t>(Text.size())); }
+void TQEL_hash::UpdateText(const std::string& Text) {
+    Update(Text.data(), static_cast<uint32_t>(Text.size()));
+}

@@ -5,11 +5,11 @@
 // without an instance through its nested `Class` (TQEL_blowfish::Class::GetId())
 // and through an instance by the virtual operation of the same name (bf.GetId()).
 
-#include "Component.h"
-#include "Exception.h"
-
 #include <cstdint>
 #include <string>
+
+#include "Component.h"
+#include "Exception.h"
 
 class EQEL_cipher : public Exception {
 public:

@@ -1,18 +1,28 @@
 #include "QELmd5.h"
 
-#include "QELconst.h"
-
 #include <cstring>
+
+#include "QELconst.h"
 
 namespace {
 
-inline uint32_t Rotl(uint32_t x, int n) { return x << n | x >> (32 - n); }
+inline uint32_t Rotl(uint32_t x, int n) {
+    return x << n | x >> (32 - n);
+}
 
 // The four auxiliary functions of RFC 1321.
-inline uint32_t F(uint32_t x, uint32_t y, uint32_t z) { return z ^ (x & (y ^ z)); }
-inline uint32_t G(uint32_t x, uint32_t y, uint32_t z) { return y ^ (z & (x ^ y)); }
-inline uint32_t H(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
-inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
+inline uint32_t F(uint32_t x, uint32_t y, uint32_t z) {
+    return z ^ (x & (y ^ z));
+}
+inline uint32_t G(uint32_t x, uint32_t y, uint32_t z) {
+    return y ^ (z & (x ^ y));
+}
+inline uint32_t H(uint32_t x, uint32_t y, uint32_t z) {
+    return x ^ y ^ z;
+}
+inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) {
+    return y ^ (x | ~z);
+}
 
 // The message word and constant are added first: they do not wait for b, c and d.
 #define QEL_MD5_STEP(f, a, b, c, d, x, t, s) \

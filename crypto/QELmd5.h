@@ -1,9 +1,9 @@
 #pragma once
 // TQEL_md5: the MD5 message digest of RFC 1321 as a hash component.
 
-#include "QELcrypt2.h"
-
 #include <cstdint>
+
+#include "QELcrypt2.h"
 
 class TQEL_md5 : public TQEL_hash {
 public:

@@ -1,10 +1,10 @@
 // Text encryption of the cipher family: the cipher bytes of a text in Base64 form.
 
-#include "QELbase64.h"
-#include "QELcrypt2.h"
-
 #include <cstdint>
 #include <stdexcept>
+
+#include "QELbase64.h"
+#include "QELcrypt2.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "Component.h"
 
-#include "Exception.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
+
+#include "Exception.h"
 
 namespace {
 
@@ -44,10 +44,10 @@ std::string Unquote(const std::string& value, const std::string& line) {
 
 TComponent::TComponent(TComponent* AOwner) : FOwner(AOwner) {
     if (FOwner) FOwner->FComponents.push_back(this);
-    Publish("Name", [this] { return Name; }, [this](const std::string& v) { Name = v; });
     Publish(
-        "Tag", [this] { return std::to_string(Tag); },
-        [this](const std::string& v) { Tag = ParseInt32("Tag", v); });
+        "Name", [this] { return Name; }, [this](const std::string& v) { Name = v; });
+    Publish(
+        "Tag", [this] { return std::to_string(Tag); }, [this](const std::string& v) { Tag = ParseInt32("Tag", v); });
 }
 
 TComponent::~TComponent() {
@@ -75,7 +75,9 @@ std::vector<std::string> TComponent::PropertyNames() const {
     return names;
 }
 
-bool TComponent::HasProperty(const std::string& name) const { return Find(name) != nullptr; }
+bool TComponent::HasProperty(const std::string& name) const {
+    return Find(name) != nullptr;
+}
 
 std::string TComponent::GetPropertyText(const std::string& name) const {
     const Property* p = Find(name);

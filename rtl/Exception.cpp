@@ -1,3 +1,5 @@
 #include "Exception.h"
 
-const char* Exception::what() const noexcept { return FMessage.c_str(); }
+const char* Exception::what() const noexcept {
+    return FMessage.c_str();
+}

@@ -9,9 +9,13 @@ const std::string& VecRecord::Text(const std::string& key) const {
     return it->second;
 }
 
-std::vector<uint8_t> VecRecord::Hex(const std::string& key) const { return FromHex(Text(key)); }
+std::vector<uint8_t> VecRecord::Hex(const std::string& key) const {
+    return FromHex(Text(key));
+}
 
-std::string VecRecord::Where() const { return file + ":" + std::to_string(line) + " [" + section + "]"; }
+std::string VecRecord::Where() const {
+    return file + ":" + std::to_string(line) + " [" + section + "]";
+}
 
 std::vector<uint8_t> FromHex(const std::string& hex) {
     if (hex.size() % 2 != 0) throw std::runtime_error("odd hex length: " + hex);
@@ -52,7 +56,10 @@ std::vector<VecRecord> ReadVecFile(const std::string& name) {
     while (std::getline(in, line)) {
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) { flush(); continue; }
+        if (line.empty()) {
+            flush();
+            continue;
+        }
         if (line[0] == '#') continue;
         if (line[0] == '[') {
             flush();

@@ -30,4 +30,6 @@ std::vector<VecRecord> ReadVecSection(const std::string& name, const std::string
 
 std::vector<uint8_t> FromHex(const std::string& hex);
 std::string ToHex(const void* data, size_t size);
-inline std::string ToHex(const std::vector<uint8_t>& v) { return ToHex(v.data(), v.size()); }
+inline std::string ToHex(const std::vector<uint8_t>& v) {
+    return ToHex(v.data(), v.size());
+}

@@ -1,9 +1,6 @@
 // Base64 codec: known answers both ways, round trips against OpenSSL's encoder, the
 // decoder's literal group rules, and proof that the area routines stay within Count.
 
-#include "QELbase64.h"
-#include "VecFile.h"
-
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
@@ -13,6 +10,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "QELbase64.h"
+#include "VecFile.h"
 
 using namespace std::literals;
 
@@ -50,9 +50,13 @@ std::string DecodeArea(std::string_view text) {
     return std::string(output.data(), static_cast<size_t>(written));
 }
 
-std::string AsText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string AsText(const std::vector<uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
-std::string Hex(std::string_view s) { return ToHex(s.data(), s.size()); }
+std::string Hex(std::string_view s) {
+    return ToHex(s.data(), s.size());
+}
 
 }  // namespace
 
@@ -124,7 +128,15 @@ TEST(Base64, DecoderGroupRules) {
         {"7 characters", "Zm9vYg="sv, "666F6F"},
         {"CR LF takes two positions", "Zm9v\r\nYmFy"sv, "666F6F000626"},
         {"CR LF shifts a padded group", "Zm9v\r\nZg=="sv, "666F6F000660"},
-        {"'-' in each position", "-///" "/-//" "//-/" "///-"sv, "03FFFF" "FC0FFF" "FFF03F" "FFFFC0"},
+        {"'-' in each position",
+         "-///"
+         "/-//"
+         "//-/"
+         "///-"sv,
+         "03FFFF"
+         "FC0FFF"
+         "FFF03F"
+         "FFFFC0"},
         {"'-' after a group of 63s: no carry-over", "////-///"sv, "FFFFFF03FFFF"},
         {"outside the alphabet is not a pad", "Zg-A"sv, "660000"},
         {"'_'", "_///"sv, "03FFFF"},

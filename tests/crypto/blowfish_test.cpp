@@ -1,13 +1,13 @@
 // Blowfish blocks against the published vectors and OpenSSL, and the key schedule's rules.
 
-#include "QELblowfish.h"
-#include "VecFile.h"
-
 #include <gtest/gtest.h>
 #include <openssl/blowfish.h>
 
 #include <cstring>
 #include <random>
+
+#include "QELblowfish.h"
+#include "VecFile.h"
 
 namespace {
 
@@ -22,8 +22,10 @@ public:
     bool ScheduleIs(uint8_t byte) const {
         const auto* p = reinterpret_cast<const uint8_t*>(PArray);
         const auto* s = reinterpret_cast<const uint8_t*>(SBoxes);
-        for (size_t i = 0; i < sizeof PArray; ++i) if (p[i] != byte) return false;
-        for (size_t i = 0; i < sizeof SBoxes; ++i) if (s[i] != byte) return false;
+        for (size_t i = 0; i < sizeof PArray; ++i)
+            if (p[i] != byte) return false;
+        for (size_t i = 0; i < sizeof SBoxes; ++i)
+            if (s[i] != byte) return false;
         return true;
     }
     bool SameScheduleAs(const BlowfishProbe& o) const {
@@ -80,9 +82,9 @@ TEST(Blowfish, MatchesOpenSslForRandomKeysOfEveryLength) {
 }
 
 TEST(Blowfish, KeyScheduleRules) {
-    const uint8_t key[64] = {0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x30, 0x61, 0x62, 0x63,
-                             0x64, 0x65, 0x66, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x30,
-                             0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0xA5, 0x5A};
+    const uint8_t key[64] = {0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x30, 0x61, 0x62,
+                             0x63, 0x64, 0x65, 0x66, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38,
+                             0x39, 0x30, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0xA5, 0x5A};
     BlowfishProbe a, b;
     // Half a byte beyond the whole bytes is ignored.
     a.Init(key, 12, nullptr);

@@ -1,18 +1,18 @@
 // The cipher base: key-size test, states, identity properties, form loading,
 // ownership, wiping on destruction, XorBlock.
 
-#include "QELblowfish.h"
-#include "VecFile.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <new>
 
+#include "QELblowfish.h"
+#include "VecFile.h"
+
 namespace {
 
-const uint8_t Key[56] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
-                         21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38,
+const uint8_t Key[56] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                         20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38,
                          39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56};
 
 class BlowfishProbe : public TQEL_blowfish {
@@ -30,8 +30,8 @@ TEST(CipherBase, KeySizeTest) {
         uint32_t bits;
         bool accepted;
     };
-    const Case cases[] = {{0, false},   {30, false},  {449, false}, {452, false}, {0x80000100u, false},
-                          {0xFFFFFFFCu, false}, {8, true}, {12, true}, {256, true}, {448, true}};
+    const Case cases[] = {{0, false},           {30, false}, {449, false}, {452, false}, {0x80000100u, false},
+                          {0xFFFFFFFCu, false}, {8, true},   {12, true},   {256, true},  {448, true}};
     for (bool wasInitialised : {false, true}) {
         for (const auto& c : cases) {
             BlowfishProbe bf;

@@ -1,14 +1,14 @@
 // MD5 against RFC 1321 and longer known answers, every split of the input,
 // OpenSSL on random messages, and the component's states and failures.
 
-#include "QELmd5.h"
-#include "VecFile.h"
-
 #include <gtest/gtest.h>
 #include <openssl/md5.h>
 
 #include <cstring>
 #include <random>
+
+#include "QELmd5.h"
+#include "VecFile.h"
 
 namespace {
 
@@ -107,11 +107,27 @@ TEST(Md5, UninitialisedUseFailsAndChangesNothing) {
         {"Update before Init", [](TQEL_md5&) {}, [](TQEL_md5& h) { h.Update("x", 1); }},
         {"Update of 0 bytes before Init", [](TQEL_md5&) {}, [](TQEL_md5& h) { h.Update(nullptr, 0); }},
         {"empty UpdateText before Init", [](TQEL_md5&) {}, [](TQEL_md5& h) { h.UpdateText(""); }},
-        {"Final before Init", [](TQEL_md5&) {}, [](TQEL_md5& h) { uint8_t d[16]; h.Final(d); }},
+        {"Final before Init", [](TQEL_md5&) {},
+         [](TQEL_md5& h) {
+             uint8_t d[16];
+             h.Final(d);
+         }},
         {"second Final",
-         [](TQEL_md5& h) { uint8_t d[16]; h.Init(); h.Final(d); },
-         [](TQEL_md5& h) { uint8_t d[16]; h.Final(d); }},
-        {"Update after Wipe", [](TQEL_md5& h) { h.Init(); h.UpdateText("abc"); h.Wipe(); },
+         [](TQEL_md5& h) {
+             uint8_t d[16];
+             h.Init();
+             h.Final(d);
+         },
+         [](TQEL_md5& h) {
+             uint8_t d[16];
+             h.Final(d);
+         }},
+        {"Update after Wipe",
+         [](TQEL_md5& h) {
+             h.Init();
+             h.UpdateText("abc");
+             h.Wipe();
+         },
          [](TQEL_md5& h) { h.UpdateText("abc"); }},
     };
     for (const auto& c : cases) {

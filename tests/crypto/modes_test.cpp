@@ -1,13 +1,13 @@
 // The five chaining modes: known answers, round trips, chaining across calls,
 // the batched paths against a block-by-block reference, and the counter rules.
 
-#include "QELblowfish.h"
-#include "VecFile.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
+
+#include "QELblowfish.h"
+#include "VecFile.h"
 
 namespace {
 
@@ -23,6 +23,20 @@ public:
     using TQEL_blowfish::StoredIV;
 };
 
+// Blowfish with the base class's plain block-by-block paths in place of its own
+// interleaved and register-chained ones: both must give the same bytes.
+class PlainPathBlowfish : public TQEL_blowfish {
+public:
+    PlainPathBlowfish() : TQEL_blowfish(nullptr) {}
+
+protected:
+    void EncryptBatch(const uint8_t* in, uint8_t* out) override { TQEL_blockcipher64::EncryptBatch(in, out); }
+    void DecryptBatch(const uint8_t* in, uint8_t* out) override { TQEL_blockcipher64::DecryptBatch(in, out); }
+    void EncryptCBCBlocks(const uint8_t* in, uint8_t* out, uint32_t blocks) override {
+        TQEL_blockcipher64::EncryptCBCBlocks(in, out, blocks);
+    }
+};
+
 std::vector<uint8_t> RandomBytes(std::mt19937& rng, size_t n) {
     std::vector<uint8_t> v(n);
     for (auto& b : v) b = static_cast<uint8_t>(rng());
@@ -31,8 +45,10 @@ std::vector<uint8_t> RandomBytes(std::mt19937& rng, size_t n) {
 
 std::vector<uint8_t> Crypt(TQEL_blowfish& bf, bool encrypt, const std::vector<uint8_t>& in) {
     std::vector<uint8_t> out(in.size());
-    if (encrypt) bf.Encrypt(in.data(), out.data(), static_cast<uint32_t>(in.size()));
-    else bf.Decrypt(in.data(), out.data(), static_cast<uint32_t>(in.size()));
+    if (encrypt)
+        bf.Encrypt(in.data(), out.data(), static_cast<uint32_t>(in.size()));
+    else
+        bf.Decrypt(in.data(), out.data(), static_cast<uint32_t>(in.size()));
     return out;
 }
 
@@ -48,7 +64,10 @@ std::vector<uint8_t> Reference(TQEL_blowfish& bf, TQEL_ciphermode mode, bool enc
     std::vector<uint8_t> out(in.size());
     const size_t whole = in.size() / 8 * 8;
     uint8_t k[8];
-    auto increment = [&] { for (int i = 7; i >= 0 && ++cv[i] == 0; --i) {} };
+    auto increment = [&] {
+        for (int i = 7; i >= 0 && ++cv[i] == 0; --i) {
+        }
+    };
     if (mode == cmCFB8bit) {
         for (size_t j = 0; j < in.size(); ++j) {
             bf.EncryptBlock(cv, k);
@@ -136,28 +155,33 @@ TEST(Modes, KnownAnswersWithAndWithoutVectorBothWaysAlsoInPlace) {
 
 TEST(Modes, LongMessagesMatchTheBlockByBlockRulesInPlaceAndApart) {
     std::mt19937 rng(99);
-    TQEL_blowfish bf(nullptr);
-    for (size_t m = 0; m < 5; ++m) {
-        for (size_t len : {0, 1, 31, 32, 33, 64, 95, 257, 1000}) {
-            const auto plain = RandomBytes(rng, len);
-            const auto iv = RandomBytes(rng, 8);
-            for (bool encrypt : {true, false}) {
-                bf.CipherMode = AllModes[m];
-                bf.Init(Key32, 256, iv.data());
-                uint8_t cv[8];
-                std::memcpy(cv, iv.data(), 8);
-                const auto want = Reference(bf, AllModes[m], encrypt, plain, cv);
-                bf.Reset();
-                EXPECT_EQ(ToHex(Crypt(bf, encrypt, plain)), ToHex(want)) << ModeNames[m] << " " << len;
-                EXPECT_EQ(CV(bf), ToHex(cv, 8)) << ModeNames[m] << " " << len;
-                auto buffer = plain;
-                bf.Reset();
-                if (encrypt) bf.Encrypt(buffer.data(), buffer.data(), static_cast<uint32_t>(len));
-                else bf.Decrypt(buffer.data(), buffer.data(), static_cast<uint32_t>(len));
-                EXPECT_EQ(ToHex(buffer), ToHex(want)) << ModeNames[m] << " " << len << " in place";
+    TQEL_blowfish fast(nullptr);
+    PlainPathBlowfish plainPaths;
+    for (TQEL_blowfish* cipher : {&fast, static_cast<TQEL_blowfish*>(&plainPaths)})
+        for (size_t m = 0; m < 5; ++m) {
+            TQEL_blowfish& bf = *cipher;
+            for (size_t len : {0, 1, 31, 32, 33, 64, 95, 257, 1000}) {
+                const auto plain = RandomBytes(rng, len);
+                const auto iv = RandomBytes(rng, 8);
+                for (bool encrypt : {true, false}) {
+                    bf.CipherMode = AllModes[m];
+                    bf.Init(Key32, 256, iv.data());
+                    uint8_t cv[8];
+                    std::memcpy(cv, iv.data(), 8);
+                    const auto want = Reference(bf, AllModes[m], encrypt, plain, cv);
+                    bf.Reset();
+                    EXPECT_EQ(ToHex(Crypt(bf, encrypt, plain)), ToHex(want)) << ModeNames[m] << " " << len;
+                    EXPECT_EQ(CV(bf), ToHex(cv, 8)) << ModeNames[m] << " " << len;
+                    auto buffer = plain;
+                    bf.Reset();
+                    if (encrypt)
+                        bf.Encrypt(buffer.data(), buffer.data(), static_cast<uint32_t>(len));
+                    else
+                        bf.Decrypt(buffer.data(), buffer.data(), static_cast<uint32_t>(len));
+                    EXPECT_EQ(ToHex(buffer), ToHex(want)) << ModeNames[m] << " " << len << " in place";
+                }
             }
         }
-    }
 }
 
 TEST(Modes, DecryptionInvertsEncryptionForEveryCount) {
@@ -194,8 +218,10 @@ TEST(Modes, ChainingAcrossCalls) {
             return out;
         };
         EXPECT_EQ(ToHex(split(16)), ToHex(whole)) << int(mode);
-        if (mode == cmCFB8bit) EXPECT_EQ(ToHex(split(5)), ToHex(whole));
-        else EXPECT_NE(ToHex(split(5)), ToHex(whole)) << int(mode);
+        if (mode == cmCFB8bit)
+            EXPECT_EQ(ToHex(split(5)), ToHex(whole));
+        else
+            EXPECT_NE(ToHex(split(5)), ToHex(whole)) << int(mode);
         // Reset repeats the output.
         bf.Reset();
         EXPECT_EQ(ToHex(Crypt(bf, true, msg)), ToHex(whole)) << int(mode);
@@ -249,10 +275,10 @@ TEST(Modes, ShortCbcAndCfb8bitAndCounterDetails) {
 TEST(Modes, EveryRoutineRefusesAnUninitialisedCipherBeforeTouchingAnything) {
     using Routine = void (TQEL_blockcipher::*)(const void*, void*, uint32_t);
     const Routine routines[] = {
-        &TQEL_blockcipher::EncryptCBC,     &TQEL_blockcipher::DecryptCBC,     &TQEL_blockcipher::EncryptCFB8bit,
+        &TQEL_blockcipher::EncryptCBC,     &TQEL_blockcipher::DecryptCBC,      &TQEL_blockcipher::EncryptCFB8bit,
         &TQEL_blockcipher::DecryptCFB8bit, &TQEL_blockcipher::EncryptCFBblock, &TQEL_blockcipher::DecryptCFBblock,
-        &TQEL_blockcipher::EncryptOFB,     &TQEL_blockcipher::DecryptOFB,     &TQEL_blockcipher::EncryptCTR,
-        &TQEL_blockcipher::DecryptCTR,     &TQEL_blockcipher::Encrypt,        &TQEL_blockcipher::Decrypt,
+        &TQEL_blockcipher::EncryptOFB,     &TQEL_blockcipher::DecryptOFB,      &TQEL_blockcipher::EncryptCTR,
+        &TQEL_blockcipher::DecryptCTR,     &TQEL_blockcipher::Encrypt,         &TQEL_blockcipher::Decrypt,
     };
     BlowfishProbe fresh, wiped;
     wiped.Init(Key32, 256, nullptr);

@@ -2,16 +2,16 @@
 // prefix and the row's Id, vector derived from the key, CBC with the short-tail
 // rule) against stored records and against a plain reference over OpenSSL.
 
-#include "QELblowfish.h"
-#include "QELmd5.h"
-#include "VecFile.h"
-
 #include <gtest/gtest.h>
 #include <openssl/blowfish.h>
 #include <openssl/md5.h>
 
 #include <cstring>
 #include <random>
+
+#include "QELblowfish.h"
+#include "QELmd5.h"
+#include "VecFile.h"
 
 namespace {
 

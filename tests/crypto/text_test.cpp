@@ -2,9 +2,6 @@
 // CipherMode says, chaining from call to call, NUL bytes as data, and refusal on an
 // uninitialised component before anything moves.
 
-#include "QELbase64.h"
-#include "QELblowfish.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,6 +9,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "QELbase64.h"
+#include "QELblowfish.h"
 
 using namespace std::literals;
 
@@ -47,12 +47,7 @@ std::string ReferenceCfb8(const std::string& plain) {
 }
 
 const std::vector<std::string> kTexts = {
-    ""s,
-    "a"s,
-    "Hello, world"s,
-    "\0"s,
-    "\0\0two NULs in front, one behind\0"s,
-    std::string(1000, '\xA5'),
+    ""s, "a"s, "Hello, world"s, "\0"s, "\0\0two NULs in front, one behind\0"s, std::string(1000, '\xA5'),
 };
 
 }  // namespace
@@ -97,8 +92,8 @@ TEST(TextEncryption, ConsecutiveCallsChainLikeOneCall) {
 TEST(TextEncryption, IgnoresCipherMode) {
     const std::string text = "mode must not matter\0!"s;
     const std::string expected = Base64EncodeText(ReferenceCfb8(text));
-    const TQEL_ciphermode modes[] = {cmCBC, cmCFB8bit, cmCFBblock, cmOFB, cmCTR, TQEL_ciphermode(5),
-                                     TQEL_ciphermode(0xFF)};
+    const TQEL_ciphermode modes[] = {cmCBC, cmCFB8bit,          cmCFBblock,           cmOFB,
+                                     cmCTR, TQEL_ciphermode(5), TQEL_ciphermode(0xFF)};
     for (TQEL_ciphermode mode : modes) {
         SCOPED_TRACE("mode " + std::to_string(mode));
         TQEL_blowfish bf(nullptr);
