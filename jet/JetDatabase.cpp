@@ -1,0 +1,108 @@
+#include "JetDatabase.h"
+
+#include "JetError.h"
+#include "JetHeader.h"
+#include "SnapshotWire.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The catalog's table definition is on page 2: anything shorter has no tables.
+constexpr uint64_t kMinimumPages = 3;
+
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const std::string& path) : FFd(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~ReadOnlyFile() {
+        if (FFd >= 0) close(FFd);
+    }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    int fd() const { return FFd; }
+
+    // Reads up to `size` bytes from the start; returns how many it got.
+    size_t readStart(uint8_t* buffer, size_t size) const {
+        size_t got = 0;
+        while (got < size) {
+            const ssize_t n = pread(FFd, buffer + got, size - got, off_t(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        return got;
+    }
+
+private:
+    int FFd;
+};
+
+// Checks what can be checked without libmdb: that the file is a Jet 3/4 file
+// of whole pages and that the password fits.
+void checkFile(const std::string& path, const std::string& password) {
+    ReadOnlyFile file(path);
+    if (file.fd() < 0) throw EJetError("Cannot open " + quoted(path) + ": " + strerror(errno));
+    struct stat info {};
+    if (fstat(file.fd(), &info) != 0) throw EJetError("Cannot read " + quoted(path) + ": " + strerror(errno));
+    if (!S_ISREG(info.st_mode)) throw EJetError(quoted(path) + " is not a regular file");
+
+    uint8_t start[kJetHeaderBytes];
+    const size_t got = file.readStart(start, sizeof start);
+    const JetHeader header = parseJetHeader(start, got, path);
+
+    const uint64_t size = uint64_t(info.st_size);
+    if (size % header.pageSize != 0 || size < kMinimumPages * header.pageSize)
+        throw EJetError(quoted(path) + " is truncated or damaged: its " + std::to_string(size) +
+                        " bytes are not a whole number (at least " + std::to_string(kMinimumPages) + ") of " +
+                        std::to_string(header.pageSize) + "-byte Jet " + std::to_string(header.version) + " pages");
+
+    if (checkDatabasePassword(start, got, header, password, path) == PasswordCheck::Wrong)
+        throw EJetError(quoted(path) +
+                        " is protected by a database password, and the DatabasePassword setting does not match it");
+}
+
+}  // namespace
+
+JetSnapshot openJetDatabase(const std::string& path, const std::string& password, const JetOpenOptions& options) {
+    checkFile(path, password);
+    try {
+        const std::string bytes = runIsolated(
+            [&] {
+                // libmdb takes its text encoding and debug switches from the
+                // environment; the snapshot's text must be UTF-8 and its output quiet.
+                unsetenv("MDB_ICONV");
+                unsetenv("MDB_OPTS");
+                return serializeSnapshot(readJetSnapshot(path, options.tables, options.content));
+            },
+            options.isolation);
+        return deserializeSnapshot(bytes);
+    } catch (const EJetError& e) {
+        throw EJetError("Cannot read " + quoted(path) + ": " + e.what());
+    }
+}
+
+bool looksLikeJetFile(const std::string& path) {
+    ReadOnlyFile file(path);
+    if (file.fd() < 0) return false;
+    uint8_t start[32];
+    const size_t got = file.readStart(start, sizeof start);
+    return jetFileKind(start, got) != JetFileKind::Other;
+}
+
+void requireFields(const JetSnapshot& snapshot, std::string_view table, std::initializer_list<std::string_view> fields,
+                   const std::string& fileName) {
+    const JetTable* t = snapshot.findTable(table);
+    if (!t) throw EJetError(quoted(fileName) + " has no table " + quoted(std::string(table)));
+    for (std::string_view field : fields)
+        if (t->columnIndex(field) < 0)
+            throw EJetError("Table " + quoted(t->name) + " in " + quoted(fileName) + " has no field " +
+                            quoted(std::string(field)));
+}

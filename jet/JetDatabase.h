@@ -1,0 +1,40 @@
+#pragma once
+// Opening a Jet 3 / Jet 4 database (.mdb) for reading: the one entry point the
+// viewer uses.
+//
+// The file is opened for reading only and never changed. The header and the
+// database password are checked here; the tables are then read by libmdb in a
+// child process under time and memory limits (see IsolatedRun.h), so a damaged
+// or hostile file gives an EJetError, never a crash or a hang.
+
+#include "IsolatedRun.h"
+#include "JetSnapshot.h"
+#include "MdbReader.h"
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct JetOpenOptions {
+    std::vector<std::string> tables;  // tables to read, in this order; empty: every user table
+    JetContentLimits content;
+    IsolationLimits isolation;
+};
+
+// Reads the file at `path` into a snapshot. `password` is compared with the
+// database password stored in the file; a file without one opens whatever
+// `password` is. Throws EJetError naming the file and the fault: unreadable,
+// not a Jet 3/4 database, truncated, wrong password, a table missing, damaged
+// content. Messages never contain either password.
+JetSnapshot openJetDatabase(const std::string& path, const std::string& password, const JetOpenOptions& options = {});
+
+// True when the file starts like an Access database (Jet, or the later ACE
+// format, which openJetDatabase refuses with a message saying so). For choosing
+// a database engine by file content; false when the file cannot be read.
+bool looksLikeJetFile(const std::string& path);
+
+// Throws EJetError naming `fileName`, the table and the first of `fields` that
+// the snapshot lacks.
+void requireFields(const JetSnapshot& snapshot, std::string_view table, std::initializer_list<std::string_view> fields,
+                   const std::string& fileName);

@@ -1,0 +1,14 @@
+#pragma once
+// A snapshot as bytes, to carry it from the reading child process to its
+// parent. The parent trusts nothing it receives: every count and length is
+// checked against the bytes actually there.
+
+#include "JetSnapshot.h"
+
+#include <string>
+#include <string_view>
+
+std::string serializeSnapshot(const JetSnapshot& snapshot);
+
+// Throws EJetError when `bytes` is not a whole, well-formed snapshot.
+JetSnapshot deserializeSnapshot(std::string_view bytes);
