@@ -1,0 +1,118 @@
+#include "DataGrid.h"
+
+#include "DataError.h"
+#include "TableModel.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+namespace {
+
+// Hands every cell editor to the grid's event filter, so that key releases in
+// the editor count as key releases in the grid.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    explicit GridDelegate(DataGrid* grid) : QStyledItemDelegate(grid), FGrid(grid) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (editor)
+            editor->installEventFilter(FGrid);
+        return editor;
+    }
+
+private:
+    DataGrid* FGrid;
+};
+
+}  // namespace
+
+DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
+{
+    setItemDelegate(new GridDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+    // Tab moves between the window's controls, as in the other controls.
+    setTabKeyNavigation(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(18);
+    verticalHeader()->setMinimumWidth(14);
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    horizontalHeader()->setHighlightSections(false);
+    verticalHeader()->setHighlightSections(false);
+}
+
+void DataGrid::setDataSource(TableModel* source)
+{
+    FSource = source;
+    setModel(source);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &DataGrid::onGridRowChanged);
+    connect(source, &TableModel::cursorChanged, this, &DataGrid::scheduleFollowTable);
+    connect(source, &QAbstractItemModel::modelReset, this, &DataGrid::scheduleFollowTable);
+    scheduleFollowTable();
+}
+
+void DataGrid::scheduleFollowTable()
+{
+    if (FFollowPending)
+        return;
+    FFollowPending = true;
+    QTimer::singleShot(0, this, &DataGrid::followTable);
+}
+
+void DataGrid::followTable()
+{
+    FFollowPending = false;
+    if (!FSource)
+        return;
+    const int row = FSource->table().currentRow();
+    if (row < 0 || row >= FSource->rowCount())
+        return;
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && current.row() == row)
+        return;
+    FFollowing = true;
+    const int column = current.isValid() ? current.column() : 0;
+    setCurrentIndex(FSource->index(row, column));
+    scrollTo(currentIndex());
+    FFollowing = false;
+}
+
+void DataGrid::onGridRowChanged(const QModelIndex& current, const QModelIndex&)
+{
+    if (FFollowing || !FSource || !current.isValid())
+        return;
+    try {
+        FSource->table().moveTo(current.row());
+    } catch (const DataError& e) {
+        emit error(e.text());
+    }
+    // The table may have refused the move, or renumbered its rows.
+    if (FSource->table().currentRow() != current.row())
+        scheduleFollowTable();
+}
+
+void DataGrid::keyReleaseEvent(QKeyEvent* event)
+{
+    QTableView::keyReleaseEvent(event);
+    if (!event->isAutoRepeat())
+        emit keyReleased(event->key(), event->modifiers());
+}
+
+bool DataGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyRelease && watched != this) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat())
+            emit keyReleased(key->key(), key->modifiers());
+        // Taken here so that it does not reach the grid a second time.
+        return true;
+    }
+    return QTableView::eventFilter(watched, event);
+}

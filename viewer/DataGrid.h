@@ -1,0 +1,39 @@
+#pragma once
+// DataGrid: a grid over a TableModel. Its current row follows the table's
+// cursor and moves it: moving in the grid (keys, mouse) moves the table; moving
+// the table (navigator, code) moves the grid once control returns to the event
+// loop, so that a loop over many rows does not repaint the grid for each.
+//
+// keyReleased is emitted for every key released while the grid or its cell
+// editor has the focus (auto-repeat releases excepted).
+
+#include <QTableView>
+
+class TableModel;
+
+class DataGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget* parent = nullptr);
+
+    void setDataSource(TableModel* source);
+    TableModel* dataSource() const { return FSource; }
+
+signals:
+    void keyReleased(int key, Qt::KeyboardModifiers modifiers);
+    // Moving the table failed (e.g. posting an edited row); the window shows it.
+    void error(const QString& message);
+
+protected:
+    void keyReleaseEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void scheduleFollowTable();
+    void followTable();
+    void onGridRowChanged(const QModelIndex& current, const QModelIndex& previous);
+
+    TableModel* FSource = nullptr;
+    bool FFollowPending = false;
+    bool FFollowing = false;
+};

@@ -1,0 +1,46 @@
+#pragma once
+// Navigator: the bar of ten buttons that moves through and edits a table:
+// first, prior, next, last, insert, delete, edit, post, cancel, refresh. After a
+// button's action it emits clicked(button); a declined deletion counts as done.
+// A failed action emits error(message) instead. Buttons that cannot act are
+// disabled; on a read-only table the editing buttons stay disabled.
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QToolButton;
+class TableModel;
+
+enum class NavigateButton { First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh };
+
+class Navigator : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int ButtonCount = 10;
+
+    explicit Navigator(QWidget* parent = nullptr);
+
+    void setDataSource(TableModel* source);
+    QToolButton* button(NavigateButton which) const { return FButtons[static_cast<int>(which)]; }
+
+    // Asked before a deletion; the default shows a question box.
+    void setConfirmDelete(std::function<bool()> confirm) { FConfirmDelete = std::move(confirm); }
+
+signals:
+    void clicked(NavigateButton button);
+    void error(const QString& message);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void perform(NavigateButton which);
+    void updateButtons();
+
+    std::array<QToolButton*, ButtonCount> FButtons{};
+    TableModel* FSource = nullptr;
+    std::function<bool()> FConfirmDelete;
+};

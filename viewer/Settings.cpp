@@ -1,0 +1,237 @@
+#include "Settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QStandardPaths>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+const QFileDevice::Permissions OthersMask = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+struct SettingsLine {
+    QString text;
+    QString key;  // empty for comments, sections and blank lines
+};
+
+QString keyOf(const QString& line)
+{
+    const QString trimmed = line.trimmed();
+    if (trimmed.isEmpty() || trimmed.startsWith('#') || trimmed.startsWith(';') || trimmed.startsWith('['))
+        return QString();
+    const int equals = trimmed.indexOf('=');
+    return equals < 0 ? trimmed : trimmed.left(equals).trimmed();
+}
+
+QString valueOf(const QString& line)
+{
+    QString value = line.mid(line.indexOf('=') + 1).trimmed();
+    if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+        value = value.mid(1, value.size() - 2);
+    return value;
+}
+
+QVector<SettingsLine> readLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw SettingsError(QStringLiteral("Cannot read the settings file %1: %2").arg(path, file.errorString()));
+    QVector<SettingsLine> lines;
+    while (!file.atEnd()) {
+        QString text = QString::fromUtf8(file.readLine());
+        while (text.endsWith('\n') || text.endsWith('\r'))
+            text.chop(1);
+        lines.append({text, keyOf(text)});
+    }
+    return lines;
+}
+
+void checkPrivate(const QString& path)
+{
+    if (QFileInfo(path).permissions() & OthersMask)
+        throw SettingsError(QStringLiteral("The settings file %1 can be read or changed by other users, but it "
+                                           "holds secrets. Make it private with:  chmod 600 %1")
+                                .arg(path));
+}
+
+// The keys and values of a settings file; unknown keys are refused so that a
+// misspelt key does not pass unnoticed.
+QHash<QString, QString> readSettingsFile(const QString& path, bool mustBePrivate)
+{
+    if (mustBePrivate)
+        checkPrivate(path);
+    QHash<QString, QString> values;
+    int number = 0;
+    for (const SettingsLine& line : readLines(path)) {
+        ++number;
+        if (line.key.isEmpty())
+            continue;
+        if (!line.text.contains('='))
+            throw SettingsError(QStringLiteral("Settings file %1, line %2: expected Key=value").arg(path).arg(number));
+        if (line.key != settings::DatabaseKey && line.key != settings::PasswordKey && line.key != settings::PrefixKey)
+            throw SettingsError(QStringLiteral("Settings file %1, line %2: unknown key \"%3\" (known: %4, %5, %6)")
+                                    .arg(path)
+                                    .arg(number)
+                                    .arg(line.key, settings::DatabaseKey, settings::PasswordKey,
+                                         settings::PrefixKey));
+        values.insert(line.key, valueOf(line.text));
+    }
+    return values;
+}
+
+std::optional<QString> environmentValue(const QProcessEnvironment& environment, const QString& name)
+{
+    const QString value = environment.value(name);
+    return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+}
+
+std::optional<QString> fileValue(const QHash<QString, QString>& values, const QString& key)
+{
+    const auto found = values.constFind(key);
+    return found == values.constEnd() || found->isEmpty() ? std::nullopt : std::optional<QString>(*found);
+}
+
+}  // namespace
+
+SettingsPlaces SettingsPlaces::fromSystem()
+{
+    return {QProcessEnvironment::systemEnvironment(), defaultUserFile(), QCoreApplication::applicationDirPath(),
+            QDir::currentPath()};
+}
+
+QString SettingsPlaces::defaultUserFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/qel-viewer/viewer.ini");
+}
+
+ViewerSettings readSettings(const SettingsPlaces& places)
+{
+    using namespace settings;
+    const QHash<QString, QString> user =
+        QFileInfo::exists(places.userFile) ? readSettingsFile(places.userFile, true) : QHash<QString, QString>();
+
+    ViewerSettings result;
+    if (const auto fromEnvironment = environmentValue(places.environment, DatabaseVariable)) {
+        result.databasePath = QDir(places.currentDir).absoluteFilePath(*fromEnvironment);
+    } else if (const auto fromFile = fileValue(user, DatabaseKey)) {
+        // A relative path in the file is read from the file's own directory.
+        result.databasePath = QFileInfo(places.userFile).absoluteDir().absoluteFilePath(*fromFile);
+    } else if (QFileInfo::exists(QDir(places.currentDir).filePath(DefaultDatabaseName))) {
+        result.databasePath = QDir(places.currentDir).absoluteFilePath(DefaultDatabaseName);
+    } else if (QFileInfo::exists(QDir(places.programDir).filePath(DefaultDatabaseName))) {
+        result.databasePath = QDir(places.programDir).absoluteFilePath(DefaultDatabaseName);
+    } else if (QFileInfo::exists(QDir(places.programDir).filePath(DemoDatabaseName))) {
+        result.databasePath = QDir(places.programDir).absoluteFilePath(DemoDatabaseName);
+        result.demo = true;
+    } else {
+        throw SettingsError(QStringLiteral("No database configured and no %1 found in %2 or %3. Set %4 or put "
+                                           "\"%5=<path>\" in %6.")
+                                .arg(DefaultDatabaseName, places.currentDir, places.programDir, DatabaseVariable,
+                                     DatabaseKey, places.userFile));
+    }
+
+    if (result.demo) {
+        // The demo's rows were enciphered under its own prefix: its settings
+        // file is the only one that fits them.
+        const QString demoFile = QDir(places.programDir).filePath(DemoSettingsName);
+        if (!QFileInfo::exists(demoFile))
+            throw SettingsError(QStringLiteral("The demo settings file %1 is missing").arg(demoFile));
+        const QHash<QString, QString> demo = readSettingsFile(demoFile, false);
+        result.contentKeyPrefix = fileValue(demo, PrefixKey);
+        result.databasePassword = fileValue(demo, PasswordKey);
+        result.prefixSource = QStringLiteral("the demo settings file %1").arg(demoFile);
+        return result;
+    }
+
+    if ((result.contentKeyPrefix = environmentValue(places.environment, PrefixVariable)))
+        result.prefixSource = QStringLiteral("environment variable %1").arg(PrefixVariable);
+    else if ((result.contentKeyPrefix = fileValue(user, PrefixKey)))
+        result.prefixSource = QStringLiteral("the settings file %1").arg(places.userFile);
+    result.databasePassword = environmentValue(places.environment, PasswordVariable);
+    if (!result.databasePassword)
+        result.databasePassword = fileValue(user, PasswordKey);
+    return result;
+}
+
+bool isPrintableAscii(const QString& text)
+{
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            return false;
+    return true;
+}
+
+void checkContentKeyPrefix(const QString& prefix, const QString& source)
+{
+    const bool printable = isPrintableAscii(prefix);
+    if (prefix.size() != settings::PrefixLength || !printable)
+        throw SettingsError(QStringLiteral("%1 from %2 must be %3 printable ASCII characters; it has %4 characters%5")
+                                .arg(settings::PrefixKey, source)
+                                .arg(settings::PrefixLength)
+                                .arg(prefix.size())
+                                .arg(printable ? QString() : QStringLiteral(", not all of them printable ASCII")));
+}
+
+void rememberSettings(const QString& userFile, const std::optional<QString>& contentKeyPrefix,
+                      const std::optional<QString>& databasePassword)
+{
+    QVector<SettingsLine> lines;
+    if (QFileInfo::exists(userFile)) {
+        checkPrivate(userFile);
+        lines = readLines(userFile);
+    }
+    const auto set = [&lines](const QString& key, const std::optional<QString>& value) {
+        if (!value)
+            return;
+        const QString text = key + QStringLiteral("=\"") + *value + '"';
+        for (SettingsLine& line : lines) {
+            if (line.key == key) {
+                line.text = text;
+                return;
+            }
+        }
+        lines.append({text, key});
+    };
+    set(settings::PrefixKey, contentKeyPrefix);
+    set(settings::PasswordKey, databasePassword);
+
+    const QFileInfo info(userFile);
+    if (!info.absoluteDir().exists()) {
+        if (!QDir().mkpath(info.absolutePath()))
+            throw SettingsError(QStringLiteral("Cannot create the directory %1").arg(info.absolutePath()));
+        QFile::setPermissions(info.absolutePath(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    // Written beside it with owner-only permissions from the start, then put in
+    // its place in one step.
+    const QString temporary = userFile + QStringLiteral(".new");
+    QFile::remove(temporary);
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw SettingsError(QStringLiteral("Cannot write the settings file %1: %2").arg(temporary, file.errorString()));
+    QByteArray content;
+    for (const SettingsLine& line : lines)
+        content += line.text.toUtf8() + '\n';
+    const bool written = file.write(content) == content.size() && file.flush();
+    const QString writeError = file.errorString();
+    file.close();
+    if (!written) {
+        QFile::remove(temporary);
+        throw SettingsError(QStringLiteral("Cannot write the settings file %1: %2").arg(temporary, writeError));
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary.toStdString(), userFile.toStdString(), error);
+    if (error) {
+        QFile::remove(temporary);
+        throw SettingsError(QStringLiteral("Cannot replace the settings file %1: %2")
+                                .arg(userFile, QString::fromStdString(error.message())));
+    }
+}

@@ -1,0 +1,67 @@
+#include "Startup.h"
+
+#include "DataError.h"
+#include "DatabaseEngine.h"
+
+#include <QMessageBox>
+
+namespace {
+
+Startup failed(const StartupHooks& hooks, const QString& message, int status)
+{
+    hooks.showError(message);
+    return Startup{nullptr, status};
+}
+
+}  // namespace
+
+StartupHooks StartupHooks::interactive()
+{
+    return {&SecretsDialog::ask,
+            [](const QString& message) { QMessageBox::critical(nullptr, QStringLiteral("Form1"), message); }};
+}
+
+Startup startViewer(const SettingsPlaces& places, const StartupHooks& hooks)
+{
+    try {
+        ViewerSettings settings = readSettings(places);
+        const DatabaseEngine& engine = engineForFile(settings.databasePath);
+
+        SecretsRequest request;
+        request.askPrefix = !settings.contentKeyPrefix;
+        request.askPassword = !settings.databasePassword && engine.needsPassword(settings.databasePath);
+        request.settingsFile = places.userFile;
+        if (request.askPrefix || request.askPassword) {
+            const std::optional<EnteredSecrets> entered = hooks.askSecrets(request);
+            if (!entered)
+                return failed(hooks, QStringLiteral("Start-up cancelled: the viewer cannot run without its settings."),
+                              ExitSettingsError);
+            if (request.askPrefix) {
+                settings.contentKeyPrefix = entered->contentKeyPrefix;
+                settings.prefixSource = QStringLiteral("the settings dialog");
+            }
+            if (request.askPassword)
+                settings.databasePassword = entered->databasePassword;
+            if (entered->remember) {
+                try {
+                    rememberSettings(places.userFile, entered->contentKeyPrefix, entered->databasePassword);
+                } catch (const SettingsError& e) {
+                    // The values were entered; the viewer can still run with them.
+                    hooks.showError(e.text());
+                }
+            }
+        }
+        checkContentKeyPrefix(settings.contentKeyPrefix.value_or(QString()), settings.prefixSource);
+
+        FormSettings form;
+        form.databasePath = settings.databasePath;
+        form.databasePassword = settings.databasePassword.value_or(QString());
+        form.contentKeyPrefix = *settings.contentKeyPrefix;
+        form.pageDirectory = places.programDir;
+        return Startup{std::make_unique<TForm1>(form), ExitOk};
+    } catch (const SettingsError& e) {
+        return failed(hooks, e.text(), ExitSettingsError);
+    } catch (const std::exception& e) {
+        return failed(hooks, QString::fromUtf8(e.what()), ExitDatabaseError);
+    }
+}

@@ -1,0 +1,29 @@
+#include "Connection.h"
+
+#include "DataError.h"
+#include "DatabaseEngine.h"
+
+Connection::Connection(QObject* parent) : QObject(parent) {}
+
+Connection::~Connection() = default;
+
+void Connection::open(const QString& path, const QString& password)
+{
+    const DatabaseEngine& engine = engineForFile(path);
+    FDatabase = engine.open(path, password);
+    FOpen = true;
+}
+
+std::unique_ptr<RowStore> Connection::openTable(const QString& name)
+{
+    if (!FOpen)
+        throw DataError(QStringLiteral("The database connection is not open"));
+    return FDatabase->openTable(name);
+}
+
+void Connection::close()
+{
+    if (FDatabase)
+        FDatabase->close();
+    FOpen = false;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The embedded engine: an SQLite file through Qt SQL. SQLite files have no
+// password. A file the user may not write is opened read-only, and so are its
+// tables.
+
+#include "Database.h"
+#include "DatabaseEngine.h"
+
+#include <QSqlDatabase>
+
+class SqliteDatabase : public Database {
+public:
+    // Throws DataError naming the file when it cannot be opened or is not a database.
+    explicit SqliteDatabase(const QString& path);
+    ~SqliteDatabase() override;
+
+    QString engineName() const override { return QStringLiteral("SQLite"); }
+    QString filePath() const override { return FPath; }
+    std::unique_ptr<RowStore> openTable(const QString& name) override;
+    void close() override;
+
+    static DatabaseEngine engine();
+
+private:
+    QString FPath;
+    QString FConnectionName;
+    bool FReadOnly = false;
+};

@@ -1,0 +1,238 @@
+#include "SqliteRowStore.h"
+
+#include "DataError.h"
+
+#include <QSqlError>
+#include <QStringList>
+#include <QVariant>
+
+namespace {
+
+QString quoted(const QString& identifier)
+{
+    QString text = identifier;
+    return '"' + text.replace('"', QStringLiteral("\"\"")) + '"';
+}
+
+// SQLite's column affinity rules, read from the declared type.
+FieldKind kindOfDeclaredType(const QString& declared)
+{
+    const QString type = declared.toUpper();
+    if (type.contains("BOOL"))
+        return FieldKind::Boolean;
+    if (type.contains("INT"))
+        return FieldKind::Integer;
+    if (type.contains("CHAR") || type.contains("CLOB") || type.contains("TEXT"))
+        return FieldKind::Text;
+    if (type.isEmpty() || type.contains("BLOB"))
+        return FieldKind::Blob;
+    if (type.contains("REAL") || type.contains("FLOA") || type.contains("DOUB"))
+        return FieldKind::Real;
+    return FieldKind::Other;
+}
+
+QString placeholders(int count)
+{
+    QStringList marks;
+    marks.fill(QStringLiteral("?"), count);
+    return marks.join(',');
+}
+
+}  // namespace
+
+SqliteRowStore::SqliteRowStore(QSqlDatabase db, const QString& table, const QString& filePath, bool readOnly)
+    : FDb(db), FFilePath(filePath), FReadOnly(readOnly)
+{
+    QSqlQuery lookup(FDb);
+    lookup.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
+    lookup.addBindValue(table);
+    if (!lookup.exec())
+        throw DataError(QStringLiteral("Cannot read the tables of %1: %2").arg(filePath, lookup.lastError().text()));
+    if (!lookup.next())
+        throw DataError(QStringLiteral("The database %1 has no table \"%2\"").arg(filePath, table));
+    FName = lookup.value(0).toString();
+    FQuotedName = quoted(FName);
+    readFields();
+}
+
+void SqliteRowStore::readFields()
+{
+    QSqlQuery info(FDb);
+    info.prepare(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid"));
+    info.addBindValue(FName);
+    exec(info);
+    int keyColumns = 0;
+    int integerKey = -1;
+    QStringList columns{QStringLiteral("rowid")};
+    while (info.next()) {
+        const QString name = info.value(0).toString();
+        const QString type = info.value(1).toString();
+        if (info.value(2).toInt() > 0) {
+            ++keyColumns;
+            if (type.compare("INTEGER", Qt::CaseInsensitive) == 0)
+                integerKey = FFields.size();
+        }
+        FFields.append(FieldInfo{name, kindOfDeclaredType(type)});
+        columns.append(quoted(name));
+    }
+    if (keyColumns == 1)
+        FRowidAlias = integerKey;
+    FSelectList = columns.join(',');
+
+    QSqlQuery rowid(FDb);
+    if (!rowid.exec(QStringLiteral("SELECT rowid FROM %1 LIMIT 0").arg(FQuotedName)))
+        fail(QStringLiteral("the table has no rowid (WITHOUT ROWID tables are not supported)"));
+}
+
+void SqliteRowStore::fail(const QString& reason) const
+{
+    throw DataError(QStringLiteral("Table \"%1\" of %2: %3").arg(FName, FFilePath, reason));
+}
+
+QSqlQuery& SqliteRowStore::prepared(const QString& sql)
+{
+    auto found = FQueries.find(sql);
+    if (found == FQueries.end()) {
+        QSqlQuery query(FDb);
+        query.setForwardOnly(true);
+        if (!query.prepare(sql))
+            fail(query.lastError().text());
+        found = FQueries.insert(sql, query);
+    }
+    return *found;
+}
+
+void SqliteRowStore::exec(QSqlQuery& query)
+{
+    if (!query.exec()) {
+        const QString reason = query.lastError().text();
+        query.finish();
+        fail(reason);
+    }
+}
+
+QString SqliteRowStore::quotedField(const QString& field) const
+{
+    for (const FieldInfo& info : FFields)
+        if (info.name.compare(field, Qt::CaseInsensitive) == 0)
+            return quoted(info.name);
+    fail(QStringLiteral("no field \"%1\"").arg(field));
+}
+
+QVector<RowKey> SqliteRowStore::keys(const RowFilter& filter, std::optional<RowKey> after, int limit)
+{
+    QStringList conditions;
+    if (!filter.isEmpty())
+        conditions << quotedField(filter.condition().field) + QStringLiteral(" = ?");
+    if (after)
+        conditions << QStringLiteral("rowid > ?");
+    QString sql = QStringLiteral("SELECT rowid FROM ") + FQuotedName;
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY rowid LIMIT ?");
+
+    QSqlQuery& query = prepared(sql);
+    if (!filter.isEmpty())
+        query.addBindValue(filter.condition().value);
+    if (after)
+        query.addBindValue(qlonglong(*after));
+    query.addBindValue(limit);
+    exec(query);
+    QVector<RowKey> result;
+    while (query.next())
+        result.append(query.value(0).toLongLong());
+    query.finish();
+    return result;
+}
+
+QVector<RowValues> SqliteRowStore::rows(const QVector<RowKey>& keys)
+{
+    if (keys.isEmpty())
+        return {};
+    QSqlQuery& query = prepared(QStringLiteral("SELECT %1 FROM %2 WHERE rowid IN (%3)")
+                                    .arg(FSelectList, FQuotedName, placeholders(keys.size())));
+    for (RowKey key : keys)
+        query.addBindValue(qlonglong(key));
+    exec(query);
+
+    QHash<RowKey, RowValues> found;
+    const int fieldCount = FFields.size();
+    while (query.next()) {
+        RowValues values(fieldCount);
+        for (int i = 0; i < fieldCount; ++i) {
+            const QVariant v = query.value(i + 1);
+            if (!v.isNull())
+                values[i] = v;
+        }
+        found.insert(query.value(0).toLongLong(), values);
+    }
+    query.finish();
+
+    QVector<RowValues> result;
+    result.reserve(keys.size());
+    for (RowKey key : keys) {
+        const auto row = found.constFind(key);
+        if (row == found.constEnd())
+            fail(QStringLiteral("row %1 no longer exists").arg(key));
+        result.append(*row);
+    }
+    return result;
+}
+
+RowKey SqliteRowStore::insertRow(const RowValues& values)
+{
+    QStringList columns;
+    QVariantList bound;
+    for (int i = 0; i < FFields.size(); ++i) {
+        if (!values.value(i).isNull()) {
+            columns << quoted(FFields[i].name);
+            bound << values[i];
+        }
+    }
+    const QString sql = columns.isEmpty()
+                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(FQuotedName)
+                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(FQuotedName, columns.join(','), placeholders(columns.size()));
+    QSqlQuery query(FDb);
+    if (!query.prepare(sql))
+        fail(query.lastError().text());
+    for (const QVariant& value : bound)
+        query.addBindValue(value);
+    exec(query);
+    return query.lastInsertId().toLongLong();
+}
+
+RowKey SqliteRowStore::updateRow(RowKey key, const RowValues& values, const QVector<bool>& changed)
+{
+    QStringList assignments;
+    QVariantList bound;
+    for (int i = 0; i < FFields.size(); ++i) {
+        if (changed.value(i)) {
+            assignments << quoted(FFields[i].name) + QStringLiteral(" = ?");
+            bound << values.value(i);
+        }
+    }
+    if (assignments.isEmpty())
+        return key;
+    QSqlQuery query(FDb);
+    if (!query.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(FQuotedName, assignments.join(','))))
+        fail(query.lastError().text());
+    for (const QVariant& value : bound)
+        query.addBindValue(value);
+    query.addBindValue(qlonglong(key));
+    exec(query);
+    if (query.numRowsAffected() != 1)
+        fail(QStringLiteral("row %1 no longer exists").arg(key));
+    if (FRowidAlias >= 0 && changed.value(FRowidAlias))
+        return values.value(FRowidAlias).toLongLong();
+    return key;
+}
+
+void SqliteRowStore::deleteRow(RowKey key)
+{
+    QSqlQuery query(FDb);
+    if (!query.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(FQuotedName)))
+        fail(query.lastError().text());
+    query.addBindValue(qlonglong(key));
+    exec(query);
+}
