@@ -12,9 +12,9 @@ uint64_t SplitMix(uint64_t x) {
 }
 
 const char* const kWords[] = {
-    "resistor", "current",  "voltage", "prime",   "number",  "table",  "period", "element", "melting",
-    "point",    "status",   "code",    "answer",  "question", "value", "unit",   "ohm",     "ampere",
-    "the",      "of",       "and",     "is",      "a",       "in",     "which",  "when",    "given",
+    "resistor", "current", "voltage", "prime",  "number",   "table", "period", "element", "melting",
+    "point",    "status",  "code",    "answer", "question", "value", "unit",   "ohm",     "ampere",
+    "the",      "of",      "and",     "is",     "a",        "in",    "which",  "when",    "given",
 };
 constexpr size_t kWordCount = sizeof kWords / sizeof kWords[0];
 
@@ -35,8 +35,8 @@ size_t PageLength(uint64_t seed, PageTable table, int32_t id, size_t minBytes, s
 std::string PageText(uint64_t seed, PageTable table, int32_t id, size_t length) {
     const std::string title = (table == PageTable::Tasks ? "Task " : "Answer ") + std::to_string(id);
     const std::string tail = "</p></body></html>\n";
-    std::string page = "<html><head><meta charset=\"utf-8\"><title>" + title + "</title></head><body><h1>" +
-                       title + "</h1><p>";
+    std::string page =
+        "<html><head><meta charset=\"utf-8\"><title>" + title + "</title></head><body><h1>" + title + "</h1><p>";
     uint64_t state = RowHash(seed, table, id, 2);
     while (page.size() + tail.size() < length) {
         state = SplitMix(state);

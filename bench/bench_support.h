@@ -58,6 +58,8 @@ inline void CheckSame(benchmark::State& state, const void* got, const void* expe
     if (std::memcmp(got, expected, n) != 0) state.SkipWithError("output differs from the reference");
 }
 
-inline size_t Size(const benchmark::State& state) { return static_cast<size_t>(state.range(0)); }
+inline size_t Size(const benchmark::State& state) {
+    return static_cast<size_t>(state.range(0));
+}
 
 }  // namespace bench

@@ -3,12 +3,12 @@
 // Every CBC size is a multiple of 8: our short-final-block rule has no
 // counterpart in OpenSSL, so the comparison covers whole blocks only.
 
-#include "QELblowfish.h"
-#include "bench_support.h"
-
 #include <openssl/blowfish.h>
 
 #include <map>
+
+#include "QELblowfish.h"
+#include "bench_support.h"
 
 using namespace bench;
 

@@ -1,11 +1,11 @@
 // MD5 (one whole digest per call) and Base64 encoding and decoding.
 
+#include <openssl/evp.h>
+#include <openssl/md5.h>
+
 #include "QELbase64.h"
 #include "QELmd5.h"
 #include "bench_support.h"
-
-#include <openssl/evp.h>
-#include <openssl/md5.h>
 
 using namespace bench;
 

@@ -6,10 +6,6 @@
 // The content key prefix is read from a file (created with a new random prefix,
 // readable by its owner only, when it does not exist); it is never printed.
 
-#include "QELblowfish.h"
-#include "bench_pages.h"
-#include "row_key.h"
-
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -26,6 +22,10 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "QELblowfish.h"
+#include "bench_pages.h"
+#include "row_key.h"
 
 using namespace bench;
 
@@ -53,7 +53,9 @@ const char kUsage[] =
     "  --force          replace OUTPUT if it exists\n"
     "  --prefix-file    holds the 32-character content key prefix; made when missing\n";
 
-[[noreturn]] void Fail(const std::string& message) { throw std::runtime_error(message); }
+[[noreturn]] void Fail(const std::string& message) {
+    throw std::runtime_error(message);
+}
 
 void ParseRange(const std::string& text, size_t& lo, size_t& hi) {
     const auto colon = text.find(':');
@@ -73,20 +75,34 @@ Options ParseOptions(int argc, char** argv) {
         };
         if (a == "--preset") {
             const std::string p = value();
-            if (p == "large") o.Tasks = 100000, o.AnswersPerTask = 10;
-            else if (p == "ratio") o.Tasks = 1000, o.AnswersPerTask = 10;
-            else if (p == "display") o.Tasks = 1, o.AnswersPerTask = 1000, o.AnswerMin = o.AnswerMax = 4096;
-            else Fail("unknown preset " + p);
-        } else if (a == "--tasks") o.Tasks = std::stoi(value());
-        else if (a == "--answers-per-task") o.AnswersPerTask = std::stoi(value());
-        else if (a == "--task-bytes") ParseRange(value(), o.TaskMin, o.TaskMax);
-        else if (a == "--answer-bytes") ParseRange(value(), o.AnswerMin, o.AnswerMax);
-        else if (a == "--seed") o.Seed = std::stoull(value());
-        else if (a == "--verify") o.VerifyTasks = std::stoi(value());
-        else if (a == "--force") o.Force = true;
-        else if (a == "--prefix-file") o.PrefixFile = value();
-        else if (!a.empty() && a[0] != '-' && o.Output.empty()) o.Output = a;
-        else Fail("unexpected argument " + a);
+            if (p == "large")
+                o.Tasks = 100000, o.AnswersPerTask = 10;
+            else if (p == "ratio")
+                o.Tasks = 1000, o.AnswersPerTask = 10;
+            else if (p == "display")
+                o.Tasks = 1, o.AnswersPerTask = 1000, o.AnswerMin = o.AnswerMax = 4096;
+            else
+                Fail("unknown preset " + p);
+        } else if (a == "--tasks")
+            o.Tasks = std::stoi(value());
+        else if (a == "--answers-per-task")
+            o.AnswersPerTask = std::stoi(value());
+        else if (a == "--task-bytes")
+            ParseRange(value(), o.TaskMin, o.TaskMax);
+        else if (a == "--answer-bytes")
+            ParseRange(value(), o.AnswerMin, o.AnswerMax);
+        else if (a == "--seed")
+            o.Seed = std::stoull(value());
+        else if (a == "--verify")
+            o.VerifyTasks = std::stoi(value());
+        else if (a == "--force")
+            o.Force = true;
+        else if (a == "--prefix-file")
+            o.PrefixFile = value();
+        else if (!a.empty() && a[0] != '-' && o.Output.empty())
+            o.Output = a;
+        else
+            Fail("unexpected argument " + a);
     }
     if (o.Output.empty() || o.PrefixFile.empty()) Fail("OUTPUT and --prefix-file are required");
     if (o.Tasks < 1 || o.AnswersPerTask < 0) Fail("--tasks must be at least 1, --answers-per-task at least 0");
@@ -172,7 +188,9 @@ private:
     std::vector<uint8_t> out_;
 };
 
-int32_t AnswerId(const Options& o, int32_t task, int32_t slot) { return (task - 1) * o.AnswersPerTask + slot + 1; }
+int32_t AnswerId(const Options& o, int32_t task, int32_t slot) {
+    return (task - 1) * o.AnswersPerTask + slot + 1;
+}
 
 void Generate(const Options& o, const std::string& prefix, const std::string& path) {
     Db db(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -185,8 +203,8 @@ void Generate(const Options& o, const std::string& prefix, const std::string& pa
     std::vector<uint8_t> image;
     // A bank is built task by task: each task is followed by its answers.
     for (int32_t t = 1; t <= o.Tasks; ++t) {
-        const std::string page = PageText(o.Seed, PageTable::Tasks, t,
-                                          PageLength(o.Seed, PageTable::Tasks, t, o.TaskMin, o.TaskMax));
+        const std::string page =
+            PageText(o.Seed, PageTable::Tasks, t, PageLength(o.Seed, PageTable::Tasks, t, o.TaskMin, o.TaskMax));
         const uint64_t h = RowHash(o.Seed, PageTable::Tasks, t, 3);
         const std::string caption = "Task " + std::to_string(t);
         sqlite3_bind_int(task, 1, t);
@@ -286,7 +304,7 @@ int main(int argc, char** argv) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const int checked = Verify(o, prefix);
         ::stat(o.Output.c_str(), &st);
-        std::printf("%s: %d tasks, %lld answers, %.1f MB, written in %.1f s; %d rows read back and deciphered\n",
+        std::printf("%s: tasks %d, answers %lld, %.1f MB, written in %.1f s; %d rows read back and deciphered\n",
                     o.Output.c_str(), o.Tasks, static_cast<long long>(o.Tasks) * o.AnswersPerTask,
                     static_cast<double>(st.st_size) / 1e6, seconds, checked);
         return 0;

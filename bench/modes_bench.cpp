@@ -6,10 +6,10 @@
 // compared with the same mode built on OpenSSL's single-block call and labelled
 // "openssl_composed".
 
+#include <openssl/blowfish.h>
+
 #include "QELblowfish.h"
 #include "bench_support.h"
-
-#include <openssl/blowfish.h>
 
 using namespace bench;
 
@@ -111,13 +111,20 @@ void ModePeer(benchmark::State& state) {
         std::memcpy(iv, d.IV, 8);
         int num = 0;
         switch (Mode) {
-            case cmCFB8bit: Cfb8Composed(d.Key, iv, in.data(), out.data(), kModeBytes, Encrypt); break;
+            case cmCFB8bit:
+                Cfb8Composed(d.Key, iv, in.data(), out.data(), kModeBytes, Encrypt);
+                break;
             case cmCFBblock:
                 BF_cfb64_encrypt(in.data(), out.data(), kModeBytes, &d.Key, iv, &num, direction);
                 break;
-            case cmOFB: BF_ofb64_encrypt(in.data(), out.data(), kModeBytes, &d.Key, iv, &num); break;
-            case cmCTR: CtrComposed(d.Key, iv, in.data(), out.data(), kModeBytes); break;
-            default: break;
+            case cmOFB:
+                BF_ofb64_encrypt(in.data(), out.data(), kModeBytes, &d.Key, iv, &num);
+                break;
+            case cmCTR:
+                CtrComposed(d.Key, iv, in.data(), out.data(), kModeBytes);
+                break;
+            default:
+                break;
         }
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
@@ -129,8 +136,7 @@ void ModePeer(benchmark::State& state) {
 const bool registered = [] {
     const std::vector<int64_t> size = {kModeBytes};
     RegisterPair("BM_Cfb8Encrypt", "openssl_composed", ModeOurs<cmCFB8bit, true>, ModePeer<cmCFB8bit, true>, size);
-    RegisterPair("BM_Cfb8Decrypt", "openssl_composed", ModeOurs<cmCFB8bit, false>, ModePeer<cmCFB8bit, false>,
-                 size);
+    RegisterPair("BM_Cfb8Decrypt", "openssl_composed", ModeOurs<cmCFB8bit, false>, ModePeer<cmCFB8bit, false>, size);
     RegisterPair("BM_CfbBlockEncrypt", "openssl", ModeOurs<cmCFBblock, true>, ModePeer<cmCFBblock, true>, size);
     RegisterPair("BM_CfbBlockDecrypt", "openssl", ModeOurs<cmCFBblock, false>, ModePeer<cmCFBblock, false>, size);
     // OFB and CTR are the same transformation in both directions.

@@ -7,13 +7,13 @@
 // Every iteration takes the next of 64 rows, each with its own Id and key: no
 // key or schedule is carried from one row to the next on either side.
 
-#include "QELblowfish.h"
-#include "bench_support.h"
-#include "row_key.h"
-
 #include <openssl/blowfish.h>
 #include <openssl/crypto.h>
 #include <openssl/md5.h>
+
+#include "QELblowfish.h"
+#include "bench_support.h"
+#include "row_key.h"
 
 using namespace bench;
 
@@ -129,8 +129,7 @@ void DecryptContentOpenSsl(benchmark::State& state) {
 const bool registered = [] {
     // Key derivation alone, to show how the row's time splits.
     RegisterPair("BM_RowKey", "openssl_composed", RowKeyOurs, RowKeyOpenSsl);
-    RegisterPair("BM_DecryptContent", "openssl_composed", DecryptContentOurs, DecryptContentOpenSsl,
-                 {kPageBytes});
+    RegisterPair("BM_DecryptContent", "openssl_composed", DecryptContentOurs, DecryptContentOpenSsl, {kPageBytes});
     return true;
 }();
 

@@ -3,10 +3,10 @@
 // the row's Id in decimal, written as 32 lowercase hexadecimal characters, which
 // are themselves the 32 bytes of the 256-bit Blowfish key.
 
-#include "QELmd5.h"
-
 #include <cstdint>
 #include <string>
+
+#include "QELmd5.h"
 
 namespace bench {
 
