@@ -54,6 +54,8 @@ void setLimit(int resource, rlim_t soft, rlim_t hard) {
         dup2(devNull, STDOUT_FILENO);
         dup2(devNull, STDERR_FILENO);
     }
+    // A crash ends the child plainly, whatever crash handlers the parent installed.
+    for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) signal(sig, SIG_DFL);
     setLimit(RLIMIT_CPU, limits.cpuSeconds, limits.cpuSeconds + 1);
     if (addressSpace > 0) setLimit(RLIMIT_AS, addressSpace, addressSpace);
     setLimit(RLIMIT_CORE, 0, 0);   // a crash leaves no core file behind

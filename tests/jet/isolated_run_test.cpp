@@ -42,6 +42,9 @@ class IsolatedRunFailure : public testing::TestWithParam<Failure> {};
 
 TEST_P(IsolatedRunFailure, BecomesAnError) {
     const Failure& f = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+    if (std::string(f.name) == "OutOfMemory") GTEST_SKIP() << "AddressSanitizer's allocator ends the process instead";
+#endif
     IsolationLimits limits = quickLimits();
     limits.wallClock = std::chrono::milliseconds(1500);
     try {
