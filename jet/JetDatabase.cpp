@@ -97,6 +97,19 @@ bool looksLikeJetFile(const std::string& path) {
     return jetFileKind(start, got) != JetFileKind::Other;
 }
 
+bool jetFileHasPassword(const std::string& path) {
+    ReadOnlyFile file(path);
+    if (file.fd() < 0) return false;
+    uint8_t start[kJetHeaderBytes];
+    const size_t got = file.readStart(start, sizeof start);
+    try {
+        const JetHeader header = parseJetHeader(start, got, path);
+        return checkDatabasePassword(start, got, header, std::string(), path) == PasswordCheck::Wrong;
+    } catch (const EJetError&) {
+        return false;
+    }
+}
+
 void requireFields(const JetSnapshot& snapshot, std::string_view table, std::initializer_list<std::string_view> fields,
                    const std::string& fileName) {
     const JetTable* t = snapshot.findTable(table);

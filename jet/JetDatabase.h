@@ -34,6 +34,11 @@ JetSnapshot openJetDatabase(const std::string& path, const std::string& password
 // a database engine by file content; false when the file cannot be read.
 bool looksLikeJetFile(const std::string& path);
 
+// True when the file is a Jet 3/4 database protected by a database password;
+// false for anything else, a file that cannot be read included (opening it
+// says why). Tells whether to ask the user for the password.
+bool jetFileHasPassword(const std::string& path);
+
 // Throws EJetError naming `fileName`, the table and the first of `fields` that
 // the snapshot lacks.
 void requireFields(const JetSnapshot& snapshot, std::string_view table, std::initializer_list<std::string_view> fields,

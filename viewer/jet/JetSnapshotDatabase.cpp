@@ -1,0 +1,43 @@
+#include "JetSnapshotDatabase.h"
+
+#include "DataError.h"
+#include "JetDatabase.h"
+#include "JetError.h"
+#include "JetRowStore.h"
+
+#include <QFile>
+
+namespace {
+
+// Drops a copy of the password as soon as it has been used.
+struct PasswordCopy {
+    std::string text;
+    explicit PasswordCopy(const QString& password) : text(password.toStdString()) {}
+    ~PasswordCopy() {
+        volatile char* p = text.data();
+        for (size_t i = 0; i < text.size(); ++i) p[i] = 0;
+    }
+};
+
+}  // namespace
+
+JetSnapshotDatabase::JetSnapshotDatabase(const QString& path, const QString& password) : FPath(path) {
+    try {
+        const PasswordCopy copy(password);
+        FSnapshot = std::make_shared<const JetSnapshot>(
+            openJetDatabase(QFile::encodeName(path).toStdString(), copy.text));
+    } catch (const EJetError& e) {
+        throw DataError(QString::fromStdString(e.Message()));
+    }
+}
+
+JetSnapshotDatabase::~JetSnapshotDatabase() = default;
+
+std::unique_ptr<RowStore> JetSnapshotDatabase::openTable(const QString& name) {
+    if (!FSnapshot) throw DataError(QStringLiteral("The database %1 is closed").arg(FPath));
+    const JetTable* table = FSnapshot->findTable(name.toStdString());
+    if (!table) throw DataError(QStringLiteral("The database %1 has no table \"%2\"").arg(FPath, name));
+    return std::make_unique<JetRowStore>(FSnapshot, *table, FPath);
+}
+
+void JetSnapshotDatabase::close() { FSnapshot.reset(); }
