@@ -13,9 +13,9 @@
 
 namespace {
 
+#ifndef QEL_HAVE_JET_ENGINE
 bool isJetFile(const QByteArray& head) { return head.mid(4, 15) == "Standard Jet DB"; }
 
-#ifndef QEL_HAVE_JET_ENGINE
 // Recognised so that the message says what the file is; reading it comes later.
 DatabaseEngine jetNotSupportedYet()
 {

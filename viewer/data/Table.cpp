@@ -18,12 +18,22 @@ constexpr int AllKeysBatch = 1 << 20;
 
 Table::Table(QObject* parent) : QObject(parent) {}
 
+template <typename Signal, typename... Args>
+void Table::announce(Signal signal, Args... args)
+{
+    const bool outer = !FAnnouncing;
+    FAnnouncing = true;
+    emit(this->*signal)(args...);
+    if (outer)
+        FAnnouncing = false;
+}
+
 Table::~Table() = default;
 
 void Table::open(std::unique_ptr<RowStore> store)
 {
     const QVector<RowKey> firstKeys = store->keys(FFilter, std::nullopt, KeyBatch);
-    emit aboutToReset();
+    announce(&Table::aboutToReset);
     FStore = std::move(store);
     FName = FStore->name();
     FFields = FStore->fields();
@@ -36,7 +46,7 @@ void Table::open(std::unique_ptr<RowStore> store)
     FCurrent = FKeys.isEmpty() ? -1 : 0;
     FBof = true;
     FEof = FKeys.isEmpty();
-    emit reset();
+    announce(&Table::reset);
     emit cursorChanged();
 }
 
@@ -44,7 +54,7 @@ void Table::close()
 {
     if (!isActive())
         return;
-    emit aboutToReset();
+    announce(&Table::aboutToReset);
     FState = State::Inactive;
     FStore.reset();
     FFields.clear();
@@ -55,7 +65,7 @@ void Table::close()
     FChanged.clear();
     FCurrent = -1;
     FBof = FEof = true;
-    emit reset();
+    announce(&Table::reset);
     emit cursorChanged();
 }
 
@@ -99,7 +109,7 @@ void Table::setFilterText(const QString& text)
     checkBrowseMode();
     // Read before changing anything: a failing engine leaves the table as it was.
     const QVector<RowKey> firstKeys = store().keys(filter, std::nullopt, KeyBatch);
-    emit aboutToReset();
+    announce(&Table::aboutToReset);
     FFilter = filter;
     FFilterText = text;
     FKeys = firstKeys;
@@ -107,7 +117,7 @@ void Table::setFilterText(const QString& text)
     FCurrent = FKeys.isEmpty() ? -1 : 0;
     FBof = true;
     FEof = FKeys.isEmpty();
-    emit reset();
+    announce(&Table::reset);
     emit cursorChanged();
 }
 
@@ -123,9 +133,9 @@ bool Table::loadMore()
     if (batch.isEmpty())
         return false;
     const int firstRow = loadedRowCount();
-    emit rowsAboutToBeAppended(firstRow, firstRow + batch.size() - 1);
+    announce(&Table::rowsAboutToBeAppended, firstRow, firstRow + int(batch.size()) - 1);
     FKeys += batch;
-    emit rowsAppended();
+    announce(&Table::rowsAppended);
     return true;
 }
 
@@ -146,9 +156,9 @@ void Table::loadAllKeys()
     if (rest.isEmpty())
         return;
     const int firstRow = loadedRowCount();
-    emit rowsAboutToBeAppended(firstRow, firstRow + rest.size() - 1);
+    announce(&Table::rowsAboutToBeAppended, firstRow, firstRow + int(rest.size()) - 1);
     FKeys += rest;
-    emit rowsAppended();
+    announce(&Table::rowsAppended);
 }
 
 int Table::keyIndex(int row) const { return insertPending() && row > FCurrent ? row - 1 : row; }
@@ -241,7 +251,7 @@ void Table::last()
 void Table::moveTo(int row)
 {
     store();
-    if (row == FCurrent || row < 0 || row >= loadedRowCount())
+    if (FAnnouncing || row == FCurrent || row < 0 || row >= loadedRowCount())
         return;
     if (FState == State::Browse) {
         setCursor(row, false, false);
@@ -301,13 +311,13 @@ void Table::insert()
     requireWritable("insert");
     checkBrowseMode();
     const int row = std::max(FCurrent, 0);
-    emit rowAboutToBeInserted(row);
+    announce(&Table::rowAboutToBeInserted, row);
     FBuffer = emptyRow();
     FChanged = QVector<bool>(FFields.size(), false);
     FState = State::Insert;
     FCurrent = row;
     FBof = FEof = false;
-    emit rowInserted();
+    announce(&Table::rowInserted);
     emit cursorChanged();
 }
 
@@ -353,13 +363,13 @@ void Table::cancel()
         emit rowChanged(FCurrent);
     } else if (FState == State::Insert) {
         const int row = FCurrent;
-        emit rowAboutToBeRemoved(row);
+        announce(&Table::rowAboutToBeRemoved, row);
         FBuffer.clear();
         FChanged.clear();
         FState = State::Browse;
         FCurrent = FKeys.isEmpty() ? -1 : std::min(row, int(FKeys.size()) - 1);
         FBof = FEof = FKeys.isEmpty();
-        emit rowRemoved();
+        announce(&Table::rowRemoved);
         emit cursorChanged();
     }
 }
@@ -380,10 +390,10 @@ void Table::deleteCurrent()
     const RowKey key = FKeys.at(row);
     storedRow(row);  // keep the row readable while the grids let go of it
     store().deleteRow(key);
-    emit rowAboutToBeRemoved(row);
+    announce(&Table::rowAboutToBeRemoved, row);
     FKeys.removeAt(row);
     FCache.remove(key);
-    emit rowRemoved();
+    announce(&Table::rowRemoved);
     if (row >= FKeys.size())
         loadMore();
     if (FKeys.isEmpty())
@@ -418,7 +428,7 @@ void Table::reload(std::optional<RowKey> keepKey)
         keys += batch;
     }
 
-    emit aboutToReset();
+    announce(&Table::aboutToReset);
     FKeys = std::move(keys);
     FAllKeysLoaded = allLoaded;
     FCache.clear();
@@ -434,6 +444,6 @@ void Table::reload(std::optional<RowKey> keepKey)
         FCurrent = 0;
     }
     FBof = FEof = FKeys.isEmpty();
-    emit reset();
+    announce(&Table::reset);
     emit cursorChanged();
 }

@@ -69,6 +69,9 @@ public:
     void prior();
     void next();
     void last();
+    // Moves to a row chosen in a grid. Ignored while the table is announcing a
+    // change of its rows: a grid moving its own selection then must not move
+    // (and so post or drop) the row being changed.
     void moveTo(int row);
 
     // Editing: a cursor move, a filter change or a refresh posts a modified row
@@ -111,6 +114,8 @@ private:
     void setCursor(int row, bool bof, bool eof);
     void setState(State state);
     RowValues emptyRow() const;
+    template <typename Signal, typename... Args>
+    void announce(Signal signal, Args... args);
 
     std::unique_ptr<RowStore> FStore;
     QString FName;
@@ -126,4 +131,5 @@ private:
     bool FEof = true;
     RowValues FBuffer;
     QVector<bool> FChanged;
+    bool FAnnouncing = false;
 };

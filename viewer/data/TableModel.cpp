@@ -9,7 +9,12 @@ TableModel::TableModel(Table& table, QObject* parent) : QAbstractTableModel(pare
     connect(FTable, &Table::aboutToReset, this, [this] { beginResetModel(); });
     connect(FTable, &Table::reset, this, [this] {
         FMarkedRow = -1;
+        // Rows fetched from inside the reset's own announcement would reach the
+        // listeners still handling it before the reset; they are fetched when
+        // asked again.
+        FAnnouncingReset = true;
         endResetModel();
+        FAnnouncingReset = false;
     });
     connect(FTable, &Table::rowsAboutToBeAppended, this,
             [this](int first, int last) { beginInsertRows(QModelIndex(), first, last); });
@@ -47,7 +52,7 @@ int TableModel::columnCount(const QModelIndex& parent) const
 
 QVariant TableModel::data(const QModelIndex& index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return QVariant();
     const FieldKind kind = FTable->fields()[index.column()].kind;
     if (role == Qt::TextAlignmentRole) {
@@ -90,7 +95,7 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
 
 Qt::ItemFlags TableModel::flags(const QModelIndex& index) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
     if (!FTable->isReadOnly() && FTable->fields()[index.column()].kind != FieldKind::Blob)
@@ -137,11 +142,14 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
     }
 }
 
-bool TableModel::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && FTable->canLoadMore(); }
+bool TableModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && !FAnnouncingReset && FTable->canLoadMore();
+}
 
 void TableModel::fetchMore(const QModelIndex& parent)
 {
-    if (parent.isValid())
+    if (!canFetchMore(parent))
         return;
     try {
         FTable->loadMore();

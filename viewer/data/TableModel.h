@@ -42,4 +42,5 @@ private:
 
     Table* FTable;
     int FMarkedRow = -1;
+    bool FAnnouncingReset = false;
 };

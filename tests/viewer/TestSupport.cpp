@@ -1,0 +1,116 @@
+#include "TestSupport.h"
+
+#include "DataError.h"
+
+#include <QAtomicInt>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace testing {
+
+QString sampleDatabase() { return QStringLiteral(QEL_TEST_DATA_DIR "/sample/sample.sqlite"); }
+
+QString expectedPage(int taskId, const QString& kind)
+{
+    return QStringLiteral(QEL_TEST_DATA_DIR "/sample/expected/%1.%2.htm").arg(taskId).arg(kind);
+}
+
+QString demoPrefix() { return QStringLiteral("Q7f3pLm9Xa2Rt8Wc4Vb6Nz1Hy5Ks0Jd!"); }
+
+QString copySample(const QTemporaryDir& dir, const QString& name)
+{
+    const QString path = dir.filePath(name);
+    QFile::remove(path);
+    if (!QFile::copy(sampleDatabase(), path))
+        qFatal("cannot copy the sample database");
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return path;
+}
+
+namespace {
+
+template <typename Work>
+auto withConnection(const QString& file, Work work)
+{
+    static QAtomicInt counter;
+    const QString name = QStringLiteral("test-%1").arg(counter.fetchAndAddRelaxed(1));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        if (!db.open())
+            qFatal("cannot open %s", qPrintable(file));
+        QSqlQuery q(db);
+        work(q);
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+}  // namespace
+
+QVariantList query(const QString& file, const QString& sql)
+{
+    QVariantList result;
+    withConnection(file, [&](QSqlQuery& q) {
+        if (!q.exec(sql))
+            qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+        while (q.next())
+            result << q.value(0);
+    });
+    return result;
+}
+
+void execute(const QString& file, const QString& sql) { query(file, sql); }
+
+MemoryStore::MemoryStore(QString name, QVector<FieldInfo> fields, QVector<RowValues> rows, bool readOnly)
+    : FName(std::move(name)), FFields(std::move(fields)), FReadOnly(readOnly)
+{
+    for (int i = 0; i < rows.size(); ++i)
+        FRows.insert(i + 1, rows[i]);
+}
+
+QVector<RowKey> MemoryStore::keys(const RowFilter& filter, std::optional<RowKey> after, int limit)
+{
+    int column = -1;
+    if (!filter.isEmpty())
+        for (int i = 0; i < FFields.size(); ++i)
+            if (FFields[i].name == filter.condition().field)
+                column = i;
+    QVector<RowKey> result;
+    for (auto it = after ? FRows.upperBound(*after) : FRows.begin(); it != FRows.end() && result.size() < limit; ++it)
+        if (column < 0 || it->value(column).toLongLong() == filter.condition().value)
+            result << it.key();
+    keysHandedOut += result.size();
+    return result;
+}
+
+QVector<RowValues> MemoryStore::rows(const QVector<RowKey>& keys)
+{
+    QVector<RowValues> result;
+    for (RowKey key : keys) {
+        if (!FRows.contains(key))
+            throw DataError(QStringLiteral("no row %1").arg(key));
+        result << FRows.value(key);
+    }
+    rowsHandedOut += result.size();
+    return result;
+}
+
+RowKey MemoryStore::insertRow(const RowValues& values)
+{
+    const RowKey key = FRows.isEmpty() ? 1 : FRows.lastKey() + 1;
+    FRows.insert(key, values);
+    return key;
+}
+
+RowKey MemoryStore::updateRow(RowKey key, const RowValues& values, const QVector<bool>& changed)
+{
+    for (int i = 0; i < values.size(); ++i)
+        if (changed[i])
+            FRows[key][i] = values[i];
+    return key;
+}
+
+void MemoryStore::deleteRow(RowKey key) { FRows.remove(key); }
+
+}  // namespace testing

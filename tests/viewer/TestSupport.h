@@ -1,0 +1,65 @@
+#pragma once
+// Helpers shared by the viewer tests: the sample database, a scratch copy of
+// it, an in-memory store, and a main() that prepares the browser engine.
+
+#include "RowStore.h"
+
+#include <QApplication>
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+namespace testing {
+
+QString sampleDatabase();
+QString expectedPage(int taskId, const QString& kind);  // kind: "ques" or "ans"
+QString demoPrefix();
+
+// A writable copy of the sample database inside `dir`.
+QString copySample(const QTemporaryDir& dir, const QString& name = QStringLiteral("sample.sqlite"));
+
+// Runs SQL on a database file through a connection of its own, as another
+// program would; returns the first column of every row.
+QVariantList query(const QString& file, const QString& sql);
+void execute(const QString& file, const QString& sql);
+
+// A table held in memory. It counts what it was asked for, so tests can check
+// how much a table reads.
+class MemoryStore : public RowStore {
+public:
+    MemoryStore(QString name, QVector<FieldInfo> fields, QVector<RowValues> rows, bool readOnly);
+
+    QString name() const override { return FName; }
+    const QVector<FieldInfo>& fields() const override { return FFields; }
+    bool isReadOnly() const override { return FReadOnly; }
+    QVector<RowKey> keys(const RowFilter& filter, std::optional<RowKey> after, int limit) override;
+    QVector<RowValues> rows(const QVector<RowKey>& keys) override;
+    RowKey insertRow(const RowValues& values) override;
+    RowKey updateRow(RowKey key, const RowValues& values, const QVector<bool>& changed) override;
+    void deleteRow(RowKey key) override;
+
+    int keysHandedOut = 0;
+    int rowsHandedOut = 0;
+
+private:
+    QString FName;
+    QVector<FieldInfo> FFields;
+    QMap<RowKey, RowValues> FRows;
+    bool FReadOnly;
+};
+
+}  // namespace testing
+
+// QTEST_MAIN with the attribute the browser engine needs before the application exists.
+#define QEL_VIEWER_TEST_MAIN(TestClass)                                  \
+    int main(int argc, char* argv[])                                     \
+    {                                                                    \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);      \
+        QApplication application(argc, argv);                            \
+        TestClass test;                                                  \
+        QTEST_SET_MAIN_SOURCE_PATH                                       \
+        return QTest::qExec(&test, argc, argv);                          \
+    }

@@ -1,0 +1,350 @@
+// The window: its components and layout, the navigator's effect on the tasks
+// table and the file, in-place editing, an empty tasks table, closing.
+
+#include "BrowserPane.h"
+#include "Connection.h"
+#include "DataGrid.h"
+#include "Table.h"
+#include "TableModel.h"
+#include "TestSupport.h"
+#include "Unit1.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QToolButton>
+
+using namespace testing;
+
+Q_DECLARE_METATYPE(NavigateButton)
+
+namespace {
+
+struct OpenForm {
+    std::unique_ptr<TForm1> form;
+    QStringList errors;
+    std::unique_ptr<QAbstractItemModelTester> tasksTester;
+    std::unique_ptr<QAbstractItemModelTester> answersTester;
+};
+
+std::unique_ptr<OpenForm> openForm(const QString& database, const QString& pageDirectory)
+{
+    auto open = std::make_unique<OpenForm>();
+    open->form = std::make_unique<TForm1>(FormSettings{database, QString(), demoPrefix(), pageDirectory});
+    open->form->setErrorReporter([errors = &open->errors](const QString& message) { errors->append(message); });
+    const auto mode = QAbstractItemModelTester::FailureReportingMode::QtTest;
+    open->tasksTester = std::make_unique<QAbstractItemModelTester>(open->form->DataSource1, mode);
+    open->answersTester = std::make_unique<QAbstractItemModelTester>(open->form->DataSource2, mode);
+    return open;
+}
+
+QList<int> taskIdsInFile(const QString& file)
+{
+    QList<int> ids;
+    for (const QVariant& id : query(file, "SELECT Id FROM t_Tasks ORDER BY rowid"))
+        ids << id.toInt();
+    return ids;
+}
+
+int currentTaskId(TForm1& form) { return form.ADOTable2->fieldByName("Id").asInteger(); }
+
+void click(TForm1& form, NavigateButton button) { form.DBNavigator2->button(button)->click(); }
+
+// Types into a cell of the tasks grid the way a user does: select it, type, Enter.
+void typeIntoCell(TForm1& form, int row, int column, const QString& text)
+{
+    DataGrid* grid = form.DBGrid1;
+    grid->setFocus();
+    grid->setCurrentIndex(form.DataSource1->index(row, column));
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto* editor = grid->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The grid commits the cell and deletes the editor from the event loop.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir FDir;
+    QString FFile;
+    std::unique_ptr<OpenForm> FOpen;
+
+    TForm1& form() { return *FOpen->form; }
+
+private slots:
+    void init()
+    {
+        FFile = copySample(FDir);
+        FOpen = openForm(FFile, FDir.path());
+    }
+
+    void cleanup()
+    {
+        QVERIFY2(FOpen->errors.isEmpty(), qPrintable(FOpen->errors.join('\n')));
+        FOpen.reset();
+    }
+
+    void layout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::newRow("DBGrid1") << "DBGrid1" << QRect(0, 24, 361, 153);
+        QTest::newRow("DBNavigator2") << "DBNavigator2" << QRect(248, 552, 240, 25);
+        QTest::newRow("WB1") << "WB1" << QRect(0, 184, 361, 353);
+        QTest::newRow("WB2") << "WB2" << QRect(368, 184, 476, 353);
+        QTest::newRow("DBGrid2") << "DBGrid2" << QRect(368, 24, 481, 153);
+    }
+
+    void layout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        auto* widget = form().findChild<QWidget*>(name);
+        QVERIFY(widget);
+        QCOMPARE(widget->parentWidget(), &form());
+        QCOMPARE(widget->geometry(), geometry);
+        // Nothing follows the window's size.
+        form().resize(form().size() + QSize(200, 100));
+        QCOMPARE(widget->geometry(), geometry);
+    }
+
+    void window()
+    {
+        QCOMPARE(form().windowTitle(), QString("Form1"));
+        QCOMPARE(form().pos(), QPoint(97, 123));
+        QCOMPARE(form().font().families().value(0), QString("MS Sans Serif"));
+        QCOMPARE(form().font().pixelSize(), 11);
+        for (const char* name : {"ADOConnection1", "ADOTable2", "ADOTable1", "DataSource1", "DataSource2"})
+            QVERIFY2(form().findChild<QObject*>(name), name);
+        QCOMPARE(form().DataSource1->columnCount(), 5);
+        QStringList titles;
+        for (int c = 0; c < 5; ++c)
+            titles << form().DataSource1->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(titles, (QStringList{"Id", "Caption", "HtmlContCmpr", "HtmlImgCont", "Score"}));
+        QVERIFY(!form().DBGrid1->horizontalHeader()->isHidden());
+        QVERIFY(!form().DBGrid1->verticalHeader()->isHidden());
+
+        // At start: the first task current, every answer listed, panes blank.
+        QCOMPARE(currentTaskId(form()), 1);
+        QCOMPARE(form().DataSource1->headerData(0, Qt::Vertical).toString(), TableModel::browseMark());
+        QCOMPARE(form().DataSource2->rowCount(), 13);
+        QVERIFY(form().WB1->url().isEmpty() && form().WB2->url().isEmpty());
+    }
+
+    // The five controls come in this order in the focus chain.
+    void tabOrder()
+    {
+        const QList<QWidget*> controls{form().DBGrid1, form().DBNavigator2, form().WB1, form().WB2, form().DBGrid2};
+        QStringList order;
+        for (QWidget* w = form().DBGrid1; order.size() < controls.size(); w = w->nextInFocusChain()) {
+            if (controls.contains(w) && !order.contains(w->objectName()))
+                order << w->objectName();
+            QVERIFY(w->nextInFocusChain() != form().DBGrid1 || order.size() == controls.size());
+        }
+        QCOMPARE(order, (QStringList{"DBGrid1", "DBNavigator2", "WB1", "WB2", "DBGrid2"}));
+
+        // Tab leaves a grid instead of moving between its cells.
+        form().show();
+        QVERIFY(QTest::qWaitForWindowActive(&form()));
+        form().DBGrid1->setFocus();
+        QTest::keyClick(form().DBGrid1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form().DBNavigator2);
+    }
+
+    void moves_data()
+    {
+        QTest::addColumn<int>("startRow");
+        QTest::addColumn<NavigateButton>("button");
+        QTest::addColumn<int>("expectedId");
+        QTest::newRow("first") << 3 << NavigateButton::First << 1;
+        QTest::newRow("prior") << 3 << NavigateButton::Prior << 3;
+        QTest::newRow("next") << 3 << NavigateButton::Next << 5;
+        QTest::newRow("last") << 0 << NavigateButton::Last << 6;
+        QTest::newRow("refresh") << 2 << NavigateButton::Refresh << 3;
+    }
+
+    // Each move changes the current row, not the file, and is reported.
+    void moves()
+    {
+        QFETCH(int, startRow);
+        QFETCH(NavigateButton, button);
+        QFETCH(int, expectedId);
+        form().ADOTable2->moveTo(startRow);
+        QSignalSpy reported(form().DBNavigator2, &Navigator::clicked);
+        click(form(), button);
+        QCOMPARE(currentTaskId(form()), expectedId);
+        QCOMPARE(reported.count(), 1);
+        QCOMPARE(reported.at(0).at(0).value<NavigateButton>(), button);
+        QTRY_COMPARE(form().DBGrid1->currentIndex().row(), form().ADOTable2->currentRow());
+        QCOMPARE(taskIdsInFile(FFile), (QList<int>{1, 2, 3, 4, 5, 6}));
+    }
+
+    void refreshShowsRowsAddedMeanwhile()
+    {
+        form().ADOTable2->moveTo(4);
+        execute(FFile, "INSERT INTO t_Tasks (Id, Caption) VALUES (7, 'added meanwhile')");
+        click(form(), NavigateButton::Refresh);
+        QCOMPARE(form().DataSource1->rowCount(), 7);
+        QCOMPARE(currentTaskId(form()), 5);
+    }
+
+    void deletion_data()
+    {
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<QList<int>>("idsAfter");
+        QTest::addColumn<int>("currentIdAfter");
+        QTest::newRow("confirmed") << true << QList<int>{1, 2, 4, 5, 6} << 4;
+        QTest::newRow("declined") << false << QList<int>{1, 2, 3, 4, 5, 6} << 3;
+    }
+
+    void deletion()
+    {
+        QFETCH(bool, confirmed);
+        QFETCH(QList<int>, idsAfter);
+        QFETCH(int, currentIdAfter);
+        int asked = 0;
+        form().DBNavigator2->setConfirmDelete([&] {
+            ++asked;
+            return confirmed;
+        });
+        form().ADOTable2->moveTo(2);
+        QSignalSpy reported(form().DBNavigator2, &Navigator::clicked);
+        click(form(), NavigateButton::Delete);
+        QCOMPARE(asked, 1);
+        QCOMPARE(reported.count(), 1);  // reported whether or not it was confirmed
+        QCOMPARE(taskIdsInFile(FFile), idsAfter);
+        QCOMPARE(form().DataSource1->rowCount(), idsAfter.size());
+        QCOMPARE(currentTaskId(form()), currentIdAfter);
+    }
+
+    void insertThenPost()
+    {
+        form().ADOTable2->moveTo(1);
+        click(form(), NavigateButton::Insert);
+        QCOMPARE(form().ADOTable2->state(), Table::State::Insert);
+        QCOMPARE(form().DataSource1->rowCount(), 7);
+        QCOMPARE(form().ADOTable2->currentRow(), 1);
+        QVERIFY(form().DBNavigator2->button(NavigateButton::Post)->isEnabled());
+        QVERIFY(!form().DBNavigator2->button(NavigateButton::Edit)->isEnabled());
+        typeIntoCell(form(), 1, 0, "42");
+        typeIntoCell(form(), 1, 1, "new task");
+        click(form(), NavigateButton::Post);
+        QCOMPARE(form().ADOTable2->state(), Table::State::Browse);
+        QCOMPARE(query(FFile, "SELECT Caption FROM t_Tasks WHERE Id = 42").value(0).toString(), QString("new task"));
+        // The posted row takes its place in table order and stays current.
+        QCOMPARE(currentTaskId(form()), 42);
+        QCOMPARE(form().ADOTable2->currentRow(), 6);
+    }
+
+    void insertThenCancel()
+    {
+        form().ADOTable2->moveTo(1);
+        click(form(), NavigateButton::Insert);
+        typeIntoCell(form(), 1, 1, "never kept");
+        click(form(), NavigateButton::Cancel);
+        QCOMPARE(form().DataSource1->rowCount(), 6);
+        QCOMPARE(currentTaskId(form()), 2);
+        QCOMPARE(taskIdsInFile(FFile), (QList<int>{1, 2, 3, 4, 5, 6}));
+    }
+
+    void editThenPostOrCancel_data()
+    {
+        QTest::addColumn<NavigateButton>("finish");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("post") << NavigateButton::Post << true;
+        QTest::newRow("cancel") << NavigateButton::Cancel << false;
+    }
+
+    void editThenPostOrCancel()
+    {
+        QFETCH(NavigateButton, finish);
+        QFETCH(bool, saved);
+        const QString before = query(FFile, "SELECT Caption FROM t_Tasks WHERE Id = 3").value(0).toString();
+        const QString captionAfter = saved ? QString("edited") : before;
+        form().ADOTable2->moveTo(2);
+        click(form(), NavigateButton::Edit);
+        QCOMPARE(form().ADOTable2->state(), Table::State::Edit);
+        typeIntoCell(form(), 2, 1, "edited");
+        click(form(), finish);
+        QCOMPARE(form().ADOTable2->state(), Table::State::Browse);
+        QCOMPARE(query(FFile, "SELECT Caption FROM t_Tasks WHERE Id = 3").value(0).toString(), captionAfter);
+        QCOMPARE(form().DataSource1->data(form().DataSource1->index(2, 1)).toString(), captionAfter);
+    }
+
+    // Typing into a cell and moving to another row saves the row.
+    void inPlaceEditSavedOnMove()
+    {
+        typeIntoCell(form(), 0, 1, "typed in place");
+        QCOMPARE(form().ADOTable2->state(), Table::State::Edit);
+        QTest::keyClick(form().DBGrid1, Qt::Key_Down);
+        QCOMPARE(form().ADOTable2->state(), Table::State::Browse);
+        QCOMPARE(currentTaskId(form()), 2);
+        QCOMPARE(query(FFile, "SELECT Caption FROM t_Tasks WHERE Id = 1").value(0).toString(),
+                 QString("typed in place"));
+    }
+
+    // Every key released in the grid or its cell editor is reported once; a
+    // mouse click is not.
+    void keyReleases()
+    {
+        QSignalSpy released(form().DBGrid1, &DataGrid::keyReleased);
+        form().DBGrid1->setFocus();
+        QTest::keyClick(form().DBGrid1, Qt::Key_Down);
+        QTest::keyRelease(form().DBGrid1, Qt::Key_Shift);
+        QTest::keyClick(form().DBGrid1, Qt::Key_PageDown);
+        QCOMPARE(released.count(), 3);
+        QCOMPARE(released.at(0).at(0).toInt(), int(Qt::Key_Down));
+        QCOMPARE(currentTaskId(form()), 6);
+
+        released.clear();
+        typeIntoCell(form(), 0, 1, "ab");  // F2, a, b, Return: four releases in grid and editor
+        QCOMPARE(released.count(), 4);
+
+        released.clear();
+        const QRect cell = form().DBGrid1->visualRect(form().DataSource1->index(3, 0));
+        QTest::mouseClick(form().DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(released.count(), 0);
+        QCOMPARE(currentTaskId(form()), 4);
+    }
+
+    void emptyTasksTable()
+    {
+        execute(FFile, "DELETE FROM t_Tasks");
+        auto open = openForm(FFile, FDir.path());
+        TForm1& f = *open->form;
+        QCOMPARE(f.DataSource1->rowCount(), 0);
+        QCOMPARE(f.ADOTable2->currentRow(), -1);
+        QVERIFY(f.ADOTable2->eof() && f.ADOTable2->bof());
+        QCOMPARE(f.DataSource2->rowCount(), 13);
+        QVERIFY(f.WB1->url().isEmpty() && f.WB2->url().isEmpty());
+        for (NavigateButton b : {NavigateButton::First, NavigateButton::Prior, NavigateButton::Next,
+                                 NavigateButton::Last, NavigateButton::Delete, NavigateButton::Post})
+            QVERIFY(!f.DBNavigator2->button(b)->isEnabled());
+        QVERIFY(f.DBNavigator2->button(NavigateButton::Insert)->isEnabled());
+        QVERIFY(open->errors.isEmpty());
+    }
+
+    void formClose()
+    {
+        form().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form()));
+        QVERIFY(form().close());
+        QVERIFY(!form().DBGrid1->isEnabled() && !form().DBGrid2->isEnabled());
+        QVERIFY(!form().ADOConnection1->isOpen());
+        QVERIFY(!form().ADOTable1->isActive() && !form().ADOTable2->isActive());
+        QCOMPARE(form().DataSource1->rowCount(), 0);
+        // The file is left as it was.
+        QCOMPARE(taskIdsInFile(FFile), (QList<int>{1, 2, 3, 4, 5, 6}));
+    }
+};
+
+QEL_VIEWER_TEST_MAIN(WindowTest)
+#include "tst_window.moc"
