@@ -51,7 +51,7 @@ const char kUsage[] =
     "  --seed S         content and lengths follow from it (default 1)\n"
     "  --verify N       tasks read back and deciphered with their answers (default 100)\n"
     "  --force          replace OUTPUT if it exists\n"
-    "  --prefix-file    holds the 32-character content key prefix; made when missing\n";
+    "  --prefix-file    settings file with the line ContentKeyPrefix=<32 characters>; made when missing\n";
 
 [[noreturn]] void Fail(const std::string& message) {
     throw std::runtime_error(message);
@@ -117,21 +117,27 @@ bool IsPrefix(const std::string& text) {
     return true;
 }
 
+// The prefix file is a settings file in the viewer's form, one line
+// "ContentKeyPrefix=<32 characters>"; a file holding only the 32 characters is
+// accepted too.
 std::string ReadOrMakePrefix(const std::string& path) {
+    static const std::string key = "ContentKeyPrefix=";
     std::ifstream in(path, std::ios::binary);
     if (in) {
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        if (!IsPrefix(text)) Fail(path + " does not hold 32 printable ASCII characters");
+        if (text.compare(0, key.size(), key) == 0) text.erase(0, key.size());
+        if (!IsPrefix(text)) Fail(path + " does not hold a prefix of 32 printable ASCII characters");
         return text;
     }
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!#%+-.";
+    // No quote, "#" or ";", which the settings file would take for quoting or comments.
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!%+-.";
     std::random_device rd;
     std::string prefix;
     for (int i = 0; i < 32; ++i) prefix += alphabet[rd() % (sizeof alphabet - 1)];
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (fd < 0) Fail("cannot create " + path);
-    const std::string line = prefix + "\n";
+    const std::string line = key + prefix + "\n";
     const bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
     ::close(fd);
     if (!ok) Fail("cannot write " + path);

@@ -35,7 +35,7 @@ TARGETS = {
 # Table order; workloads not listed come last.
 ORDER = ["BM_Init", "BM_EncryptBlock", "BM_CbcDecrypt", "BM_CbcEncrypt", "BM_Cfb8Encrypt", "BM_Cfb8Decrypt",
          "BM_CfbBlockEncrypt", "BM_CfbBlockDecrypt", "BM_Ofb", "BM_Ctr", "BM_Md5", "BM_Base64Encode",
-         "BM_Base64Decode", "BM_RowKey", "BM_DecryptContent"]
+         "BM_Base64Decode", "BM_RowKey", "BM_Md5Lifetime", "BM_DecryptContent"]
 
 
 def sort_key(key):
@@ -72,7 +72,7 @@ def run(binary, repetitions, min_time, bench_filter):
 
 
 def medians(report):
-    """{(workload, size): {side: entry}} from the median aggregates."""
+    """{(workload, size): {side: (ns per op, bytes per second or None)}} from the median aggregates."""
     rows = {}
     for b in report["benchmarks"]:
         if b.get("error_occurred"):
@@ -80,37 +80,60 @@ def medians(report):
         if b.get("run_type") != "aggregate" or b.get("aggregate_name") != "median":
             continue
         workload, side, size = parse_name(b["run_name"])
-        rows.setdefault((workload, size), {})[side] = b
+        scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
+        rows.setdefault((workload, size), {})[side] = (b["cpu_time"] * scale, b.get("bytes_per_second"))
     return rows
 
 
-def ns_per_op(entry):
-    scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[entry.get("time_unit", "ns")]
-    return entry["cpu_time"] * scale
+def median(values):
+    v = sorted(values)
+    return v[len(v) // 2] if len(v) % 2 else (v[len(v) // 2 - 1] + v[len(v) // 2]) / 2
 
 
-def show(entry):
-    if "bytes_per_second" in entry:
-        return "%.1f MB/s" % (entry["bytes_per_second"] / 1e6)
-    ns = ns_per_op(entry)
+def show(ns, bps):
+    if bps is not None:
+        return "%.1f MB/s" % (bps / 1e6)
     return "%.2f us" % (ns / 1e3) if ns >= 1e3 else "%.1f ns" % ns
 
 
-def table(rows):
-    lines = ["| workload | size | ours | peer | peer side | ratio | target | |",
-             "|---|---:|---:|---:|---|---:|---:|---|"]
-    for (workload, size) in sorted(rows, key=sort_key):
-        sides = rows[(workload, size)]
-        peers = [s for s in sides if s.startswith("openssl")]
+def combine(runs):
+    """Per (workload, size) and side: the median over runs of each run's median."""
+    out = {}
+    for key in set().union(*runs):
+        sides = {}
+        for side in set().union(*(r.get(key, {}) for r in runs)):
+            got = [r[key][side] for r in runs if side in r.get(key, {})]
+            bps = [b for _, b in got if b is not None]
+            sides[side] = (median([ns for ns, _ in got]), median(bps) if bps else None)
+        out[key] = sides
+    return out
+
+
+def table(runs):
+    rows = combine(runs)
+    many = len(runs) > 1
+    head = "| workload | size | ours | peer | peer side | ratio |%s target | |" % (" %d runs |" % len(runs) if many else "")
+    lines = [head, "|---|---:|---:|---:|---|---:|%s---:|---|" % ("---:|" if many else "")]
+    for key in sorted(rows, key=sort_key):
+        workload, size = key
+        sides = rows[key]
+        peers = sorted(s for s in sides if s.startswith("openssl"))
         if "ours" not in sides or not peers:
             continue
-        ours, peer = sides["ours"], sides[peers[0]]
-        ratio = ns_per_op(peer) / ns_per_op(ours)
-        target = TARGETS.get((workload, size))
+        peer = peers[0]
+        ratio = sides[peer][0] / sides["ours"][0]
+        per_run = [r[key][peer][0] / r[key]["ours"][0] for r in runs
+                   if "ours" in r.get(key, {}) and peer in r.get(key, {})]
+        spread = " %.2f-%.2f |" % (min(per_run), max(per_run)) if many else ""
+        target = TARGETS.get(key)
         verdict = "" if target is None else ("PASS" if ratio >= target else "MISS")
-        lines.append("| %s | %s | %s | %s | %s | %.2f | %s | %s |" % (
-            workload[3:], show_size(size), show(ours), show(peer), peers[0], ratio,
+        lines.append("| %s | %s | %s | %s | %s | %.2f |%s %s | %s |" % (
+            workload[3:], show_size(size), show(*sides["ours"]), show(*sides[peer]), peer, ratio, spread,
             "" if target is None else "%.2f" % target, verdict))
+    alone = ["%s%s: %s" % (w[3:], " " + show_size(z) if z else "", show(*rows[(w, z)]["ours"]))
+             for (w, z) in sorted(rows, key=sort_key) if list(rows[(w, z)]) == ["ours"]]
+    if alone:
+        lines += ["", "Ours only (no counterpart): " + "; ".join(alone)]
     return "\n".join(lines)
 
 
@@ -118,21 +141,33 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--binary", default=DEFAULT_BINARY, help="components_bench to run")
     ap.add_argument("--repetitions", type=int, default=3)
+    ap.add_argument("--runs", type=int, default=1,
+                    help="whole runs one after another; the table gives the median run and the spread")
     ap.add_argument("--min-time", type=float, default=None, help="seconds per repetition (library default 0.5)")
     ap.add_argument("--filter", default="", help="regular expression over benchmark names")
-    ap.add_argument("--json", help="also save the raw report here")
+    ap.add_argument("--json", help="also save the raw reports here (a list, one per run)")
+    ap.add_argument("--from-json", help="make the table from reports saved with --json instead of running")
     args = ap.parse_args()
 
-    report = run(args.binary, args.repetitions, args.min_time, args.filter)
+    if args.from_json:
+        with open(args.from_json) as f:
+            reports = json.load(f)
+        if isinstance(reports, dict):  # one report saved by the benchmark program itself
+            reports = [reports]
+    else:
+        reports = [run(args.binary, args.repetitions, args.min_time, args.filter) for _ in range(args.runs)]
     if args.json:
         with open(args.json, "w") as f:
-            json.dump(report, f, indent=1)
-    ctx = report.get("context", {})
-    print("%s, %d x %.0f MHz, load average %s, %d repetitions, medians of CPU time" % (
-        ctx.get("date", ""), ctx.get("num_cpus", 0), ctx.get("mhz_per_cpu", 0),
-        " ".join("%.2f" % x for x in ctx.get("load_avg", [])), args.repetitions))
+            json.dump(reports, f, indent=1)
+    for report in reports:
+        ctx = report.get("context", {})
+        print("%s, %d x %.0f MHz, load average %s" % (
+            ctx.get("date", ""), ctx.get("num_cpus", 0), ctx.get("mhz_per_cpu", 0),
+            " ".join("%.2f" % x for x in ctx.get("load_avg", []))))
+    print("%d run(s) of %d repetitions, medians of CPU time; ratio = OpenSSL's time / ours" % (
+        len(reports), args.repetitions))
     print()
-    print(table(medians(report)))
+    print(table([medians(r) for r in reports]))
     return 0
 
 

@@ -91,6 +91,14 @@ void RowKeyOpenSsl(benchmark::State& state) {
     }
 }
 
+// What the fresh component of every row costs by itself (no counterpart).
+void Md5LifetimeOurs(benchmark::State& state) {
+    for (auto _ : state) {
+        TQEL_md5 md5(nullptr);
+        benchmark::DoNotOptimize(&md5);
+    }
+}
+
 void DecryptContentOurs(benchmark::State& state) {
     const Rows& rows = PageRows();
     TQEL_blowfish bf(nullptr);  // the one cipher that serves every row
@@ -129,6 +137,7 @@ void DecryptContentOpenSsl(benchmark::State& state) {
 const bool registered = [] {
     // Key derivation alone, to show how the row's time splits.
     RegisterPair("BM_RowKey", "openssl_composed", RowKeyOurs, RowKeyOpenSsl);
+    benchmark::RegisterBenchmark("BM_Md5Lifetime/ours", Md5LifetimeOurs);
     RegisterPair("BM_DecryptContent", "openssl_composed", DecryptContentOurs, DecryptContentOpenSsl, {kPageBytes});
     return true;
 }();
