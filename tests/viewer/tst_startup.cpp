@@ -1,0 +1,351 @@
+// Start-up: where the settings come from, the settings file's safety, the
+// dialog, and the failures that end the program before the window shows.
+
+#include "Settings.h"
+#include "Startup.h"
+#include "TestSupport.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace testing;
+
+namespace {
+
+const QString PrefixA = QString(32, 'A');
+const QString PrefixB = QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb!");
+
+// A scratch world: a program directory, a working directory, a settings file
+// path, and an environment of our own.
+struct World {
+    QTemporaryDir dir;
+    SettingsPlaces places;
+
+    World()
+    {
+        QDir(dir.path()).mkpath("program");
+        QDir(dir.path()).mkpath("work");
+        places.programDir = dir.filePath("program");
+        places.currentDir = dir.filePath("work");
+        places.userFile = dir.filePath("config/qel-viewer/viewer.ini");
+    }
+
+    void setEnvironment(const QString& name, const QString& value) { places.environment.insert(name, value); }
+
+    void writeSettings(const QString& text, QFileDevice::Permissions permissions = QFileDevice::ReadOwner |
+                                                                                   QFileDevice::WriteOwner)
+    {
+        QDir().mkpath(QFileInfo(places.userFile).path());
+        QFile file(places.userFile);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+        file.close();
+        QVERIFY(file.setPermissions(permissions));
+    }
+};
+
+struct Run {
+    Startup startup;
+    QStringList errors;
+    QList<SecretsRequest> requests;
+};
+
+Run start(const World& world, std::optional<EnteredSecrets> answer = std::nullopt)
+{
+    Run run;
+    StartupHooks hooks;
+    hooks.askSecrets = [&](const SecretsRequest& request) {
+        run.requests << request;
+        return answer;
+    };
+    hooks.showError = [&](const QString& message) { run.errors << message; };
+    run.startup = startViewer(world.places, hooks);
+    return run;
+}
+
+// No message may carry a secret.
+void checkNoSecretShown(const Run& run)
+{
+    for (const QString& message : run.errors)
+        for (const QString& secret : {PrefixA, PrefixB, demoPrefix(), PrefixA.left(31)})
+            QVERIFY2(!message.contains(secret), qPrintable(message));
+}
+
+}  // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void failures_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("damage");  // how the sample copy is spoilt
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("messageNames");
+
+        QTest::newRow("missing file") << "absent.sqlite" << "delete" << int(ExitDatabaseError)
+                                      << QStringList{"absent.sqlite", "does not exist"};
+        QTest::newRow("not a database") << "notes.txt" << "text" << int(ExitDatabaseError)
+                                        << QStringList{"notes.txt", "not a database"};
+        QTest::newRow("damaged SQLite file") << "damaged.sqlite" << "truncate" << int(ExitDatabaseError)
+                                             << QStringList{"damaged.sqlite"};
+        QTest::newRow("missing table") << "1.mdb" << "DROP TABLE t_Answers" << int(ExitDatabaseError)
+                                       << QStringList{"1.mdb", "\"t_Answers\""};
+        QTest::newRow("missing field") << "1.mdb" << "ALTER TABLE t_Answers DROP COLUMN TaskID"
+                                       << int(ExitDatabaseError) << QStringList{"\"t_Answers\"", "\"TaskID\""};
+        QTest::newRow("blob field of another kind")
+            << "1.mdb" << "ALTER TABLE t_Tasks RENAME COLUMN HtmlContCmpr TO Old; "
+                          "ALTER TABLE t_Tasks ADD COLUMN HtmlContCmpr TEXT"
+            << int(ExitDatabaseError) << QStringList{"\"HtmlContCmpr\"", "blob"};
+    }
+
+    void failures()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, damage);
+        QFETCH(int, status);
+        QFETCH(QStringList, messageNames);
+
+        World world;
+        const QString file = copySample(world.dir, fileName);
+        if (damage == "delete") {
+            QFile::remove(file);
+        } else if (damage == "text") {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("Id;Caption\n1;not a database\n");
+        } else if (damage == "truncate") {
+            QVERIFY(QFile::resize(file, 512));
+        } else {
+            for (const QString& statement : damage.split("; "))
+                execute(file, statement);
+        }
+        world.setEnvironment(settings::DatabaseVariable, file);
+        world.setEnvironment(settings::PrefixVariable, PrefixA);
+
+        const Run run = start(world);
+        QVERIFY(!run.startup.form);
+        QCOMPARE(run.startup.exitStatus, status);
+        QCOMPARE(run.errors.size(), 1);
+        for (const QString& name : messageNames)
+            QVERIFY2(run.errors[0].contains(name), qPrintable(run.errors[0]));
+        QVERIFY(run.requests.isEmpty());
+    }
+
+    void noDatabaseAnywhere()
+    {
+        World world;
+        const Run run = start(world);
+        QCOMPARE(run.startup.exitStatus, int(ExitSettingsError));
+        QVERIFY2(run.errors.value(0).contains(settings::DatabaseVariable), qPrintable(run.errors.value(0)));
+    }
+
+    void prefixOrder_data()
+    {
+        QTest::addColumn<QString>("environment");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("expected");  // empty: asked in the dialog
+        QTest::newRow("environment before file") << PrefixA << PrefixB << PrefixA;
+        QTest::newRow("file without environment") << "" << PrefixB << PrefixB;
+        QTest::newRow("neither: dialog") << "" << "" << "";
+    }
+
+    void prefixOrder()
+    {
+        QFETCH(QString, environment);
+        QFETCH(QString, file);
+        QFETCH(QString, expected);
+
+        World world;
+        world.setEnvironment(settings::DatabaseVariable, copySample(world.dir));
+        world.setEnvironment(settings::PrefixVariable, environment);  // empty counts as unset
+        if (!file.isEmpty())
+            world.writeSettings(QString("# comment\n[General]\nContentKeyPrefix = \"%1\"\n").arg(file));
+
+        const ViewerSettings read = readSettings(world.places);
+        QCOMPARE(read.contentKeyPrefix.value_or(QString()), expected);
+
+        EnteredSecrets typed;
+        typed.contentKeyPrefix = PrefixA;
+        const Run run = start(world, typed);
+        QVERIFY2(run.startup.form, qPrintable(run.errors.join('\n')));
+        QCOMPARE(run.requests.size(), expected.isEmpty() ? 1 : 0);
+        for (const SecretsRequest& request : run.requests) {
+            QVERIFY(request.askPrefix);
+            QVERIFY(!request.askPassword);  // an SQLite file has no password
+        }
+    }
+
+    void databaseOrder_data()
+    {
+        QTest::addColumn<QStringList>("present");  // environment, file, work, program, demo
+        QTest::addColumn<QString>("expected");
+        const QStringList all{"environment", "file", "work", "program", "demo"};
+        QTest::newRow("environment first") << all << "env/chosen.sqlite";
+        QTest::newRow("settings file, relative to it") << all.mid(1) << "config/qel-viewer/chosen.sqlite";
+        QTest::newRow("1.mdb in the current directory") << all.mid(2) << "work/1.mdb";
+        QTest::newRow("1.mdb beside the program") << all.mid(3) << "program/1.mdb";
+        QTest::newRow("the demo") << all.mid(4) << "program/demo.sqlite";
+    }
+
+    void databaseOrder()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(QString, expected);
+
+        World world;
+        for (const char* dir : {"env", "config/qel-viewer"})
+            QDir(world.dir.path()).mkpath(dir);
+        if (present.contains("environment"))
+            world.setEnvironment(settings::DatabaseVariable, world.dir.filePath("env/chosen.sqlite"));
+        if (present.contains("file"))
+            world.writeSettings("Database=chosen.sqlite\n");
+        if (present.contains("work"))
+            copySample(world.dir, "work/1.mdb");
+        if (present.contains("program"))
+            copySample(world.dir, "program/1.mdb");
+        if (present.contains("demo")) {
+            copySample(world.dir, "program/demo.sqlite");
+            QFile demo(world.dir.filePath("program/demo.ini"));
+            QVERIFY(demo.open(QIODevice::WriteOnly));
+            demo.write(QString("ContentKeyPrefix=%1\n").arg(demoPrefix()).toUtf8());
+        }
+        world.setEnvironment(settings::PrefixVariable, PrefixA);
+
+        const ViewerSettings read = readSettings(world.places);
+        QCOMPARE(read.databasePath, world.dir.filePath(expected));
+        QCOMPARE(read.demo, expected.endsWith("demo.sqlite"));
+        // The demo reads with its own prefix, whatever else is set.
+        QCOMPARE(*read.contentKeyPrefix, read.demo ? demoPrefix() : PrefixA);
+    }
+
+    void settingsFileOthersCanRead_data()
+    {
+        QTest::addColumn<int>("permissions");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("owner only") << int(QFileDevice::ReadOwner | QFileDevice::WriteOwner) << false;
+        QTest::newRow("group can read") << int(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ReadGroup)
+                                        << true;
+        QTest::newRow("anyone can read") << int(QFileDevice::ReadOwner | QFileDevice::ReadOther) << true;
+    }
+
+    void settingsFileOthersCanRead()
+    {
+        QFETCH(int, permissions);
+        QFETCH(bool, refused);
+        World world;
+        world.setEnvironment(settings::DatabaseVariable, copySample(world.dir));
+        world.writeSettings(QString("ContentKeyPrefix=%1\n").arg(PrefixB), QFileDevice::Permissions(permissions));
+
+        const Run run = start(world);
+        checkNoSecretShown(run);
+        QCOMPARE(!run.startup.form, refused);
+        if (refused) {
+            QCOMPARE(run.startup.exitStatus, int(ExitSettingsError));
+            QVERIFY2(run.errors.value(0).contains("chmod 600 " + world.places.userFile), qPrintable(run.errors.value(0)));
+        }
+    }
+
+    void settingsFileErrors_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("misspelt key") << "ContentKeyPrefx=x\n" << "\"ContentKeyPrefx\"";
+        QTest::newRow("line without value") << "ContentKeyPrefix\n" << "line 1";
+    }
+
+    void settingsFileErrors()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, named);
+        World world;
+        world.setEnvironment(settings::DatabaseVariable, copySample(world.dir));
+        world.writeSettings(content);
+        const Run run = start(world);
+        QCOMPARE(run.startup.exitStatus, int(ExitSettingsError));
+        QVERIFY2(run.errors.value(0).contains(named), qPrintable(run.errors.value(0)));
+    }
+
+    void invalidPrefix_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("too short") << PrefixA.left(31);
+        QTest::newRow("too long") << PrefixA + "A";
+        QTest::newRow("not ASCII") << QString(31, 'A') + QChar(0xE9);
+    }
+
+    void invalidPrefix()
+    {
+        QFETCH(QString, prefix);
+        World world;
+        world.setEnvironment(settings::DatabaseVariable, copySample(world.dir));
+        world.setEnvironment(settings::PrefixVariable, prefix);
+        const Run run = start(world);
+        checkNoSecretShown(run);
+        QVERIFY(!run.errors.value(0).contains(prefix));
+        QCOMPARE(run.startup.exitStatus, int(ExitSettingsError));
+        QVERIFY2(run.errors.value(0).contains("32") && run.errors.value(0).contains(settings::PrefixVariable),
+                 qPrintable(run.errors.value(0)));
+    }
+
+    void dialogCancelled()
+    {
+        World world;
+        world.setEnvironment(settings::DatabaseVariable, copySample(world.dir));
+        const Run run = start(world, std::nullopt);
+        QCOMPARE(run.requests.size(), 1);
+        QVERIFY(!run.startup.form);
+        QCOMPARE(run.startup.exitStatus, int(ExitSettingsError));
+    }
+
+    // "Remember" writes the file private to its owner, keeping its other lines.
+    void dialogRemembers()
+    {
+        World world;
+        world.writeSettings("# my viewer\nDatabase=mine.sqlite\n");
+        copySample(world.dir, "config/qel-viewer/mine.sqlite");
+        EnteredSecrets typed;
+        typed.contentKeyPrefix = PrefixB;
+        typed.remember = true;
+        const Run run = start(world, typed);
+        QVERIFY2(run.startup.form, qPrintable(run.errors.join('\n')));
+
+        const QFileInfo file(world.places.userFile);
+        QCOMPARE(file.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const ViewerSettings again = readSettings(world.places);
+        QCOMPARE(again.contentKeyPrefix.value_or(QString()), PrefixB);
+        QCOMPARE(again.databasePath, world.dir.filePath("config/qel-viewer/mine.sqlite"));
+        QFile text(world.places.userFile);
+        QVERIFY(text.open(QIODevice::ReadOnly));
+        QVERIFY(text.readAll().startsWith("# my viewer\n"));
+    }
+
+    void dialogMasksAndChecks()
+    {
+        SecretsDialog dialog({true, true, "/somewhere/viewer.ini"});
+        QCOMPARE(dialog.prefixEdit()->echoMode(), QLineEdit::Password);
+        QCOMPARE(dialog.passwordEdit()->echoMode(), QLineEdit::Password);
+        QVERIFY(dialog.rememberBox()->text().contains("/somewhere/viewer.ini"));
+        QPushButton* ok = dialog.buttons()->button(QDialogButtonBox::Ok);
+        QTest::keyClicks(dialog.prefixEdit(), PrefixA.left(31));
+        QVERIFY(!ok->isEnabled());
+        QTest::keyClicks(dialog.prefixEdit(), "A");
+        QVERIFY(ok->isEnabled());
+        QTest::keyClicks(dialog.passwordEdit(), "pw");
+        QCOMPARE(dialog.entered().contentKeyPrefix.value_or(QString()), PrefixA);
+        QCOMPARE(dialog.entered().databasePassword.value_or(QString()), QString("pw"));
+
+        SecretsDialog prefixOnly({true, false, "/somewhere/viewer.ini"});
+        QVERIFY(!prefixOnly.passwordEdit());
+        QVERIFY(!prefixOnly.entered().databasePassword);
+    }
+};
+
+QEL_VIEWER_TEST_MAIN(StartupTest)
+#include "tst_startup.moc"
