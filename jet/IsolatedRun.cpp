@@ -1,6 +1,10 @@
 #include "IsolatedRun.h"
 
-#include "JetError.h"
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -8,11 +12,8 @@
 #include <cstring>
 #include <exception>
 #include <new>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include "JetError.h"
 
 namespace {
 
@@ -88,8 +89,7 @@ std::string seconds(std::chrono::milliseconds ms) {
 std::string describeStatus(int status, const IsolationLimits& limits) {
     if (WIFSIGNALED(status)) {
         const int sig = WTERMSIG(status);
-        if (sig == SIGXCPU)
-            return "it used more than " + std::to_string(limits.cpuSeconds) + " s of processor time";
+        if (sig == SIGXCPU) return "it used more than " + std::to_string(limits.cpuSeconds) + " s of processor time";
         return "the reading process crashed (signal " + std::to_string(sig) + ", " + strsignal(sig) + ")";
     }
     if (WIFEXITED(status)) return "the reading process ended with status " + std::to_string(WEXITSTATUS(status));
@@ -123,8 +123,8 @@ std::string runIsolated(const std::function<std::string()>& work, const Isolatio
     const auto deadline = std::chrono::steady_clock::now() + limits.wallClock;
     char buffer[65536];
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             failure = "it did not finish within " + seconds(limits.wallClock);
             break;

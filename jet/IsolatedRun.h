@@ -7,6 +7,12 @@
 // The child runs only `work` and leaves with _exit(): no destructors, no atexit
 // handlers, no stdio flushing of the parent's buffers. Its standard output and
 // error go to /dev/null.
+//
+// The parent may have other threads (a Qt program has several). After fork()
+// only the calling thread exists in the child; glibc's malloc is safe there, but
+// a lock another thread held at that moment (iconv's, for one) would stay held
+// and stall the child. The wall-clock limit turns that rare case into an error
+// too, which is why it exists besides the processor-time limit.
 
 #include <chrono>
 #include <cstdint>
@@ -14,8 +20,8 @@
 #include <string>
 
 struct IsolationLimits {
-    std::chrono::milliseconds wallClock{30000};  // then the child is killed
-    unsigned cpuSeconds = 20;                     // processor time, enforced by the kernel
+    std::chrono::milliseconds wallClock{30000};      // then the child is killed
+    unsigned cpuSeconds = 20;                        // processor time, enforced by the kernel
     uint64_t extraAddressSpace = uint64_t(3) << 30;  // on top of what the process maps at fork time
     uint64_t maxResultBytes = (uint64_t(1) << 30) + (uint64_t(64) << 20);
 };

@@ -1,22 +1,25 @@
 #include "JetDatabase.h"
 
-#include "JetError.h"
-#include "JetHeader.h"
-#include "SnapshotWire.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "JetError.h"
+#include "JetHeader.h"
+#include "SnapshotWire.h"
 
 namespace {
 
 // The catalog's table definition is on page 2: anything shorter has no tables.
 constexpr uint64_t kMinimumPages = 3;
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string quoted(const std::string& s) {
+    return "\"" + s + "\"";
+}
 
 class ReadOnlyFile {
 public:

@@ -7,14 +7,14 @@
 // child process under time and memory limits (see IsolatedRun.h), so a damaged
 // or hostile file gives an EJetError, never a crash or a hang.
 
-#include "IsolatedRun.h"
-#include "JetSnapshot.h"
-#include "MdbReader.h"
-
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "IsolatedRun.h"
+#include "JetSnapshot.h"
+#include "MdbReader.h"
 
 struct JetOpenOptions {
     std::vector<std::string> tables;  // tables to read, in this order; empty: every user table

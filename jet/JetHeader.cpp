@@ -1,13 +1,13 @@
 #include "JetHeader.h"
 
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
 #include "JetError.h"
 #include "JetText.h"
 #include "LittleEndian.h"
 #include "Rc4.h"
-
-#include <cmath>
-#include <cstring>
-#include <string_view>
 
 namespace {
 
@@ -65,17 +65,23 @@ JetHeader parseJetHeader(const uint8_t* page, size_t size, const std::string& fi
 
     JetHeader header;
     switch (page[kVersionOffset]) {
-    case 0: header.version = 3; header.pageSize = 2048; break;
-    case 1: header.version = 4; header.pageSize = 4096; break;
-    default:
-        throw EJetError("\"" + fileName + "\" has Jet format version " + std::to_string(page[kVersionOffset]) +
-                        "; only Jet 3 and Jet 4 (.mdb) files can be opened");
+        case 0:
+            header.version = 3;
+            header.pageSize = 2048;
+            break;
+        case 1:
+            header.version = 4;
+            header.pageSize = 4096;
+            break;
+        default:
+            throw EJetError("\"" + fileName + "\" has Jet format version " + std::to_string(page[kVersionOffset]) +
+                            "; only Jet 3 and Jet 4 (.mdb) files can be opened");
     }
     return header;
 }
 
-PasswordCheck checkDatabasePassword(const uint8_t* page, size_t size, const JetHeader& header,
-                                    const std::string& given, const std::string& fileName) {
+PasswordCheck checkDatabasePassword(const uint8_t* page, size_t size, const JetHeader& header, const std::string& given,
+                                    const std::string& fileName) {
     if (size < kJetHeaderBytes) throw EJetError("\"" + fileName + "\": the header page is incomplete");
 
     // Decipher the obscured area of a copy of the header.

@@ -29,5 +29,5 @@ enum class PasswordCheck { NoPassword, Matches, Wrong };
 // without one gives NoPassword whatever is given. Throws EJetError naming
 // `fileName` when the header's creation date, which masks a Jet 4 password,
 // cannot be a date.
-PasswordCheck checkDatabasePassword(const uint8_t* page, size_t size, const JetHeader& header,
-                                    const std::string& given, const std::string& fileName);
+PasswordCheck checkDatabasePassword(const uint8_t* page, size_t size, const JetHeader& header, const std::string& given,
+                                    const std::string& fileName);

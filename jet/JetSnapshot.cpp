@@ -4,22 +4,38 @@
 
 const char* jetTypeName(JetType type) {
     switch (type) {
-    case JetType::Boolean: return "Yes/No";
-    case JetType::Byte: return "Byte";
-    case JetType::Integer: return "Integer";
-    case JetType::LongInteger: return "Long Integer";
-    case JetType::Currency: return "Currency";
-    case JetType::Single: return "Single";
-    case JetType::Double: return "Double";
-    case JetType::DateTime: return "Date/Time";
-    case JetType::Binary: return "Binary";
-    case JetType::Text: return "Text";
-    case JetType::Ole: return "OLE Object";
-    case JetType::Memo: return "Memo";
-    case JetType::ReplicationId: return "Replication ID";
-    case JetType::Numeric: return "Decimal";
-    case JetType::Complex: return "Complex";
-    case JetType::Unknown: break;
+        case JetType::Boolean:
+            return "Yes/No";
+        case JetType::Byte:
+            return "Byte";
+        case JetType::Integer:
+            return "Integer";
+        case JetType::LongInteger:
+            return "Long Integer";
+        case JetType::Currency:
+            return "Currency";
+        case JetType::Single:
+            return "Single";
+        case JetType::Double:
+            return "Double";
+        case JetType::DateTime:
+            return "Date/Time";
+        case JetType::Binary:
+            return "Binary";
+        case JetType::Text:
+            return "Text";
+        case JetType::Ole:
+            return "OLE Object";
+        case JetType::Memo:
+            return "Memo";
+        case JetType::ReplicationId:
+            return "Replication ID";
+        case JetType::Numeric:
+            return "Decimal";
+        case JetType::Complex:
+            return "Complex";
+        case JetType::Unknown:
+            break;
     }
     return "Unknown";
 }
@@ -35,8 +51,8 @@ JetValue JetValue::make(Kind kind, int64_t i, double d, std::string b) {
 
 bool JetValue::operator==(const JetValue& other) const {
     // Reals compare by bit pattern so that a value equals its own copy, NaN included.
-    return kind == other.kind && integer == other.integer &&
-           std::memcmp(&real, &other.real, sizeof real) == 0 && bytes == other.bytes;
+    return kind == other.kind && integer == other.integer && std::memcmp(&real, &other.real, sizeof real) == 0 &&
+           bytes == other.bytes;
 }
 
 bool sameJetName(std::string_view a, std::string_view b) {

@@ -11,15 +11,15 @@
 enum class JetType : uint8_t {
     Boolean,
     Byte,
-    Integer,        // 16 bit
-    LongInteger,    // 32 bit
+    Integer,      // 16 bit
+    LongInteger,  // 32 bit
     Currency,
     Single,
     Double,
     DateTime,
-    Binary,         // short fixed binary
+    Binary,  // short fixed binary
     Text,
-    Ole,            // OLE object / long binary
+    Ole,  // OLE object / long binary
     Memo,
     ReplicationId,  // GUID
     Numeric,        // decimal

@@ -35,9 +35,12 @@ public:
             }
             flush();
         }
-        if (unit >= 0xD800 && unit <= 0xDBFF) FHigh = unit;
-        else if (unit >= 0xDC00 && unit <= 0xDFFF) appendUtf8(FOut, 0xFFFD);
-        else appendUtf8(FOut, unit);
+        if (unit >= 0xD800 && unit <= 0xDBFF)
+            FHigh = unit;
+        else if (unit >= 0xDC00 && unit <= 0xDFFF)
+            appendUtf8(FOut, 0xFFFD);
+        else
+            appendUtf8(FOut, unit);
     }
 
     void flush() {

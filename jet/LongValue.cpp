@@ -1,11 +1,11 @@
 #include "LongValue.h"
 
-#include "JetError.h"
-#include "LittleEndian.h"
-
 #include <algorithm>
 #include <cstring>
 #include <unordered_set>
+
+#include "JetError.h"
+#include "LittleEndian.h"
 
 namespace {
 
@@ -22,7 +22,9 @@ std::string describe(uint32_t pointer) {
     return "page " + std::to_string(pointer >> 8) + " row " + std::to_string(pointer & 0xFF);
 }
 
-std::string bytes(uint64_t n) { return std::to_string(n) + " bytes"; }
+std::string bytes(uint64_t n) {
+    return std::to_string(n) + " bytes";
+}
 
 }  // namespace
 
@@ -44,8 +46,7 @@ LongValueRow longValuePageRow(const uint8_t* page, size_t pageSize, size_t rowCo
     return {page + start, end - start};
 }
 
-std::string readLongValue(LongValueSource& source, const uint8_t* reference, size_t referenceSize,
-                          uint64_t maxBytes) {
+std::string readLongValue(LongValueSource& source, const uint8_t* reference, size_t referenceSize, uint64_t maxBytes) {
     if (referenceSize < kLongValueReferenceSize)
         throw EJetError("its long-value reference is cut short (" + bytes(referenceSize) + ")");
     const uint32_t word = readLe32(reference);
@@ -56,41 +57,41 @@ std::string readLongValue(LongValueSource& source, const uint8_t* reference, siz
     uint32_t pointer = readLe32(reference + 4);
 
     switch (word & kStorageMask) {
-    case kInline: {
-        const size_t held = referenceSize - kLongValueReferenceSize;
-        if (held < declared)
-            throw EJetError("its inline long value holds " + bytes(held) + " of the " + bytes(declared) +
-                            " it declares");
-        return std::string(reinterpret_cast<const char*>(reference + kLongValueReferenceSize), declared);
-    }
-    case kSingleRow: {
-        const LongValueRow row = source.row(pointer);
-        if (row.size < declared)
-            throw EJetError("its long value at " + describe(pointer) + " holds " + bytes(row.size) + " of the " +
-                            bytes(declared) + " it declares");
-        return std::string(reinterpret_cast<const char*>(row.data), declared);
-    }
-    case kChain: {
-        std::string value;
-        value.reserve(std::min<size_t>(declared, size_t(1) << 20));
-        std::unordered_set<uint32_t> visited;
-        while (value.size() < declared) {
-            if (pointer == 0)
-                throw EJetError("its long-value chain ends after " + bytes(value.size()) + " of the " +
-                                bytes(declared) + " it declares");
-            if (!visited.insert(pointer).second)
-                throw EJetError("its long-value chain loops back to " + describe(pointer));
-            const LongValueRow row = source.row(pointer);
-            // Each link is the next link's pointer followed by at least one byte of data.
-            if (row.size <= 4) throw EJetError("its long-value chain has an empty link at " + describe(pointer));
-            const uint32_t next = readLe32(row.data);
-            const size_t take = std::min<size_t>(row.size - 4, declared - value.size());
-            value.append(reinterpret_cast<const char*>(row.data + 4), take);
-            pointer = next;
+        case kInline: {
+            const size_t held = referenceSize - kLongValueReferenceSize;
+            if (held < declared)
+                throw EJetError("its inline long value holds " + bytes(held) + " of the " + bytes(declared) +
+                                " it declares");
+            return std::string(reinterpret_cast<const char*>(reference + kLongValueReferenceSize), declared);
         }
-        return value;
-    }
-    default:
-        throw EJetError("its long-value reference has unknown storage flags");
+        case kSingleRow: {
+            const LongValueRow row = source.row(pointer);
+            if (row.size < declared)
+                throw EJetError("its long value at " + describe(pointer) + " holds " + bytes(row.size) + " of the " +
+                                bytes(declared) + " it declares");
+            return std::string(reinterpret_cast<const char*>(row.data), declared);
+        }
+        case kChain: {
+            std::string value;
+            value.reserve(std::min<size_t>(declared, size_t(1) << 20));
+            std::unordered_set<uint32_t> visited;
+            while (value.size() < declared) {
+                if (pointer == 0)
+                    throw EJetError("its long-value chain ends after " + bytes(value.size()) + " of the " +
+                                    bytes(declared) + " it declares");
+                if (!visited.insert(pointer).second)
+                    throw EJetError("its long-value chain loops back to " + describe(pointer));
+                const LongValueRow row = source.row(pointer);
+                // Each link is the next link's pointer followed by at least one byte of data.
+                if (row.size <= 4) throw EJetError("its long-value chain has an empty link at " + describe(pointer));
+                const uint32_t next = readLe32(row.data);
+                const size_t take = std::min<size_t>(row.size - 4, declared - value.size());
+                value.append(reinterpret_cast<const char*>(row.data + 4), take);
+                pointer = next;
+            }
+            return value;
+        }
+        default:
+            throw EJetError("its long-value reference has unknown storage flags");
     }
 }

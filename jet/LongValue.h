@@ -11,8 +11,6 @@
 #include <cstdint>
 #include <string>
 
-
-
 // Bytes of one row of a long-value page, valid until the next page read.
 struct LongValueRow {
     const uint8_t* data = nullptr;
@@ -31,8 +29,7 @@ constexpr size_t kLongValueReferenceSize = 12;
 
 // Reads the whole value that `reference` (the field's bytes in the row,
 // `referenceSize` of them) refers to. Throws EJetError saying what is wrong.
-std::string readLongValue(LongValueSource& source, const uint8_t* reference, size_t referenceSize,
-                          uint64_t maxBytes);
+std::string readLongValue(LongValueSource& source, const uint8_t* reference, size_t referenceSize, uint64_t maxBytes);
 
 // Finds row `row` of a long-value page of `pageSize` bytes whose row count is
 // at `rowCountOffset`. Throws EJetError naming `pageNumber` when the page is

@@ -25,46 +25,73 @@ struct TableDefFree {
 using Handle = std::unique_ptr<MdbHandle, HandleCloser>;
 using TableDef = std::unique_ptr<MdbTableDef, TableDefFree>;
 
-std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+std::string quoted(const std::string& name) {
+    return "\"" + name + "\"";
+}
 
 // A name from a fixed-size libmdb buffer, which a damaged file may leave unterminated.
-std::string nameOf(const char* buffer, size_t capacity) { return std::string(buffer, strnlen(buffer, capacity)); }
+std::string nameOf(const char* buffer, size_t capacity) {
+    return std::string(buffer, strnlen(buffer, capacity));
+}
 
 JetType typeOf(int mdbType) {
     switch (mdbType) {
-    case MDB_BOOL: return JetType::Boolean;
-    case MDB_BYTE: return JetType::Byte;
-    case MDB_INT: return JetType::Integer;
-    case MDB_LONGINT: return JetType::LongInteger;
-    case MDB_MONEY: return JetType::Currency;
-    case MDB_FLOAT: return JetType::Single;
-    case MDB_DOUBLE: return JetType::Double;
-    case MDB_DATETIME: return JetType::DateTime;
-    case MDB_BINARY: return JetType::Binary;
-    case MDB_TEXT: return JetType::Text;
-    case MDB_OLE: return JetType::Ole;
-    case MDB_MEMO: return JetType::Memo;
-    case MDB_REPID: return JetType::ReplicationId;
-    case MDB_NUMERIC: return JetType::Numeric;
-    case MDB_COMPLEX: return JetType::Complex;
-    default: return JetType::Unknown;
+        case MDB_BOOL:
+            return JetType::Boolean;
+        case MDB_BYTE:
+            return JetType::Byte;
+        case MDB_INT:
+            return JetType::Integer;
+        case MDB_LONGINT:
+            return JetType::LongInteger;
+        case MDB_MONEY:
+            return JetType::Currency;
+        case MDB_FLOAT:
+            return JetType::Single;
+        case MDB_DOUBLE:
+            return JetType::Double;
+        case MDB_DATETIME:
+            return JetType::DateTime;
+        case MDB_BINARY:
+            return JetType::Binary;
+        case MDB_TEXT:
+            return JetType::Text;
+        case MDB_OLE:
+            return JetType::Ole;
+        case MDB_MEMO:
+            return JetType::Memo;
+        case MDB_REPID:
+            return JetType::ReplicationId;
+        case MDB_NUMERIC:
+            return JetType::Numeric;
+        case MDB_COMPLEX:
+            return JetType::Complex;
+        default:
+            return JetType::Unknown;
     }
 }
 
 // Bytes a fixed-size value of this type needs in the row (0: any size).
 size_t fixedSize(JetType type) {
     switch (type) {
-    case JetType::Byte: return 1;
-    case JetType::Integer: return 2;
-    case JetType::LongInteger:
-    case JetType::Complex:
-    case JetType::Single: return 4;
-    case JetType::Currency:
-    case JetType::Double:
-    case JetType::DateTime: return 8;
-    case JetType::ReplicationId: return 16;
-    case JetType::Numeric: return 17;
-    default: return 0;
+        case JetType::Byte:
+            return 1;
+        case JetType::Integer:
+            return 2;
+        case JetType::LongInteger:
+        case JetType::Complex:
+        case JetType::Single:
+            return 4;
+        case JetType::Currency:
+        case JetType::Double:
+        case JetType::DateTime:
+            return 8;
+        case JetType::ReplicationId:
+            return 16;
+        case JetType::Numeric:
+            return 17;
+        default:
+            return 0;
     }
 }
 
@@ -187,27 +214,38 @@ private:
                             " bytes, the row holds " + std::to_string(n));
 
         switch (type) {
-        case JetType::Byte: return JetValue::integral(p[0]);
-        case JetType::Integer: return JetValue::integral(int16_t(readLe16(p)));
-        case JetType::LongInteger:
-        case JetType::Complex: return JetValue::integral(int32_t(readLe32(p)));
-        case JetType::Currency: return JetValue::currency(int64_t(readLe64(p)));
-        case JetType::Single: return JetValue::floating(readLeFloat(p));
-        case JetType::Double: return JetValue::floating(readLeDouble(p));
-        case JetType::DateTime: return JetValue::dateTime(readLeDouble(p));
-        case JetType::Text: return JetValue::text(text(p, n));
-        case JetType::ReplicationId: return JetValue::text(guidText(p));
-        case JetType::Numeric: {
-            std::unique_ptr<char, decltype(&g_free)> s(
-                mdb_numeric_to_string(FMdb, field.start, col.col_scale, col.col_prec), &g_free);
-            return JetValue::text(s ? s.get() : "");
-        }
-        case JetType::Memo: {
-            const std::string raw = readLongValue(FLongValues, p, n, FLimits.maxValueBytes);
-            return JetValue::text(text(reinterpret_cast<const uint8_t*>(raw.data()), raw.size()));
-        }
-        case JetType::Ole: return JetValue::binary(readLongValue(FLongValues, p, n, FLimits.maxValueBytes));
-        default: return JetValue::binary(std::string(reinterpret_cast<const char*>(p), n));
+            case JetType::Byte:
+                return JetValue::integral(p[0]);
+            case JetType::Integer:
+                return JetValue::integral(int16_t(readLe16(p)));
+            case JetType::LongInteger:
+            case JetType::Complex:
+                return JetValue::integral(int32_t(readLe32(p)));
+            case JetType::Currency:
+                return JetValue::currency(int64_t(readLe64(p)));
+            case JetType::Single:
+                return JetValue::floating(readLeFloat(p));
+            case JetType::Double:
+                return JetValue::floating(readLeDouble(p));
+            case JetType::DateTime:
+                return JetValue::dateTime(readLeDouble(p));
+            case JetType::Text:
+                return JetValue::text(text(p, n));
+            case JetType::ReplicationId:
+                return JetValue::text(guidText(p));
+            case JetType::Numeric: {
+                std::unique_ptr<char, decltype(&g_free)> s(
+                    mdb_numeric_to_string(FMdb, field.start, col.col_scale, col.col_prec), &g_free);
+                return JetValue::text(s ? s.get() : "");
+            }
+            case JetType::Memo: {
+                const std::string raw = readLongValue(FLongValues, p, n, FLimits.maxValueBytes);
+                return JetValue::text(text(reinterpret_cast<const uint8_t*>(raw.data()), raw.size()));
+            }
+            case JetType::Ole:
+                return JetValue::binary(readLongValue(FLongValues, p, n, FLimits.maxValueBytes));
+            default:
+                return JetValue::binary(std::string(reinterpret_cast<const char*>(p), n));
         }
     }
 

@@ -3,11 +3,11 @@
 // libmdb is a C library that trusts the file; openJetDatabase runs this in a
 // child process so that a crash or a hang in it cannot reach the caller.
 
-#include "JetSnapshot.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "JetSnapshot.h"
 
 struct JetContentLimits {
     uint64_t maxValueBytes = uint64_t(256) << 20;   // one long value

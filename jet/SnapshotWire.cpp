@@ -1,9 +1,9 @@
 #include "SnapshotWire.h"
 
+#include <cstring>
+
 #include "JetError.h"
 #include "LittleEndian.h"
-
-#include <cstring>
 
 namespace {
 
@@ -72,28 +72,45 @@ private:
 void writeValue(Writer& w, const JetValue& v) {
     w.u8(uint8_t(v.kind));
     switch (v.kind) {
-    case JetValue::Kind::Null: break;
-    case JetValue::Kind::Boolean: w.u8(uint8_t(v.integer)); break;
-    case JetValue::Kind::Integer:
-    case JetValue::Kind::Currency: w.u64(uint64_t(v.integer)); break;
-    case JetValue::Kind::Real:
-    case JetValue::Kind::DateTime: w.f64(v.real); break;
-    case JetValue::Kind::Text:
-    case JetValue::Kind::Bytes: w.str(v.bytes); break;
+        case JetValue::Kind::Null:
+            break;
+        case JetValue::Kind::Boolean:
+            w.u8(uint8_t(v.integer));
+            break;
+        case JetValue::Kind::Integer:
+        case JetValue::Kind::Currency:
+            w.u64(uint64_t(v.integer));
+            break;
+        case JetValue::Kind::Real:
+        case JetValue::Kind::DateTime:
+            w.f64(v.real);
+            break;
+        case JetValue::Kind::Text:
+        case JetValue::Kind::Bytes:
+            w.str(v.bytes);
+            break;
     }
 }
 
 JetValue readValue(Reader& r) {
     using Kind = JetValue::Kind;
     switch (Kind(r.u8())) {
-    case Kind::Null: return JetValue::null();
-    case Kind::Boolean: return JetValue::boolean(r.u8() != 0);
-    case Kind::Integer: return JetValue::integral(int64_t(r.u64()));
-    case Kind::Currency: return JetValue::currency(int64_t(r.u64()));
-    case Kind::Real: return JetValue::floating(r.f64());
-    case Kind::DateTime: return JetValue::dateTime(r.f64());
-    case Kind::Text: return JetValue::text(r.str());
-    case Kind::Bytes: return JetValue::binary(r.str());
+        case Kind::Null:
+            return JetValue::null();
+        case Kind::Boolean:
+            return JetValue::boolean(r.u8() != 0);
+        case Kind::Integer:
+            return JetValue::integral(int64_t(r.u64()));
+        case Kind::Currency:
+            return JetValue::currency(int64_t(r.u64()));
+        case Kind::Real:
+            return JetValue::floating(r.f64());
+        case Kind::DateTime:
+            return JetValue::dateTime(r.f64());
+        case Kind::Text:
+            return JetValue::text(r.str());
+        case Kind::Bytes:
+            return JetValue::binary(r.str());
     }
     throw EJetError("the snapshot data holds an unknown value kind");
 }

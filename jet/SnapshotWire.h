@@ -3,10 +3,10 @@
 // parent. The parent trusts nothing it receives: every count and length is
 // checked against the bytes actually there.
 
-#include "JetSnapshot.h"
-
 #include <string>
 #include <string_view>
+
+#include "JetSnapshot.h"
 
 std::string serializeSnapshot(const JetSnapshot& snapshot);
 

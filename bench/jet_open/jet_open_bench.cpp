@@ -5,13 +5,12 @@
 //
 // The "s_per_MB" column is wall-clock seconds per megabyte (10^6 bytes) of file.
 
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+
 #include "JetDatabase.h"
 #include "JetError.h"
 #include "MdbReader.h"
-
-#include <benchmark/benchmark.h>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -26,7 +25,9 @@ const JetFile kFiles[] = {
     {"test2V2000.mdb", "", {"MSP_PROJECTS"}},
 };
 
-std::string pathOf(const JetFile& file) { return std::string(QEL_JET_DATA_DIR) + "/" + file.name; }
+std::string pathOf(const JetFile& file) {
+    return std::string(QEL_JET_DATA_DIR) + "/" + file.name;
+}
 
 double megabytes(const std::string& path) {
     struct stat info {};
@@ -34,8 +35,8 @@ double megabytes(const std::string& path) {
 }
 
 void reportPerMegabyte(benchmark::State& state, const std::string& path) {
-    state.counters["s_per_MB"] =
-        benchmark::Counter(megabytes(path), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["s_per_MB"] = benchmark::Counter(
+        megabytes(path), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetBytesProcessed(int64_t(state.iterations() * megabytes(path) * 1e6));
 }
 

@@ -7,7 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-std::string jetData(const std::string& name) { return std::string(QEL_JET_DATA_DIR) + "/" + name; }
+std::string jetData(const std::string& name) {
+    return std::string(QEL_JET_DATA_DIR) + "/" + name;
+}
 
 std::string readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -44,11 +46,12 @@ void putLe32(std::string& bytes, size_t offset, uint32_t value) {
 
 namespace {
 
-constexpr size_t kPage = 4096;     // Jet 4
+constexpr size_t kPage = 4096;      // Jet 4
 constexpr size_t kRowCount = 0x0C;  // row count offset on a Jet 4 data page
 
 bool isLongValuePage(const std::string& file, size_t page) {
-    return (page + 1) * kPage <= file.size() && file[page * kPage] == 1 && file.compare(page * kPage + 4, 4, "LVAL") == 0;
+    return (page + 1) * kPage <= file.size() && file[page * kPage] == 1 &&
+           file.compare(page * kPage + 4, 4, "LVAL") == 0;
 }
 
 // File offset of row `row` of page `page`.

@@ -29,9 +29,9 @@ void putLe32(std::string& bytes, size_t offset, uint32_t value);
 // Where one multi-page long value of a Jet 4 file lives: the 12-byte reference
 // in its row, and the file offsets of each chain link's next-pointer.
 struct LongValueChain {
-    size_t reference = 0;                  // file offset of the reference
-    std::vector<size_t> linkOffsets;       // file offset of each link (its next-pointer first)
-    std::vector<uint32_t> linkPointers;    // page * 256 + row of each link
+    size_t reference = 0;                // file offset of the reference
+    std::vector<size_t> linkOffsets;     // file offset of each link (its next-pointer first)
+    std::vector<uint32_t> linkPointers;  // page * 256 + row of each link
 };
 
 // Finds the one long value of `declaredLength` bytes stored as a chain in an

@@ -1,15 +1,15 @@
 // The child process that libmdb runs in: results come back whole, and every
 // way the child can fail becomes an EJetError in the caller.
 
-#include "IsolatedRun.h"
-#include "JetError.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <list>
 #include <stdexcept>
-#include <unistd.h>
+
+#include "IsolatedRun.h"
+#include "JetError.h"
 
 namespace {
 
@@ -36,7 +36,9 @@ struct Failure {
     const char* expected;  // part of the message
 };
 
-void PrintTo(const Failure& f, std::ostream* os) { *os << f.name; }
+void PrintTo(const Failure& f, std::ostream* os) {
+    *os << f.name;
+}
 
 class IsolatedRunFailure : public testing::TestWithParam<Failure> {};
 
@@ -67,14 +69,22 @@ std::string exhaustMemory() {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, IsolatedRunFailure,
-    testing::Values(
-        Failure{"Exception", []() -> std::string { throw EJetError("table \"x\" cannot be read"); },
-                "table \"x\" cannot be read"},
-        Failure{"Crash", []() -> std::string { raise(SIGSEGV); return ""; }, "crashed (signal 11"},
-        Failure{"Hang", []() -> std::string { for (;;) pause(); }, "did not finish within 1.5 s"},
-        Failure{"EndlessLoop", [] { return spin(); }, "did not finish within"},
-        Failure{"OutOfMemory", [] { return exhaustMemory(); }, "more memory than"},
-        Failure{"TooMuchOutput", [] { return std::string(size_t(40) << 20, 'x'); }, "more than 32 MiB"}),
+    testing::Values(Failure{"Exception", []() -> std::string { throw EJetError("table \"x\" cannot be read"); },
+                            "table \"x\" cannot be read"},
+                    Failure{"Crash",
+                            []() -> std::string {
+                                raise(SIGSEGV);
+                                return "";
+                            },
+                            "crashed (signal 11"},
+                    Failure{"Hang",
+                            []() -> std::string {
+                                for (;;) pause();
+                            },
+                            "did not finish within 1.5 s"},
+                    Failure{"EndlessLoop", [] { return spin(); }, "did not finish within"},
+                    Failure{"OutOfMemory", [] { return exhaustMemory(); }, "more memory than"},
+                    Failure{"TooMuchOutput", [] { return std::string(size_t(40) << 20, 'x'); }, "more than 32 MiB"}),
     [](const testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
 
 TEST(IsolatedRun, ProcessorTimeIsLimitedEvenWithoutAWallClock) {

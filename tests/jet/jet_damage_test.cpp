@@ -1,14 +1,14 @@
 // Damaged and hostile files: each gives an EJetError naming the file and the
 // fault, never a crash or a hang, and the file is left as it was.
 
-#include "JetDatabase.h"
-#include "JetError.h"
-#include "JetTestFiles.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <random>
+
+#include "JetDatabase.h"
+#include "JetError.h"
+#include "JetTestFiles.h"
 
 namespace {
 
@@ -40,7 +40,9 @@ struct Damage {
     const char* expected;  // part of the message
 };
 
-void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+void PrintTo(const Damage& d, std::ostream* os) {
+    *os << d.name;
+}
 
 class JetDamagedFile : public testing::TestWithParam<Damage> {};
 
@@ -63,7 +65,9 @@ TEST_P(JetDamagedFile, GivesAClearError) {
     EXPECT_TRUE(readBytes(path) == bytes) << "the file changed";
 }
 
-LongValueChain taskFourChain(const std::string& bytes) { return findLongValueChain(bytes, kLongPage); }
+LongValueChain taskFourChain(const std::string& bytes) {
+    return findLongValueChain(bytes, kLongPage);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Sample, JetDamagedFile,
@@ -89,11 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
                    putLe32(b, chain.linkOffsets[1], chain.linkPointers[0]);  // second link leads back to the first
                },
                "table \"t_Tasks\", row 4, field \"HtmlContCmpr\": its long-value chain loops back to page"},
-        Damage{"LongValueChainEndsEarly",
-               [](std::string& b) { putLe32(b, taskFourChain(b).reference, 20000); },
+        Damage{"LongValueChainEndsEarly", [](std::string& b) { putLe32(b, taskFourChain(b).reference, 20000); },
                "its long-value chain ends after 9650 bytes of the 20000 bytes it declares"},
-        Damage{"LongValueAboveTheCap",
-               [](std::string& b) { putLe32(b, taskFourChain(b).reference, 0x3FFFFFFF); },
+        Damage{"LongValueAboveTheCap", [](std::string& b) { putLe32(b, taskFourChain(b).reference, 0x3FFFFFFF); },
                "its declared length of 1073741823 bytes is above the limit of 268435456 bytes"},
         Damage{"LongValuePointsOutsideTheFile",
                [](std::string& b) {

@@ -1,16 +1,16 @@
 // Opening the fixture databases: every value read, the password check, and the
 // file left exactly as it was.
 
-#include "JetDatabase.h"
-#include "JetError.h"
-#include "JetTestFiles.h"
-#include "Rc4.h"
-
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <cstring>
 #include <memory>
+
+#include "JetDatabase.h"
+#include "JetError.h"
+#include "JetTestFiles.h"
+#include "Rc4.h"
 
 namespace {
 
@@ -45,25 +45,30 @@ std::vector<JetType> typesOf(const JetTable& table) {
 // One field of an SQLite row as the Jet value holding the same data.
 JetValue sqliteValue(sqlite3_stmt* row, int column) {
     switch (sqlite3_column_type(row, column)) {
-    case SQLITE_INTEGER: return JetValue::integral(sqlite3_column_int64(row, column));
-    case SQLITE_TEXT: return JetValue::text(reinterpret_cast<const char*>(sqlite3_column_text(row, column)));
-    case SQLITE_BLOB: {
-        const auto* p = static_cast<const char*>(sqlite3_column_blob(row, column));
-        return JetValue::binary(p ? std::string(p, size_t(sqlite3_column_bytes(row, column))) : std::string());
-    }
-    case SQLITE_NULL: return JetValue::null();
+        case SQLITE_INTEGER:
+            return JetValue::integral(sqlite3_column_int64(row, column));
+        case SQLITE_TEXT:
+            return JetValue::text(reinterpret_cast<const char*>(sqlite3_column_text(row, column)));
+        case SQLITE_BLOB: {
+            const auto* p = static_cast<const char*>(sqlite3_column_blob(row, column));
+            return JetValue::binary(p ? std::string(p, size_t(sqlite3_column_bytes(row, column))) : std::string());
+        }
+        case SQLITE_NULL:
+            return JetValue::null();
     }
     ADD_FAILURE() << "unexpected SQLite value type";
     return JetValue::null();
 }
 
 TEST(JetOpen, SampleEqualsItsSqliteFormInEveryRowAndField) {
-    const JetSnapshot snapshot = openUnchanged(jetData("sample.mdb"), kSamplePassword, tables({"t_Tasks", "t_Answers"}));
+    const JetSnapshot snapshot =
+        openUnchanged(jetData("sample.mdb"), kSamplePassword, tables({"t_Tasks", "t_Answers"}));
     ASSERT_EQ(snapshot.jetVersion, 4);
     ASSERT_EQ(snapshot.tables.size(), 2u);
     using T = JetType;
     EXPECT_EQ(typesOf(snapshot.tables[0]), (std::vector<T>{T::LongInteger, T::Text, T::Ole, T::Ole, T::LongInteger}));
-    EXPECT_EQ(typesOf(snapshot.tables[1]), (std::vector<T>{T::LongInteger, T::LongInteger, T::Text, T::Ole, T::Boolean}));
+    EXPECT_EQ(typesOf(snapshot.tables[1]),
+              (std::vector<T>{T::LongInteger, T::LongInteger, T::Text, T::Ole, T::Boolean}));
 
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open_v2(jetData("sample.sqlite").c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
@@ -107,6 +112,20 @@ TEST(JetOpen, ReadsALongBinaryValueAcrossAllItsPages) {
     EXPECT_TRUE(value.bytes == readBytes(jetData("test2BinData.dat")));
 }
 
+TEST(JetOpen, ReadsMemoAndTextAsUtf8) {
+    const JetSnapshot snapshot = openUnchanged(jetData("test2V2000.mdb"), "", tables({"MSP_PROJECTS"}));
+    const JetTable& table = snapshot.tables.at(0);
+    const auto field = [&](const char* name) { return table.rows.at(0).at(size_t(table.columnIndex(name))); };
+    EXPECT_EQ(table.columns[size_t(table.columnIndex("PROJ_PROP_AUTHOR"))].type, JetType::Memo);
+    const std::string author = field("PROJ_PROP_AUTHOR").bytes;
+    EXPECT_EQ(author.size(), 348u);
+    EXPECT_EQ(author.substr(0, 39), "Jon Iles this is a a vawesrasoih aksdkl");
+    EXPECT_EQ(author.substr(author.size() - 12), "jflksjadf as");
+    EXPECT_TRUE(field("PROJ_OPT_CURRENCY_SYMBOL") == JetValue::text("\xC2\xA3"));  // the pound sign
+    EXPECT_TRUE(field("PROJ_PROP_CATEGORY").isNull());
+    EXPECT_TRUE(field("PROJ_PROP_KEYWORDS").isNull());
+}
+
 struct FixtureRows {
     const char* file;
     const char* password;
@@ -115,7 +134,9 @@ struct FixtureRows {
     std::vector<std::vector<JetValue>> rows;
 };
 
-void PrintTo(const FixtureRows& f, std::ostream* os) { *os << f.file; }
+void PrintTo(const FixtureRows& f, std::ostream* os) {
+    *os << f.file;
+}
 
 using V = JetValue;
 
@@ -130,7 +151,8 @@ TEST_P(JetFixtureRows, ReadsEveryValue) {
     ASSERT_EQ(table->rows.size(), f.rows.size());
     for (size_t r = 0; r < f.rows.size(); ++r)
         for (size_t c = 0; c < f.rows[r].size(); ++c)
-            EXPECT_TRUE(table->rows[r].at(c) == f.rows[r][c]) << "row " << r + 1 << ", field " << table->columns[c].name;
+            EXPECT_TRUE(table->rows[r].at(c) == f.rows[r][c])
+                << "row " << r + 1 << ", field " << table->columns[c].name;
 }
 
 // Dates are days since 1899-12-30: 29932 is 1981-12-12, 27293 is 1974-09-21.
@@ -138,18 +160,33 @@ TEST_P(JetFixtureRows, ReadsEveryValue) {
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, JetFixtureRows,
     testing::Values(
-        FixtureRows{"V1997_no-password.mdb", "", 3, "Table1",
-                    {{V::text("a"), V::text("b"), V::integral(0), V::integral(0), V::integral(0), V::floating(0),
-                      V::dateTime(29932), V::currency(0), V::boolean(false)},
-                     {V::text("abcdefg"), V::text("hijklmnop"), V::integral(2), V::integral(222),
-                      V::integral(333333333), V::floating(444.555), V::dateTime(27293), V::currency(35000),
-                      V::boolean(true)}}},
-        FixtureRows{"V2000_with-password.mdb", "password", 4, "Table1",
-                    {{V::integral(1), V::text("One")}, {V::integral(2), V::text("Two")}, {V::integral(3), V::text("Three")}}},
-        FixtureRows{"V2003_with-password.mdb", "password", 4, "Table1",
-                    {{V::integral(1), V::text("One")}, {V::integral(2), V::text("Two")}, {V::integral(3), V::text("Three")}}},
-        FixtureRows{"db-enc.mdb", "", 4, "Table1",
-                    {{V::integral(1), V::text("hello"), V::integral(0)}, {V::integral(2), V::text("world"), V::integral(42)}}}),
+        FixtureRows{
+            "V1997_no-password.mdb",
+            "",
+            3,
+            "Table1",
+            {{V::text("a"), V::text("b"), V::integral(0), V::integral(0), V::integral(0), V::floating(0),
+              V::dateTime(29932), V::currency(0), V::boolean(false)},
+             {V::text("abcdefg"), V::text("hijklmnop"), V::integral(2), V::integral(222), V::integral(333333333),
+              V::floating(444.555), V::dateTime(27293), V::currency(35000), V::boolean(true)}}},
+        FixtureRows{
+            "V2000_with-password.mdb",
+            "password",
+            4,
+            "Table1",
+            {{V::integral(1), V::text("One")}, {V::integral(2), V::text("Two")}, {V::integral(3), V::text("Three")}}},
+        FixtureRows{
+            "V2003_with-password.mdb",
+            "password",
+            4,
+            "Table1",
+            {{V::integral(1), V::text("One")}, {V::integral(2), V::text("Two")}, {V::integral(3), V::text("Three")}}},
+        FixtureRows{
+            "db-enc.mdb",
+            "",
+            4,
+            "Table1",
+            {{V::integral(1), V::text("hello"), V::integral(0)}, {V::integral(2), V::text("world"), V::integral(42)}}}),
     [](const testing::TestParamInfo<FixtureRows>& info) {
         std::string name = info.param.file;
         for (char& ch : name)
@@ -163,7 +200,9 @@ struct PasswordCase {
     bool opens;
 };
 
-void PrintTo(const PasswordCase& c, std::ostream* os) { *os << c.file << (c.opens ? " (right password)" : " (wrong)"); }
+void PrintTo(const PasswordCase& c, std::ostream* os) {
+    *os << c.file << (c.opens ? " (right password)" : " (wrong)");
+}
 
 class JetPassword : public testing::TestWithParam<PasswordCase> {};
 
@@ -188,21 +227,19 @@ TEST_P(JetPassword, OpensOnlyWithTheStoredPasswordIfThereIsOne) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, JetPassword,
-                         testing::Values(PasswordCase{"sample.mdb", "Qa-Viewer-12", true},
-                                         PasswordCase{"sample.mdb", "qa-viewer-12", false},
-                                         PasswordCase{"sample.mdb", "Qa-Viewer-12 ", false},
-                                         PasswordCase{"sample.mdb", "", false},
-                                         PasswordCase{"V2000_with-password.mdb", "password", true},
-                                         PasswordCase{"V2000_with-password.mdb", "Wr0ngSecret", false},
-                                         PasswordCase{"V2000_with-password.mdb", "", false},
-                                         PasswordCase{"V2003_with-password.mdb", "password", true},
-                                         PasswordCase{"V2003_with-password.mdb", "letmein", false},
-                                         PasswordCase{"V2003_with-password.mdb", "", false},
-                                         PasswordCase{"V2000_no-password.mdb", "", true},
-                                         PasswordCase{"V2000_no-password.mdb", "Any-Setting-1", true},
-                                         PasswordCase{"V1997_no-password.mdb", "Any-Setting-1", true},
-                                         PasswordCase{"db-enc.mdb", "Any-Setting-1", true}));
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, JetPassword,
+    testing::Values(PasswordCase{"sample.mdb", "Qa-Viewer-12", true}, PasswordCase{"sample.mdb", "qa-viewer-12", false},
+                    PasswordCase{"sample.mdb", "Qa-Viewer-12 ", false}, PasswordCase{"sample.mdb", "", false},
+                    PasswordCase{"V2000_with-password.mdb", "password", true},
+                    PasswordCase{"V2000_with-password.mdb", "Wr0ngSecret", false},
+                    PasswordCase{"V2000_with-password.mdb", "", false},
+                    PasswordCase{"V2003_with-password.mdb", "password", true},
+                    PasswordCase{"V2003_with-password.mdb", "letmein", false},
+                    PasswordCase{"V2003_with-password.mdb", "", false}, PasswordCase{"V2000_no-password.mdb", "", true},
+                    PasswordCase{"V2000_no-password.mdb", "Any-Setting-1", true},
+                    PasswordCase{"V1997_no-password.mdb", "Any-Setting-1", true},
+                    PasswordCase{"db-enc.mdb", "Any-Setting-1", true}));
 
 // No fixture is a Jet 3 file with a password, nor has a password beyond ASCII:
 // these store one in a copy, the way the header keeps it.

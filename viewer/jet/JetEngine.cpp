@@ -1,10 +1,10 @@
 #include "JetEngine.h"
 
+#include <QFile>
+
 #include "JetDatabase.h"
 #include "JetHeader.h"
 #include "JetSnapshotDatabase.h"
-
-#include <QFile>
 
 DatabaseEngine jetDatabaseEngine() {
     DatabaseEngine e;

@@ -1,10 +1,10 @@
 #include "JetRowStore.h"
 
+#include <algorithm>
+
 #include "DataError.h"
 #include "JetSnapshot.h"
 #include "JetValueConversion.h"
-
-#include <algorithm>
 
 JetRowStore::JetRowStore(std::shared_ptr<const JetSnapshot> snapshot, const JetTable& table, const QString& filePath)
     : FSnapshot(std::move(snapshot)), FTable(table), FName(QString::fromStdString(table.name)), FFilePath(filePath) {
@@ -61,10 +61,14 @@ QVector<RowValues> JetRowStore::rows(const QVector<RowKey>& keys) {
     return result;
 }
 
-RowKey JetRowStore::insertRow(const RowValues&) { fail(QStringLiteral("Jet databases are opened read-only")); }
+RowKey JetRowStore::insertRow(const RowValues&) {
+    fail(QStringLiteral("Jet databases are opened read-only"));
+}
 
 RowKey JetRowStore::updateRow(RowKey, const RowValues&, const QVector<bool>&) {
     fail(QStringLiteral("Jet databases are opened read-only"));
 }
 
-void JetRowStore::deleteRow(RowKey) { fail(QStringLiteral("Jet databases are opened read-only")); }
+void JetRowStore::deleteRow(RowKey) {
+    fail(QStringLiteral("Jet databases are opened read-only"));
+}

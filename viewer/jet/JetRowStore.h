@@ -4,11 +4,10 @@
 // filter is answered from an index of the field's values, built the first time
 // that field is filtered on, so a filter change costs a lookup, not a scan.
 
-#include "RowStore.h"
-
 #include <QHash>
-
 #include <memory>
+
+#include "RowStore.h"
 
 struct JetSnapshot;
 struct JetTable;

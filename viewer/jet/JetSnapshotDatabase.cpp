@@ -1,11 +1,11 @@
 #include "JetSnapshotDatabase.h"
 
+#include <QFile>
+
 #include "DataError.h"
 #include "JetDatabase.h"
 #include "JetError.h"
 #include "JetRowStore.h"
-
-#include <QFile>
 
 namespace {
 
@@ -24,8 +24,8 @@ struct PasswordCopy {
 JetSnapshotDatabase::JetSnapshotDatabase(const QString& path, const QString& password) : FPath(path) {
     try {
         const PasswordCopy copy(password);
-        FSnapshot = std::make_shared<const JetSnapshot>(
-            openJetDatabase(QFile::encodeName(path).toStdString(), copy.text));
+        FSnapshot =
+            std::make_shared<const JetSnapshot>(openJetDatabase(QFile::encodeName(path).toStdString(), copy.text));
     } catch (const EJetError& e) {
         throw DataError(QString::fromStdString(e.Message()));
     }
@@ -40,4 +40,6 @@ std::unique_ptr<RowStore> JetSnapshotDatabase::openTable(const QString& name) {
     return std::make_unique<JetRowStore>(FSnapshot, *table, FPath);
 }
 
-void JetSnapshotDatabase::close() { FSnapshot.reset(); }
+void JetSnapshotDatabase::close() {
+    FSnapshot.reset();
+}

@@ -2,9 +2,9 @@
 // A Jet file as a Database: every user table read once, at open, into an
 // in-memory snapshot; the file is never written and not kept open.
 
-#include "Database.h"
-
 #include <memory>
+
+#include "Database.h"
 
 struct JetSnapshot;
 

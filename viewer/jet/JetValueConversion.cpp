@@ -4,27 +4,32 @@
 #include <QDateTime>
 #include <QString>
 #include <QTimeZone>
-
 #include <cmath>
 
 FieldKind fieldKindOf(JetType type) {
     switch (type) {
-    case JetType::Boolean: return FieldKind::Boolean;
-    case JetType::Byte:
-    case JetType::Integer:
-    case JetType::LongInteger:
-    case JetType::Complex: return FieldKind::Integer;
-    case JetType::Currency:
-    case JetType::Single:
-    case JetType::Double: return FieldKind::Real;
-    case JetType::Text:
-    case JetType::Memo:
-    case JetType::ReplicationId:
-    case JetType::Numeric: return FieldKind::Text;
-    case JetType::Binary:
-    case JetType::Ole:
-    case JetType::Unknown: return FieldKind::Blob;
-    case JetType::DateTime: return FieldKind::Other;
+        case JetType::Boolean:
+            return FieldKind::Boolean;
+        case JetType::Byte:
+        case JetType::Integer:
+        case JetType::LongInteger:
+        case JetType::Complex:
+            return FieldKind::Integer;
+        case JetType::Currency:
+        case JetType::Single:
+        case JetType::Double:
+            return FieldKind::Real;
+        case JetType::Text:
+        case JetType::Memo:
+        case JetType::ReplicationId:
+        case JetType::Numeric:
+            return FieldKind::Text;
+        case JetType::Binary:
+        case JetType::Ole:
+        case JetType::Unknown:
+            return FieldKind::Blob;
+        case JetType::DateTime:
+            return FieldKind::Other;
     }
     return FieldKind::Other;
 }
@@ -45,14 +50,22 @@ QVariant dateTimeOf(double days) {
 
 QVariant toVariant(const JetValue& value) {
     switch (value.kind) {
-    case JetValue::Kind::Null: return QVariant();
-    case JetValue::Kind::Boolean: return value.integer != 0;
-    case JetValue::Kind::Integer: return qlonglong(value.integer);
-    case JetValue::Kind::Currency: return double(value.integer) / 10000.0;
-    case JetValue::Kind::Real: return value.real;
-    case JetValue::Kind::DateTime: return dateTimeOf(value.real);
-    case JetValue::Kind::Text: return QString::fromUtf8(value.bytes.data(), qsizetype(value.bytes.size()));
-    case JetValue::Kind::Bytes: return QByteArray(value.bytes.data(), qsizetype(value.bytes.size()));
+        case JetValue::Kind::Null:
+            return QVariant();
+        case JetValue::Kind::Boolean:
+            return value.integer != 0;
+        case JetValue::Kind::Integer:
+            return qlonglong(value.integer);
+        case JetValue::Kind::Currency:
+            return double(value.integer) / 10000.0;
+        case JetValue::Kind::Real:
+            return value.real;
+        case JetValue::Kind::DateTime:
+            return dateTimeOf(value.real);
+        case JetValue::Kind::Text:
+            return QString::fromUtf8(value.bytes.data(), qsizetype(value.bytes.size()));
+        case JetValue::Kind::Bytes:
+            return QByteArray(value.bytes.data(), qsizetype(value.bytes.size()));
     }
     return QVariant();
 }

@@ -1,10 +1,10 @@
 #pragma once
 // Jet snapshot values and types as the viewer's data layer holds them.
 
+#include <QVariant>
+
 #include "FieldInfo.h"
 #include "JetSnapshot.h"
-
-#include <QVariant>
 
 FieldKind fieldKindOf(JetType type);
 

@@ -1,13 +1,6 @@
 // The viewer's Jet engine: recognising and opening a Jet file, and its tables
 // served to the data layer's Table (cursor, end flag, filter, read-only).
 
-#include "DataError.h"
-#include "JetEngine.h"
-#include "JetRowStore.h"
-#include "JetValueConversion.h"
-#include "JetTestFiles.h"
-#include "Table.h"
-
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -15,18 +8,29 @@
 #include <QFile>
 #include <QTimeZone>
 
+#include "DataError.h"
+#include "JetEngine.h"
+#include "JetRowStore.h"
+#include "JetTestFiles.h"
+#include "JetValueConversion.h"
+#include "Table.h"
+
 namespace {
 
 const QString kSamplePassword = QStringLiteral("Qa-Viewer-12");
 
-QString dataPath(const char* name) { return QString::fromStdString(jetData(name)); }
+QString dataPath(const char* name) {
+    return QString::fromStdString(jetData(name));
+}
 
 QByteArray headOf(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.read(DatabaseEngine::headLength) : QByteArray();
 }
 
-std::unique_ptr<Database> openSample() { return jetDatabaseEngine().open(dataPath("sample.mdb"), kSamplePassword); }
+std::unique_ptr<Database> openSample() {
+    return jetDatabaseEngine().open(dataPath("sample.mdb"), kSamplePassword);
+}
 
 // The Id field of every row, moving with first() and next() until the end flag.
 QVector<int> idsInOrder(Table& table) {
@@ -102,15 +106,15 @@ TEST(JetTable, FieldsAndBlobsMatchTheSqliteForm) {
     QVector<FieldKind> kinds;
     for (const FieldInfo& f : tasks.fields()) kinds.append(f.kind);
     EXPECT_EQ(kinds, (QVector<FieldKind>{FieldKind::Integer, FieldKind::Text, FieldKind::Blob, FieldKind::Blob,
-                                          FieldKind::Integer}));
+                                         FieldKind::Integer}));
 
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open_v2(jetData("sample.sqlite").c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     std::unique_ptr<sqlite3, decltype(&sqlite3_close)> sqlite(raw, &sqlite3_close);
     sqlite3_stmt* stmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(sqlite.get(), "SELECT Caption, HtmlContCmpr FROM t_Tasks ORDER BY Id", -1, &stmt,
-                                 nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_prepare_v2(sqlite.get(), "SELECT Caption, HtmlContCmpr FROM t_Tasks ORDER BY Id", -1, &stmt, nullptr),
+        SQLITE_OK);
     tasks.first();
     while (sqlite3_step(stmt) == SQLITE_ROW && !tasks.eof()) {
         SCOPED_TRACE(tasks.fieldByName("Id").asInteger());
@@ -118,8 +122,8 @@ TEST(JetTable, FieldsAndBlobsMatchTheSqliteForm) {
                   QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
         const Field page = tasks.fieldByName("HtmlContCmpr");
         EXPECT_EQ(page.isNull(), sqlite3_column_type(stmt, 1) == SQLITE_NULL);
-        EXPECT_EQ(page.blobBytes(), QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, 1)),
-                                               sqlite3_column_bytes(stmt, 1)));
+        EXPECT_EQ(page.blobBytes(),
+                  QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, 1)), sqlite3_column_bytes(stmt, 1)));
         tasks.next();
     }
     sqlite3_finalize(stmt);
