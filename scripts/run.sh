@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the viewer and starts it. Without any database configured it opens the
+# demo database carried with the project (see README: Settings).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$(nproc)" --target Project1
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display found: run this from a desktop session, or under xvfb-run." >&2
+  exit 1
+fi
+# The browser panes' sandbox cannot run as root.
+if [ "$(id -u)" -eq 0 ]; then
+  export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
+exec build/viewer/Project1
