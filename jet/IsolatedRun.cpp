@@ -132,7 +132,11 @@ std::string runIsolated(const std::function<std::string()>& work, const Isolatio
         pollfd p{fds[0], POLLIN, 0};
         const int ready = poll(&p, 1, int(left.count()));
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) continue;  // timed out: the deadline check above reports it
+        if (ready < 0) {
+            failure = std::string("cannot wait for the reading process: ") + strerror(errno);
+            break;
+        }
+        if (ready == 0) continue;  // timed out: the deadline check above reports it
         const ssize_t n = read(fds[0], buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;  // end of data (or a broken pipe: the status tells)
@@ -156,6 +160,7 @@ std::string runIsolated(const std::function<std::string()>& work, const Isolatio
     if (received.empty() || (waited == pid && !exitedCleanly))
         throw EJetError(waited == pid ? describeStatus(status, limits) : "the reading process vanished");
     if (received[0] == kError) throw EJetError(received.substr(1));
+    if (received[0] != kResult) throw EJetError("the reading process sent malformed data");
     received.erase(0, 1);
     return received;
 }
