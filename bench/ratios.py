@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Runs components_bench and prints, per workload, ours against OpenSSL.
 
-The benchmark runs with repetitions in random interleaving; each side's median
-CPU time is taken. The ratio is OpenSSL's time over ours for the same work, which
+The benchmark runs with repetitions (3 unless told); each side's median CPU time
+is taken. The ratio is OpenSSL's time over ours for the same work, which
 for the throughput workloads is the throughput ratio ours / OpenSSL: above 1 we
 are faster. Where a target is set for a workload, the row says PASS or MISS.
 
@@ -60,9 +60,12 @@ def parse_name(run_name):
     return parts[0], parts[1], (parts[2] if len(parts) > 2 else None)
 
 
-def run(binary, repetitions, min_time, bench_filter):
+def run(binary, repetitions, min_time, bench_filter, interleave):
+    # Without interleaving the repetitions of a benchmark run back to back and each
+    # side runs right after the other, so both see the same load on a shared machine.
     cmd = [binary, "--benchmark_format=json", "--benchmark_repetitions=%d" % repetitions,
-           "--benchmark_report_aggregates_only=true", "--benchmark_enable_random_interleaving=true"]
+           "--benchmark_report_aggregates_only=true",
+           "--benchmark_enable_random_interleaving=%s" % ("true" if interleave else "false")]
     if min_time is not None:
         cmd.append("--benchmark_min_time=%g" % min_time)
     if bench_filter:
@@ -97,7 +100,8 @@ def show(ns, bps):
 
 
 def combine(runs):
-    """Per (workload, size) and side: the median over runs of each run's median."""
+    """Per (workload, size) and side: the median over runs of each run's median (for display; the
+    ratio is the median of the runs' own ratios)."""
     out = {}
     for key in set().union(*runs):
         sides = {}
@@ -121,13 +125,13 @@ def table(runs):
         if "ours" not in sides or not peers:
             continue
         peer = peers[0]
-        ratio = sides[peer][0] / sides["ours"][0]
         per_run = [r[key][peer][0] / r[key]["ours"][0] for r in runs
                    if "ours" in r.get(key, {}) and peer in r.get(key, {})]
-        spread = " %.2f-%.2f |" % (min(per_run), max(per_run)) if many else ""
+        ratio = median(per_run)
+        spread = " %.3f-%.3f |" % (min(per_run), max(per_run)) if many else ""
         target = TARGETS.get(key)
         verdict = "" if target is None else ("PASS" if ratio >= target else "MISS")
-        lines.append("| %s | %s | %s | %s | %s | %.2f |%s %s | %s |" % (
+        lines.append("| %s | %s | %s | %s | %s | %.3f |%s %s | %s |" % (
             workload[3:], show_size(size), show(*sides["ours"]), show(*sides[peer]), peer, ratio, spread,
             "" if target is None else "%.2f" % target, verdict))
     alone = ["%s%s: %s" % (w[3:], " " + show_size(z) if z else "", show(*rows[(w, z)]["ours"]))
@@ -145,6 +149,7 @@ def main():
                     help="whole runs one after another; the table gives the median run and the spread")
     ap.add_argument("--min-time", type=float, default=None, help="seconds per repetition (library default 0.5)")
     ap.add_argument("--filter", default="", help="regular expression over benchmark names")
+    ap.add_argument("--interleave", action="store_true", help="run the repetitions in random interleaving")
     ap.add_argument("--json", help="also save the raw reports here (a list, one per run)")
     ap.add_argument("--from-json", help="make the table from reports saved with --json instead of running")
     args = ap.parse_args()
@@ -155,7 +160,7 @@ def main():
         if isinstance(reports, dict):  # one report saved by the benchmark program itself
             reports = [reports]
     else:
-        reports = [run(args.binary, args.repetitions, args.min_time, args.filter) for _ in range(args.runs)]
+        reports = [run(args.binary, args.repetitions, args.min_time, args.filter, args.interleave) for _ in range(args.runs)]
     if args.json:
         with open(args.json, "w") as f:
             json.dump(reports, f, indent=1)
@@ -164,8 +169,8 @@ def main():
         print("%s, %d x %.0f MHz, load average %s" % (
             ctx.get("date", ""), ctx.get("num_cpus", 0), ctx.get("mhz_per_cpu", 0),
             " ".join("%.2f" % x for x in ctx.get("load_avg", []))))
-    print("%d run(s) of %d repetitions, medians of CPU time; ratio = OpenSSL's time / ours" % (
-        len(reports), args.repetitions))
+    reps = reports[0]["benchmarks"][0].get("repetitions", args.repetitions) if reports[0]["benchmarks"] else 0
+    print("%d run(s) of %d repetitions, medians of CPU time; ratio = OpenSSL's time / ours" % (len(reports), reps))
     print()
     print(table([medians(r) for r in reports]))
     return 0
