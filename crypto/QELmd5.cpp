@@ -14,11 +14,9 @@ inline uint32_t Rotl(uint32_t x, int n) {
 inline uint32_t F(uint32_t x, uint32_t y, uint32_t z) {
     return z ^ (x & (y ^ z));
 }
-inline uint32_t G(uint32_t x, uint32_t y, uint32_t z) {
-    return y ^ (z & (x ^ y));
-}
+// y ^ z does not wait for x, the newest word of the chain.
 inline uint32_t H(uint32_t x, uint32_t y, uint32_t z) {
-    return x ^ y ^ z;
+    return x ^ (y ^ z);
 }
 inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) {
     return y ^ (x | ~z);
@@ -28,6 +26,14 @@ inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) {
 #define QEL_MD5_STEP(f, a, b, c, d, x, t, s) \
     a += (x) + (t);                          \
     a += f(b, c, d);                         \
+    a = b + Rotl(a, s)
+
+// G(b, c, d) = (b & d) | (c & ~d): the two halves share no bits, so they can be
+// added one after the other, and c & ~d does not wait for b.
+#define QEL_MD5_STEP_G(a, b, c, d, x, t, s) \
+    a += (x) + (t);                         \
+    a += (c) & ~(d);                        \
+    a += (b) & (d);                         \
     a = b + Rotl(a, s)
 
 const uint8_t DigestOfAbc[16] = {0x90, 0x01, 0x50, 0x98, 0x3c, 0xd2, 0x4f, 0xb0,
@@ -128,22 +134,22 @@ void TQEL_md5::Compress() {
     QEL_MD5_STEP(F, c, d, a, b, word(14), 0xa679438e, 17);
     QEL_MD5_STEP(F, b, c, d, a, word(15), 0x49b40821, 22);
 
-    QEL_MD5_STEP(G, a, b, c, d, word(1), 0xf61e2562, 5);
-    QEL_MD5_STEP(G, d, a, b, c, word(6), 0xc040b340, 9);
-    QEL_MD5_STEP(G, c, d, a, b, word(11), 0x265e5a51, 14);
-    QEL_MD5_STEP(G, b, c, d, a, word(0), 0xe9b6c7aa, 20);
-    QEL_MD5_STEP(G, a, b, c, d, word(5), 0xd62f105d, 5);
-    QEL_MD5_STEP(G, d, a, b, c, word(10), 0x02441453, 9);
-    QEL_MD5_STEP(G, c, d, a, b, word(15), 0xd8a1e681, 14);
-    QEL_MD5_STEP(G, b, c, d, a, word(4), 0xe7d3fbc8, 20);
-    QEL_MD5_STEP(G, a, b, c, d, word(9), 0x21e1cde6, 5);
-    QEL_MD5_STEP(G, d, a, b, c, word(14), 0xc33707d6, 9);
-    QEL_MD5_STEP(G, c, d, a, b, word(3), 0xf4d50d87, 14);
-    QEL_MD5_STEP(G, b, c, d, a, word(8), 0x455a14ed, 20);
-    QEL_MD5_STEP(G, a, b, c, d, word(13), 0xa9e3e905, 5);
-    QEL_MD5_STEP(G, d, a, b, c, word(2), 0xfcefa3f8, 9);
-    QEL_MD5_STEP(G, c, d, a, b, word(7), 0x676f02d9, 14);
-    QEL_MD5_STEP(G, b, c, d, a, word(12), 0x8d2a4c8a, 20);
+    QEL_MD5_STEP_G(a, b, c, d, word(1), 0xf61e2562, 5);
+    QEL_MD5_STEP_G(d, a, b, c, word(6), 0xc040b340, 9);
+    QEL_MD5_STEP_G(c, d, a, b, word(11), 0x265e5a51, 14);
+    QEL_MD5_STEP_G(b, c, d, a, word(0), 0xe9b6c7aa, 20);
+    QEL_MD5_STEP_G(a, b, c, d, word(5), 0xd62f105d, 5);
+    QEL_MD5_STEP_G(d, a, b, c, word(10), 0x02441453, 9);
+    QEL_MD5_STEP_G(c, d, a, b, word(15), 0xd8a1e681, 14);
+    QEL_MD5_STEP_G(b, c, d, a, word(4), 0xe7d3fbc8, 20);
+    QEL_MD5_STEP_G(a, b, c, d, word(9), 0x21e1cde6, 5);
+    QEL_MD5_STEP_G(d, a, b, c, word(14), 0xc33707d6, 9);
+    QEL_MD5_STEP_G(c, d, a, b, word(3), 0xf4d50d87, 14);
+    QEL_MD5_STEP_G(b, c, d, a, word(8), 0x455a14ed, 20);
+    QEL_MD5_STEP_G(a, b, c, d, word(13), 0xa9e3e905, 5);
+    QEL_MD5_STEP_G(d, a, b, c, word(2), 0xfcefa3f8, 9);
+    QEL_MD5_STEP_G(c, d, a, b, word(7), 0x676f02d9, 14);
+    QEL_MD5_STEP_G(b, c, d, a, word(12), 0x8d2a4c8a, 20);
 
     QEL_MD5_STEP(H, a, b, c, d, word(5), 0xfffa3942, 4);
     QEL_MD5_STEP(H, d, a, b, c, word(8), 0x8771f681, 11);
@@ -184,7 +190,7 @@ void TQEL_md5::Compress() {
     State[2] += c;
     State[3] += d;
     BlockFill = 0;
-    WipeBytes(Block, 0, sizeof Block);
+    std::memset(Block, 0, sizeof Block);  // Block stays live, so a plain store will do
 }
 
 bool TQEL_md5::Class::SelfTest() {

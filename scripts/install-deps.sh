@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
   qt6-base-dev libqt6sql6-sqlite qt6-webengine-dev libgl-dev
   mdbtools-dev libglib2.0-dev
-  sqlite3 xvfb xauth fonts-dejavu-core
+  sqlite3 libsqlite3-dev xvfb xauth fonts-dejavu-core
 )
 
 missing=()
