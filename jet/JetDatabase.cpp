@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -49,8 +50,8 @@ private:
 };
 
 // Checks what can be checked without libmdb: that the file is a Jet 3/4 file
-// of whole pages and that the password fits.
-void checkFile(const std::string& path, const std::string& password) {
+// of whole pages and that the password fits. Returns the file's size.
+uint64_t checkFile(const std::string& path, const std::string& password) {
     ReadOnlyFile file(path);
     if (file.fd() < 0) throw EJetError("Cannot open " + quoted(path) + ": " + strerror(errno));
     struct stat info {};
@@ -70,12 +71,25 @@ void checkFile(const std::string& path, const std::string& password) {
     if (checkDatabasePassword(start, got, header, password, path) == PasswordCheck::Wrong)
         throw EJetError(quoted(path) +
                         " is protected by a database password, and the DatabasePassword setting does not match it");
+    return size;
 }
 
 }  // namespace
 
+IsolationLimits limitsForFileSize(uint64_t bytes, const JetContentLimits& content) {
+    // libmdb reads well over 8 MiB a second; the margins are for slow or busy machines.
+    const uint64_t cpuSeconds = 2 + bytes / (uint64_t(8) << 20);
+    IsolationLimits limits;
+    limits.cpuSeconds = unsigned(std::min<uint64_t>(cpuSeconds, 3600));
+    limits.wallClock = std::chrono::seconds(2 * limits.cpuSeconds + 2);
+    // The snapshot, its serialised copy and libmdb's own needs.
+    limits.extraAddressSpace = 2 * content.maxSnapshotBytes + (uint64_t(1) << 30);
+    limits.maxResultBytes = content.maxSnapshotBytes + (uint64_t(64) << 20);
+    return limits;
+}
+
 JetSnapshot openJetDatabase(const std::string& path, const std::string& password, const JetOpenOptions& options) {
-    checkFile(path, password);
+    const uint64_t size = checkFile(path, password);
     try {
         const std::string bytes = runIsolated(
             [&] {
@@ -85,7 +99,7 @@ JetSnapshot openJetDatabase(const std::string& path, const std::string& password
                 unsetenv("MDB_OPTS");
                 return serializeSnapshot(readJetSnapshot(path, options.tables, options.content));
             },
-            options.isolation);
+            options.isolation ? *options.isolation : limitsForFileSize(size, options.content));
         return deserializeSnapshot(bytes);
     } catch (const EJetError& e) {
         throw EJetError("Cannot read " + quoted(path) + ": " + e.what());

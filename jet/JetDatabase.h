@@ -8,6 +8,7 @@
 // or hostile file gives an EJetError, never a crash or a hang.
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +20,13 @@
 struct JetOpenOptions {
     std::vector<std::string> tables;  // tables to read, in this order; empty: every user table
     JetContentLimits content;
-    IsolationLimits isolation;
+    std::optional<IsolationLimits> isolation;  // empty: limitsForFileSize() of the file
 };
+
+// Limits for reading a file of `bytes`: a few seconds for a small file, more
+// for a large one. libmdb loops forever on some damaged files; these bound how
+// long the viewer waits before saying so.
+IsolationLimits limitsForFileSize(uint64_t bytes, const JetContentLimits& content);
 
 // Reads the file at `path` into a snapshot. `password` is compared with the
 // database password stored in the file; a file without one opens whatever

@@ -120,14 +120,33 @@ TEST(JetDamagedLongValue, StopsAtTheDeclaredLength) {
     EXPECT_TRUE(shortened.tables[0].rows[3][2].bytes == page.substr(0, 5000));
 }
 
+// One byte changed in a long-value page of this Jet 3 file sends libmdb into an
+// endless loop: the open ends with an error once the child's time is up.
+TEST(JetLibmdbLoop, EndsWithAnErrorOnceTheTimeIsUp) {
+    ScratchDir dir;
+    const std::string path = dir.path("loops.mdb");
+    std::string bytes = readBytes(jetData("V1997_no-password.mdb"));
+    ASSERT_EQ(bytes.compare(47 * 2048 + 4, 4, "LVAL"), 0);
+    bytes[47 * 2048 + 0x683] = char(175);
+    writeBytes(path, bytes);
+    try {
+        openJetDatabase(path, "");
+        ADD_FAILURE() << "opened a file libmdb cannot finish reading";
+    } catch (const EJetError& e) {
+        const std::string message = e.what();
+        EXPECT_EQ(message.rfind("Cannot read \"" + path + "\": ", 0), 0u) << message;
+        EXPECT_TRUE(message.find("s of processor time") != std::string::npos ||
+                    message.find("did not finish within") != std::string::npos)
+            << message;
+    }
+}
+
 // Bytes changed at random in the catalog: whatever libmdb makes of them, the
 // open either succeeds or fails with an EJetError, within the time limits.
 TEST(JetDamagedCatalog, RandomChangesNeverEscapeAsAnythingButAnError) {
     const std::string original = readBytes(jetData("sample.mdb"));
     const size_t catalogPages[] = {2, catalogDataPage(original)};
-    JetOpenOptions options = viewerTables();
-    options.isolation.wallClock = std::chrono::seconds(10);
-    options.isolation.cpuSeconds = 5;
+    const JetOpenOptions options = viewerTables();
     ScratchDir dir;
     const std::string path = dir.path("catalog.mdb");
     std::mt19937 random(20261215);
