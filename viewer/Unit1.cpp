@@ -4,7 +4,10 @@
 #include "Connection.h"
 #include "DataError.h"
 #include "DataGrid.h"
+#include "PageFile.h"
 #include "PageGuard.h"
+#include "QELblowfish.h"
+#include "QELmd5.h"
 #include "Table.h"
 #include "TableModel.h"
 
@@ -12,10 +15,39 @@
 #include <QHeaderView>
 #include <QMessageBox>
 
+#include <limits>
+
 namespace {
 
 const QString TasksTable = QStringLiteral("t_Tasks");
 const QString AnswersTable = QStringLiteral("t_Answers");
+const QString QuestionPage = QStringLiteral("ques.htm");
+const QString AnswersPage = QStringLiteral("ans.htm");
+
+// The cipher's settings as the form stores them: its identity values, which
+// the class fixes anyway.
+const char* const StoredBlowfish1 =
+    "Name = 'QEL_blowfish1'\n"
+    "Id = 5\n"
+    "Algorithm = 'Blowfish'\n"
+    "MaxKeySize = 448\n"
+    "BlockSize = 64\n";
+
+// Wipes the cipher on every way out of a decryption, an exception included.
+class CipherWipe {
+public:
+    explicit CipherWipe(TQEL_blowfish& cipher) : FCipher(cipher) {}
+    ~CipherWipe()
+    {
+        if (FCipher.Initialized())
+            FCipher.Wipe();
+    }
+    CipherWipe(const CipherWipe&) = delete;
+    CipherWipe& operator=(const CipherWipe&) = delete;
+
+private:
+    TQEL_blowfish& FCipher;
+};
 
 // The window's outer size is 870 x 640; the client area is that less the
 // usual frame (8 pixels each side, a 31-pixel caption).
@@ -35,7 +67,8 @@ void requireField(Table& table, const QString& name, FieldKind kind, const char*
 }  // namespace
 
 TForm1::TForm1(const FormSettings& settings, QWidget* parent)
-    : QWidget(parent), FPageDirectory(settings.pageDirectory), FContentKeyPrefix(settings.contentKeyPrefix)
+    : QWidget(parent), FPageDirectory(settings.pageDirectory),
+      FContentKeyPrefix(settings.contentKeyPrefix.toLatin1().toStdString())
 {
     FReportError = [this](const QString& message) { QMessageBox::critical(this, windowTitle(), message); };
     setObjectName(QStringLiteral("Form1"));
@@ -65,6 +98,8 @@ TForm1::~TForm1() { teardown(); }
 void TForm1::createComponents()
 {
     FPaneProfile = new PaneProfile(FPageDirectory, this);
+    QEL_blowfish1 = new TQEL_blowfish(nullptr);
+    LoadComponentText(*QEL_blowfish1, StoredBlowfish1);
 
     ADOConnection1 = new Connection(this);
     ADOConnection1->setObjectName(QStringLiteral("ADOConnection1"));
@@ -147,6 +182,9 @@ void TForm1::teardown()
     delete ADOTable2;
     delete ADOConnection1;
     delete FPaneProfile;
+    delete QEL_blowfish1;
+    WipeBytes(FContentKeyPrefix.data(), 0, FContentKeyPrefix.size());
+    QEL_blowfish1 = nullptr;
     DBGrid1 = DBGrid2 = nullptr;
     DBNavigator2 = nullptr;
     WB1 = WB2 = nullptr;
@@ -177,9 +215,94 @@ void TForm1::FormClose()
     ADOTable2->close();
 }
 
-void TForm1::DBGrid1KeyUp(int, Qt::KeyboardModifiers) {}
+void TForm1::DBGrid1KeyUp(int, Qt::KeyboardModifiers) { showCurrentTask(); }
 
-void TForm1::DBNavigator2Click(NavigateButton) {}
+void TForm1::DBNavigator2Click(NavigateButton) { showCurrentTask(); }
+
+void TForm1::showCurrentTask()
+{
+    ExportPage(*ADOTable2, QuestionPage, *WB1, true);
+    const QString id = ADOTable2->fieldByName(QStringLiteral("Id")).asText();
+    ADOTable1->setFilterText(QStringLiteral("TaskID=") + id);
+    ADOTable1->first();
+    ExportPage(*ADOTable1, AnswersPage, *WB2, false);
+}
+
+QString TForm1::pagePath(const QString& fileName) const
+{
+    // The directory without a trailing separator (the root keeps its own), then one.
+    QString directory = FPageDirectory;
+    while (directory.size() > 1 && directory.endsWith('/'))
+        directory.chop(1);
+    return directory + '/' + fileName;
+}
+
+void TForm1::ExportPage(Table& table, const QString& fileName, BrowserPane& pane, bool currentRowOnly)
+{
+    const QString path = pagePath(fileName);
+    PageFile file(path);
+    QByteArray buffer;
+    const auto exportRow = [&] {
+        const Field content = table.fieldByName(QStringLiteral("HtmlContCmpr"));
+        const int32_t id = table.fieldByName(QStringLiteral("Id")).asInteger();
+        int count = 0;
+        DecryptContent(content, buffer, id, count);
+        if (currentRowOnly) {
+            // Its content is not shown, but a task row must have it.
+            if (!table.fieldByName(QStringLiteral("HtmlImgCont")).isBlob())
+                throw DataError(QStringLiteral("Field \"HtmlImgCont\" of table \"%1\" is not a blob field")
+                                    .arg(table.name()));
+        }
+        file.write(buffer.constData(), count);
+    };
+    if (currentRowOnly) {
+        exportRow();
+    } else {
+        while (!table.eof()) {
+            exportRow();
+            table.next();
+        }
+    }
+    file.finish();
+    pane.showFile(path);
+}
+
+void TForm1::DecryptContent(const Field& field, QByteArray& buffer, int32_t id, int& count)
+{
+    std::string keyText = FContentKeyPrefix + std::to_string(id);
+    uint8_t digest[16];
+    {
+        TQEL_md5 md5(nullptr);
+        md5.Init();
+        md5.UpdateText(keyText);
+        md5.Final(digest);
+    }
+    WipeBytes(keyText.data(), 0, keyText.size());
+
+    static const char HexDigits[] = "0123456789abcdef";
+    char key[32];
+    for (int i = 0; i < 16; ++i) {
+        key[2 * i] = HexDigits[digest[i] >> 4];
+        key[2 * i + 1] = HexDigits[digest[i] & 0x0F];
+    }
+    WipeBytes(digest, 0, sizeof digest);
+
+    // The blob's bytes are shared with the table's copy, not copied again; the
+    // reference is dropped on every way out.
+    const QByteArray content = field.blobBytes();
+    if (content.size() > std::numeric_limits<int>::max())
+        throw DataError(QStringLiteral("Field \"%1\" of row %2 is too large to decipher").arg(field.name()).arg(id));
+    buffer.resize(content.size());
+    count = 0;
+    if (!content.isEmpty()) {
+        CipherWipe wipe(*QEL_blowfish1);
+        QEL_blowfish1->Init(key, 256, nullptr);
+        QEL_blowfish1->Decrypt(content.constData(), buffer.data(), uint32_t(content.size()));
+        QEL_blowfish1->Wipe();
+        count = int(content.size());
+    }
+    WipeBytes(key, 0, sizeof key);
+}
 
 void TForm1::handle(const std::function<void()>& handler)
 {

@@ -1,17 +1,27 @@
 #pragma once
 // TForm1: the viewer's one window. Two grids (tasks, answers), the navigator on
-// the tasks, two browser panes (question, answers) and the data components.
-// Creating it opens the database and both tables; closing it runs FormClose.
+// the tasks, two browser panes (question, answers), the data components and the
+// cipher that deciphers every page. Creating it opens the database and both
+// tables; closing it runs FormClose.
+//
+// Showing a task (a key released in the tasks grid, any navigator click): the
+// task's page goes to "ques.htm" in the left pane, the answers are narrowed to
+// the task's and their pages go, one after another, to "ans.htm" in the right
+// pane. The page files lie in the page directory (the program's own).
 
 #include "Navigator.h"
 
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
+#include <string>
 
 class BrowserPane;
 class Connection;
 class DataGrid;
+class Field;
+class TQEL_blowfish;
 class PaneProfile;
 class Table;
 class TableModel;
@@ -42,10 +52,22 @@ public:
     Table* ADOTable1 = nullptr;  // "t_Answers", filtered
     TableModel* DataSource1 = nullptr;
     TableModel* DataSource2 = nullptr;
+    TQEL_blowfish* QEL_blowfish1 = nullptr;
 
     void FormClose();
+    // Both show the current task; key, shift state and button are not used.
     void DBGrid1KeyUp(int key, Qt::KeyboardModifiers shift);
     void DBNavigator2Click(NavigateButton button);
+
+    // Writes the deciphered page of the current row (currentRowOnly) or of every
+    // row from the current one to the end into the page file, then shows it in
+    // the pane. A file that cannot be written throws, and the pane stays as it was.
+    void ExportPage(Table& table, const QString& fileName, BrowserPane& pane, bool currentRowOnly);
+    // Deciphers the row's content field into buffer (replacing its content) with
+    // the key made from ContentKeyPrefix and the row's id; count receives the
+    // number of page bytes. Empty or null content gives 0 bytes and leaves the
+    // cipher untouched.
+    void DecryptContent(const Field& field, QByteArray& buffer, int32_t id, int& count);
 
     QString pageDirectory() const { return FPageDirectory; }
     void setPageDirectory(const QString& directory);
@@ -61,12 +83,14 @@ private:
     void placeComponents();
     void openDatabase(const FormSettings& settings);
     void teardown();
+    void showCurrentTask();
+    QString pagePath(const QString& fileName) const;
     // Runs an event handler; an exception that leaves it goes to the error box.
     void handle(const std::function<void()>& handler);
     void reportError(const QString& message);
 
     PaneProfile* FPaneProfile = nullptr;
     QString FPageDirectory;
-    QString FContentKeyPrefix;
+    std::string FContentKeyPrefix;
     std::function<void(const QString&)> FReportError;
 };

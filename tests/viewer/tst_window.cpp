@@ -79,6 +79,16 @@ private:
 
     TForm1& form() { return *FOpen->form; }
 
+    // Showing a new row (on the Insert click, on keys released while typing
+    // into it) refuses the answers filter: the row has no Id yet.
+    void expectNewRowFilterRefused()
+    {
+        QVERIFY(!FOpen->errors.isEmpty());
+        for (const QString& error : FOpen->errors)
+            QVERIFY2(error.contains("\"TaskID=\""), qPrintable(error));
+        FOpen->errors.clear();
+    }
+
 private slots:
     void init()
     {
@@ -229,12 +239,14 @@ private slots:
     {
         form().ADOTable2->moveTo(1);
         click(form(), NavigateButton::Insert);
+        expectNewRowFilterRefused();
         QCOMPARE(form().ADOTable2->state(), Table::State::Insert);
         QCOMPARE(form().DataSource1->rowCount(), 7);
         QCOMPARE(form().ADOTable2->currentRow(), 1);
         QVERIFY(form().DBNavigator2->button(NavigateButton::Post)->isEnabled());
         QVERIFY(!form().DBNavigator2->button(NavigateButton::Edit)->isEnabled());
         typeIntoCell(form(), 1, 0, "42");
+        expectNewRowFilterRefused();
         typeIntoCell(form(), 1, 1, "new task");
         click(form(), NavigateButton::Post);
         QCOMPARE(form().ADOTable2->state(), Table::State::Browse);
@@ -249,6 +261,7 @@ private slots:
         form().ADOTable2->moveTo(1);
         click(form(), NavigateButton::Insert);
         typeIntoCell(form(), 1, 1, "never kept");
+        expectNewRowFilterRefused();
         click(form(), NavigateButton::Cancel);
         QCOMPARE(form().DataSource1->rowCount(), 6);
         QCOMPARE(currentTaskId(form()), 2);

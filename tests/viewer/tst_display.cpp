@@ -1,0 +1,343 @@
+// Showing a task: the deciphering recipe against the record vectors, the page
+// files of every sample task by key and by navigator, the answers grid after a
+// display, the failures (refused filter, unwritable page file, missing field),
+// and the panes showing each display's new content.
+
+#include "BrowserPane.h"
+#include "DataError.h"
+#include "DataGrid.h"
+#include "QELblowfish.h"
+#include "Table.h"
+#include "TableModel.h"
+#include "TestSupport.h"
+#include "Unit1.h"
+#include "VecFile.h"
+
+#include <QFile>
+#include <QToolButton>
+
+#include <unistd.h>
+
+using namespace testing;
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+struct OpenForm {
+    std::unique_ptr<TForm1> form;
+    QStringList errors;
+};
+
+std::unique_ptr<OpenForm> openForm(const QString& database, const QString& pageDirectory,
+                                   const QString& prefix = demoPrefix())
+{
+    auto open = std::make_unique<OpenForm>();
+    open->form = std::make_unique<TForm1>(FormSettings{database, QString(), prefix, pageDirectory});
+    open->form->setErrorReporter([errors = &open->errors](const QString& message) { errors->append(message); });
+    // The grids take up the tables' current rows from the event loop, as they
+    // do before a user can press a key.
+    QCoreApplication::processEvents();
+    return open;
+}
+
+// The text a pane shows, once it has loaded.
+QString shownText(BrowserPane* pane)
+{
+    QString text;
+    bool done = false;
+    pane->page()->runJavaScript(QStringLiteral("document.body ? document.body.innerText : ''"),
+                                [&](const QVariant& result) {
+                                    text = result.toString();
+                                    done = true;
+                                });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        return QStringLiteral("<no answer from the page>");
+    return text;
+}
+
+}  // namespace
+
+class DisplayTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir FDir;
+    QString FFile;
+    QString FPages;
+    std::unique_ptr<OpenForm> FOpen;
+
+    TForm1& form() { return *FOpen->form; }
+    QString page(const QString& name) const { return QDir(FPages).filePath(name); }
+    void click(NavigateButton button) { form().DBNavigator2->button(button)->click(); }
+    // Shows a task the way the refresh button does.
+    void showTask(int row)
+    {
+        form().ADOTable2->moveTo(row);
+        click(NavigateButton::Refresh);
+    }
+
+private slots:
+    void init()
+    {
+        FFile = copySample(FDir);
+        FPages = FDir.filePath("pages");
+        QDir().mkpath(FPages);
+        for (const char* name : {"ques.htm", "ans.htm"})
+            QFile::remove(page(name));
+        FOpen = openForm(FFile, FPages);
+    }
+
+    void cleanup() { FOpen.reset(); }
+
+    // Every record of the vector file, read back through a table of its own.
+    void decryptRecords()
+    {
+        const std::vector<VecRecord> records = ReadVecSection("records.vec", "records");
+        QVERIFY(records.size() >= 10);
+        QMap<QString, QVector<const VecRecord*>> byPrefix;
+        for (const VecRecord& r : records)
+            byPrefix[QString::fromStdString(r.Text("Prefix"))] << &r;
+
+        for (auto group = byPrefix.cbegin(); group != byPrefix.cend(); ++group) {
+            QTemporaryDir dir;
+            const QString file = dir.filePath("records.sqlite");
+            execute(file, "CREATE TABLE t_Tasks (Id INTEGER, HtmlContCmpr BLOB, HtmlImgCont BLOB)");
+            execute(file, "CREATE TABLE t_Answers (Id INTEGER, TaskID INTEGER, HtmlContCmpr BLOB)");
+            for (const VecRecord* r : *group)
+                execute(file, QString("INSERT INTO t_Tasks (Id, HtmlContCmpr) VALUES (%1, X'%2')")
+                                  .arg(QString::fromStdString(r->Text("Id")), QString::fromStdString(r->Text("Cipher"))));
+            auto open = openForm(file, dir.path(), group.key());
+            TForm1& f = *open->form;
+            Table& tasks = *f.ADOTable2;
+            QByteArray buffer("left over from an earlier row");
+            tasks.first();
+            for (const VecRecord* r : *group) {
+                const std::vector<uint8_t> plain = r->Hex("Plain");
+                const int32_t id = tasks.fieldByName("Id").asInteger();
+                QCOMPARE(QByteArray::number(id), QByteArray::fromStdString(r->Text("Id")));
+                for (int round = 0; round < 2; ++round) {  // every call starts afresh
+                    int count = -1;
+                    f.DecryptContent(tasks.fieldByName("HtmlContCmpr"), buffer, id, count);
+                    QCOMPARE(count, int(plain.size()));
+                    QVERIFY2(buffer == QByteArray(reinterpret_cast<const char*>(plain.data()), int(plain.size())),
+                             r->Where().c_str());
+                    QVERIFY(!f.QEL_blowfish1->Initialized());  // no key stays between rows
+                }
+                tasks.next();
+            }
+            QCOMPARE(f.QEL_blowfish1->Name, std::string("QEL_blowfish1"));
+            QCOMPARE(f.QEL_blowfish1->CipherMode, cmCBC);
+        }
+    }
+
+    void displayEachTask_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("byKey");
+        for (int row = 0; row < 6; ++row) {
+            QTest::addRow("task %d by arrow keys", row + 1) << row << true;
+            QTest::addRow("task %d by navigator", row + 1) << row << false;
+        }
+    }
+
+    void displayEachTask()
+    {
+        QFETCH(int, row);
+        QFETCH(bool, byKey);
+        const int id = row + 1;
+        if (byKey) {
+            // From the last task up, so that every row is reached by a key.
+            form().DBGrid1->setFocus();
+            QTest::keyClick(form().DBGrid1, Qt::Key_End, Qt::ControlModifier);
+            for (int r = 5; r > row; --r)
+                QTest::keyClick(form().DBGrid1, Qt::Key_Up);
+        } else {
+            click(NavigateButton::Last);
+            for (int r = 5; r > row; --r)
+                click(NavigateButton::Prior);
+        }
+        QVERIFY2(FOpen->errors.isEmpty(), qPrintable(FOpen->errors.join('\n')));
+        QCOMPARE(form().ADOTable2->currentRow(), row);
+        QCOMPARE(readFile(page("ques.htm")), readFile(expectedPage(id, "ques")));
+        QCOMPARE(readFile(page("ans.htm")), readFile(expectedPage(id, "ans")));
+        QCOMPARE(form().WB1->shownFile(), page("ques.htm"));
+        QCOMPARE(form().WB2->shownFile(), page("ans.htm"));
+
+        // The answers grid lists exactly the task's answers, the last one current.
+        const int answers = query(FFile, QString("SELECT count(*) FROM t_Answers WHERE TaskID = %1").arg(id))
+                                .value(0)
+                                .toInt();
+        TableModel& grid = *form().DataSource2;
+        QCOMPARE(grid.rowCount(), answers);
+        for (int r = 0; r < answers; ++r)
+            QCOMPARE(grid.data(grid.index(r, 1)).toInt(), id);
+        QCOMPARE(form().ADOTable1->currentRow(), answers - 1);
+        QVERIFY(form().ADOTable1->eof());
+        if (answers > 0)
+            QTRY_COMPARE(form().DBGrid2->currentIndex().row(), answers - 1);
+    }
+
+    // A mouse click selects a task without showing it.
+    void mouseSelectionDoesNotDisplay()
+    {
+        form().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form()));
+        const QRect cell = form().DBGrid1->visualRect(form().DataSource1->index(4, 0));
+        QTest::mouseClick(form().DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(form().ADOTable2->currentRow(), 4);
+        QVERIFY(!QFile::exists(page("ques.htm")));
+        QVERIFY(form().WB1->shownFile().isEmpty());
+        QCOMPARE(form().DataSource2->rowCount(), 13);
+    }
+
+    // Refresh and a declined deletion show the then-current task again.
+    void navigatorClicksThatDoNotMove_data()
+    {
+        QTest::addColumn<NavigateButton>("button");
+        QTest::newRow("refresh") << NavigateButton::Refresh;
+        QTest::newRow("declined deletion") << NavigateButton::Delete;
+    }
+
+    void navigatorClicksThatDoNotMove()
+    {
+        QFETCH(NavigateButton, button);
+        form().DBNavigator2->setConfirmDelete([] { return false; });
+        form().ADOTable2->moveTo(5);
+        click(button);
+        QVERIFY2(FOpen->errors.isEmpty(), qPrintable(FOpen->errors.join('\n')));
+        QCOMPARE(readFile(page("ques.htm")), readFile(expectedPage(6, "ques")));
+        QCOMPARE(readFile(page("ans.htm")), readFile(expectedPage(6, "ans")));
+    }
+
+    // A new row has no Id yet: an empty question page, then the filter is
+    // refused and the answers pane keeps its page.
+    void newUnsavedTask()
+    {
+        showTask(0);
+        const QByteArray answersBefore = readFile(page("ans.htm"));
+        QCOMPARE(answersBefore, readFile(expectedPage(1, "ans")));
+        const QString answersUrl = form().WB2->shownFile();
+
+        click(NavigateButton::Insert);
+        QCOMPARE(FOpen->errors.size(), 1);
+        QVERIFY2(FOpen->errors[0].contains("\"TaskID=\""), qPrintable(FOpen->errors[0]));
+        QCOMPARE(readFile(page("ques.htm")), QByteArray());
+        QCOMPARE(form().WB1->shownFile(), page("ques.htm"));
+        QCOMPARE(form().WB2->shownFile(), answersUrl);
+        QCOMPARE(readFile(page("ans.htm")), answersBefore);
+        QCOMPARE(form().ADOTable1->filterText(), QString("TaskID=1"));
+    }
+
+    // A page file that cannot be written is an error naming it and why; its
+    // pane keeps the page it had.
+    void unwritablePageFile_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("failingFile");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("directory not writable") << "read-only" << "ques.htm" << "ermission denied";
+        QTest::newRow("directory missing") << "missing" << "ques.htm" << "No such file or directory";
+        QTest::newRow("question page cannot be completed") << "ques.htm full" << "ques.htm" << "No space left";
+        QTest::newRow("answers page cannot be completed") << "ans.htm full" << "ans.htm" << "No space left";
+    }
+
+    void unwritablePageFile()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, failingFile);
+        QFETCH(QString, reason);
+
+        showTask(4);  // task 5 shown from the good directory
+        QVERIFY(FOpen->errors.isEmpty());
+        const QString goodQuestion = form().WB1->shownFile();
+        const QString goodAnswers = form().WB2->shownFile();
+
+        const QTemporaryDir badRoot;
+        const QString bad = badRoot.filePath("pages");
+        if (setup != "missing")
+            QVERIFY(QDir().mkpath(bad));
+        if (setup == "read-only") {
+            QVERIFY(QFile::setPermissions(bad, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            if (access(qPrintable(bad), W_OK) == 0)
+                QSKIP("this user may write into any directory (root)");
+        } else if (setup.endsWith(" full")) {
+            QVERIFY(QFile::link("/dev/full", QDir(bad).filePath(setup.section(' ', 0, 0))));
+        }
+        form().setPageDirectory(bad);
+
+        click(NavigateButton::Next);  // task 6, which has a question and answers
+        QFile::setPermissions(bad, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(FOpen->errors.size(), 1);
+        const QString message = FOpen->errors[0];
+        QVERIFY2(message.contains(QDir(bad).filePath(failingFile)) && message.contains(reason), qPrintable(message));
+        if (failingFile == "ques.htm") {
+            QCOMPARE(form().WB1->shownFile(), goodQuestion);
+            QCOMPARE(readFile(goodQuestion), readFile(expectedPage(5, "ques")));
+        } else {
+            QCOMPARE(form().WB1->shownFile(), QDir(bad).filePath("ques.htm"));
+        }
+        QCOMPARE(form().WB2->shownFile(), goodAnswers);
+    }
+
+    // A task table without "HtmlImgCont": the question page is emptied, then the
+    // display stops with an error naming the field; no pane is repointed.
+    void taskRowWithoutImageField()
+    {
+        FOpen.reset();
+        execute(FFile, "ALTER TABLE t_Tasks DROP COLUMN HtmlImgCont");
+        writeFile(page("ques.htm"), "an earlier page");
+        FOpen = openForm(FFile, FPages);
+        click(NavigateButton::Next);
+        QCOMPARE(FOpen->errors.size(), 1);
+        QVERIFY2(FOpen->errors[0].contains("\"HtmlImgCont\""), qPrintable(FOpen->errors[0]));
+        QCOMPARE(readFile(page("ques.htm")), QByteArray());
+        QVERIFY(!QFile::exists(page("ans.htm")));
+        QVERIFY(form().WB1->shownFile().isEmpty() && form().WB2->shownFile().isEmpty());
+    }
+
+    // Each display shows the files' new content, also when the file name is
+    // the one already shown.
+    void panesShowNewContent()
+    {
+        struct Step {
+            int row;
+            QString question;  // text the left pane must show
+            QString answers;   // text the right pane must show
+        };
+        const Step steps[] = {
+            {0, "Ohm's law", "I = 24 / 6"},
+            {4, "Prime numbers", "every odd number is prime"},
+            {0, "Ohm's law", "I = 24 / 6"},
+            {3, "Periodic table", ""},
+        };
+        for (const Step& step : steps) {
+            QSignalSpy questionLoaded(form().WB1, &QWebEngineView::loadFinished);
+            QSignalSpy answersLoaded(form().WB2, &QWebEngineView::loadFinished);
+            showTask(step.row);
+            QVERIFY(questionLoaded.wait(20000) || !questionLoaded.isEmpty());
+            QVERIFY(answersLoaded.wait(20000) || !answersLoaded.isEmpty());
+            QVERIFY(questionLoaded.at(0).at(0).toBool() && answersLoaded.at(0).at(0).toBool());
+            const QString question = shownText(form().WB1);
+            const QString answers = shownText(form().WB2);
+            QVERIFY2(question.contains(step.question), qPrintable(question));
+            QVERIFY2(step.answers.isEmpty() ? answers.trimmed().isEmpty() : answers.contains(step.answers),
+                     qPrintable(answers));
+        }
+        QVERIFY(FOpen->errors.isEmpty());
+    }
+};
+
+QEL_VIEWER_TEST_MAIN(DisplayTest)
+#include "tst_display.moc"

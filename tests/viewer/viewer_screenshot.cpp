@@ -1,0 +1,84 @@
+// Runs the real window on the demo database as a user would (under Xvfb in CI):
+// presses the arrow keys in the tasks grid, waits for both panes, and saves a
+// picture of the screen to the file named on the command line.
+
+#include "BrowserPane.h"
+#include "DataGrid.h"
+#include "Startup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+
+// Presses a key in the tasks grid and waits until both panes have loaded.
+bool pressAndWait(TForm1& form, Qt::Key key)
+{
+    QSignalSpy question(form.WB1, &QWebEngineView::loadFinished);
+    QSignalSpy answers(form.WB2, &QWebEngineView::loadFinished);
+    QTest::keyClick(form.DBGrid1, key);
+    QElapsedTimer waited;
+    waited.start();
+    while ((question.isEmpty() || answers.isEmpty()) && waited.elapsed() < 30000)
+        QTest::qWait(50);
+    return !question.isEmpty() && !answers.isEmpty();
+}
+
+// Down to the second task and back up to the first, which has a question and
+// four answers.
+bool showFirstTask(TForm1& form)
+{
+    const bool shown = pressAndWait(form, Qt::Key_Down) && pressAndWait(form, Qt::Key_Up);
+    // The pixels follow the load by a little.
+    QTest::qWait(1000);
+    return shown;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: viewer_screenshot <program directory> <picture.png>\n");
+        return 2;
+    }
+    SettingsPlaces places = SettingsPlaces::fromSystem();
+    places.programDir = QString::fromLocal8Bit(argv[1]);
+    const QString picture = QString::fromLocal8Bit(argv[2]);
+
+    StartupHooks hooks;
+    hooks.askSecrets = [](const SecretsRequest&) { return std::nullopt; };
+    hooks.showError = [](const QString& message) { std::fprintf(stderr, "%s\n", qPrintable(message)); };
+    Startup startup = startViewer(places, hooks);
+    if (!startup.form)
+        return startup.exitStatus;
+    TForm1& form = *startup.form;
+    form.setErrorReporter(hooks.showError);
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        return 3;
+    form.activateWindow();
+    form.DBGrid1->setFocus();
+    if (!showFirstTask(form)) {
+        std::fprintf(stderr, "the panes did not finish loading\n");
+        return 4;
+    }
+    QDir().mkpath(QFileInfo(picture).path());
+    const QPixmap shot = form.screen()->grabWindow(0);
+    if (!shot.save(picture)) {
+        std::fprintf(stderr, "cannot save %s\n", qPrintable(picture));
+        return 5;
+    }
+    std::printf("saved %s\n", qPrintable(picture));
+    form.close();
+    return 0;
+}
