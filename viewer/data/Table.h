@@ -50,7 +50,9 @@ public:
 
     // Rows known so far (plus the pending inserted row, if any).
     int loadedRowCount() const;
-    bool canLoadMore() const { return isActive() && !FAllKeysLoaded; }
+    // Not while the table announces a change: a listener loading then would
+    // read the same batch a second time.
+    bool canLoadMore() const { return isActive() && !FAllKeysLoaded && !FAnnouncing; }
     // Reads the next batch of keys; returns false when there were none.
     bool loadMore();
 

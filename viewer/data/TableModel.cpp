@@ -3,6 +3,7 @@
 #include "DataError.h"
 
 #include <QDebug>
+#include <QTimer>
 
 TableModel::TableModel(Table& table, QObject* parent) : QAbstractTableModel(parent), FTable(&table)
 {
@@ -160,11 +161,21 @@ void TableModel::fetchMore(const QModelIndex& parent)
 
 void TableModel::onCursorChanged()
 {
-    // Repaint the marks of the rows that lost and gained the current-row mark.
+    // A loop over many rows moves the cursor once per row: the marks are
+    // repainted once, when control is back in the event loop.
+    if (!FMarksPending) {
+        FMarksPending = true;
+        QTimer::singleShot(0, this, &TableModel::updateMarks);
+    }
+    emit cursorChanged();
+}
+
+void TableModel::updateMarks()
+{
+    FMarksPending = false;
     const int current = FTable->currentRow();
     for (int row : {FMarkedRow, current})
         if (row >= 0 && row < rowCount())
             emit headerDataChanged(Qt::Vertical, row, row);
     FMarkedRow = current;
-    emit cursorChanged();
 }

@@ -38,9 +38,11 @@ signals:
 
 private:
     void onCursorChanged();
+    void updateMarks();
     QVariant convertForField(int column, const QVariant& edited) const;
 
     Table* FTable;
     int FMarkedRow = -1;
     bool FAnnouncingReset = false;
+    bool FMarksPending = false;
 };
