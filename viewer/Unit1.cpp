@@ -13,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
 
 #include <limits>
@@ -126,6 +127,9 @@ void TForm1::createComponents()
     DBGrid2 = new DataGrid(this);
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
     DBGrid2->setDataSource(DataSource2);
+    ReadOnlyHint = new QLabel(this);
+    ReadOnlyHint->setObjectName(QStringLiteral("ReadOnlyHint"));
+    ReadOnlyHint->hide();
     setTabOrder(DBGrid1, DBNavigator2);
     setTabOrder(DBNavigator2, WB1);
     setTabOrder(WB1, WB2);
@@ -151,6 +155,7 @@ void TForm1::placeComponents()
     WB1->setGeometry(0, 184, 361, 353);
     WB2->setGeometry(368, 184, 476, 353);
     DBGrid2->setGeometry(368, 24, 481, 153);
+    ReadOnlyHint->setGeometry(0, 552, 240, 25);
 }
 
 void TForm1::openDatabase(const FormSettings& settings)
@@ -165,6 +170,17 @@ void TForm1::openDatabase(const FormSettings& settings)
     requireField(*ADOTable1, QStringLiteral("Id"), FieldKind::Integer, "an integer");
     requireField(*ADOTable1, QStringLiteral("TaskID"), FieldKind::Integer, "an integer");
     requireField(*ADOTable1, QStringLiteral("HtmlContCmpr"), FieldKind::Blob, "a blob");
+    showReadOnlyHint(ADOTable2->isReadOnly());
+}
+
+void TForm1::showReadOnlyHint(bool readOnly)
+{
+    // The navigator greys its editing buttons out on a read-only table; say why.
+    const QString why = QStringLiteral("Read-only database: this file is opened for reading only, editing is off.");
+    ReadOnlyHint->setText(QStringLiteral("Read-only database"));
+    ReadOnlyHint->setToolTip(why);
+    ReadOnlyHint->setVisible(readOnly);
+    DBNavigator2->setToolTip(readOnly ? why : QString());
 }
 
 void TForm1::teardown()
@@ -174,6 +190,7 @@ void TForm1::teardown()
     delete DBGrid1;
     delete DBGrid2;
     delete DBNavigator2;
+    delete ReadOnlyHint;
     delete WB1;
     delete WB2;
     delete DataSource1;
@@ -187,6 +204,7 @@ void TForm1::teardown()
     QEL_blowfish1 = nullptr;
     DBGrid1 = DBGrid2 = nullptr;
     DBNavigator2 = nullptr;
+    ReadOnlyHint = nullptr;
     WB1 = WB2 = nullptr;
     DataSource1 = DataSource2 = nullptr;
     ADOTable1 = ADOTable2 = nullptr;

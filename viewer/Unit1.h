@@ -18,6 +18,7 @@
 #include <string>
 
 class BrowserPane;
+class QLabel;
 class Connection;
 class DataGrid;
 class Field;
@@ -47,6 +48,8 @@ public:
     BrowserPane* WB1 = nullptr;
     BrowserPane* WB2 = nullptr;
     DataGrid* DBGrid2 = nullptr;
+    // Shown beside the navigator when the database cannot be changed.
+    QLabel* ReadOnlyHint = nullptr;
     Connection* ADOConnection1 = nullptr;
     Table* ADOTable2 = nullptr;  // "t_Tasks"
     Table* ADOTable1 = nullptr;  // "t_Answers", filtered
@@ -82,6 +85,7 @@ private:
     void createComponents();
     void placeComponents();
     void openDatabase(const FormSettings& settings);
+    void showReadOnlyHint(bool readOnly);
     void teardown();
     void showCurrentTask();
     QString pagePath(const QString& fileName) const;
