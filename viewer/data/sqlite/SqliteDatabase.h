@@ -1,7 +1,11 @@
 #pragma once
 // The embedded engine: an SQLite file through Qt SQL. SQLite files have no
-// password. A file the user may not write is opened read-only, and so are its
-// tables.
+// password. A file the user may not write, or that has no write permission for
+// anyone, is opened read-only, and so are its tables.
+//
+// Opening a writable file gives "t_Answers" an index on "TaskID" when no index
+// starts with that field, so that showing a task does not read every answer.
+// A read-only file is never changed: its answers are filtered without one.
 
 #include "Database.h"
 #include "DatabaseEngine.h"

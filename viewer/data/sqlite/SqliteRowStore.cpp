@@ -1,18 +1,13 @@
 #include "SqliteRowStore.h"
 
 #include "DataError.h"
+#include "SqliteNames.h"
 
 #include <QSqlError>
 #include <QStringList>
 #include <QVariant>
 
 namespace {
-
-QString quoted(const QString& identifier)
-{
-    QString text = identifier;
-    return '"' + text.replace('"', QStringLiteral("\"\"")) + '"';
-}
 
 // SQLite's column affinity rules, read from the declared type.
 FieldKind kindOfDeclaredType(const QString& declared)
@@ -51,7 +46,7 @@ SqliteRowStore::SqliteRowStore(QSqlDatabase db, const QString& table, const QStr
     if (!lookup.next())
         throw DataError(QStringLiteral("The database %1 has no table \"%2\"").arg(filePath, table));
     FName = lookup.value(0).toString();
-    FQuotedName = quoted(FName);
+    FQuotedName = sqliteQuoted(FName);
     readFields();
 }
 
@@ -73,7 +68,7 @@ void SqliteRowStore::readFields()
                 integerKey = FFields.size();
         }
         FFields.append(FieldInfo{name, kindOfDeclaredType(type)});
-        columns.append(quoted(name));
+        columns.append(sqliteQuoted(name));
     }
     if (keyColumns == 1)
         FRowidAlias = integerKey;
@@ -115,7 +110,7 @@ QString SqliteRowStore::quotedField(const QString& field) const
 {
     for (const FieldInfo& info : FFields)
         if (info.name.compare(field, Qt::CaseInsensitive) == 0)
-            return quoted(info.name);
+            return sqliteQuoted(info.name);
     fail(QStringLiteral("no field \"%1\"").arg(field));
 }
 
@@ -185,7 +180,7 @@ RowKey SqliteRowStore::insertRow(const RowValues& values)
     QVariantList bound;
     for (int i = 0; i < FFields.size(); ++i) {
         if (!values.value(i).isNull()) {
-            columns << quoted(FFields[i].name);
+            columns << sqliteQuoted(FFields[i].name);
             bound << values[i];
         }
     }
@@ -208,7 +203,7 @@ RowKey SqliteRowStore::updateRow(RowKey key, const RowValues& values, const QVec
     QVariantList bound;
     for (int i = 0; i < FFields.size(); ++i) {
         if (changed.value(i)) {
-            assignments << quoted(FFields[i].name) + QStringLiteral(" = ?");
+            assignments << sqliteQuoted(FFields[i].name) + QStringLiteral(" = ?");
             bound << values.value(i);
         }
     }
