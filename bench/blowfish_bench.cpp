@@ -95,72 +95,51 @@ void EncryptBlockOpenSsl(benchmark::State& state) {
 
 // ---- CBC: each call deciphers or enciphers the whole buffer from the vector ---
 
-void CbcDecryptOurs(benchmark::State& state) {
+// Encrypting: Plain to Cipher; otherwise Cipher to Plain.
+template <bool Encrypting>
+void CbcOurs(benchmark::State& state) {
     const CbcData& d = CbcDataFor(Size(state));
+    const Bytes& in = Encrypting ? d.Plain : d.Cipher;
     TQEL_blowfish bf(nullptr);
     bf.Init(BenchKey().data(), 256, nullptr);
     bf.CipherMode = cmCBC;
-    Bytes out(d.Plain.size());
+    Bytes out(in.size());
     for (auto _ : state) {
         bf.Reset();
-        bf.Decrypt(d.Cipher.data(), out.data(), static_cast<uint32_t>(out.size()));
+        if (Encrypting)
+            bf.Encrypt(in.data(), out.data(), static_cast<uint32_t>(out.size()));
+        else
+            bf.Decrypt(in.data(), out.data(), static_cast<uint32_t>(out.size()));
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
     SetBytes(state, static_cast<int64_t>(out.size()));
-    CheckSame(state, out.data(), d.Plain.data(), out.size());
+    CheckSame(state, out.data(), (Encrypting ? d.Cipher : d.Plain).data(), out.size());
 }
 
-void CbcDecryptOpenSsl(benchmark::State& state) {
+template <bool Encrypting>
+void CbcOpenSsl(benchmark::State& state) {
     const CbcData& d = CbcDataFor(Size(state));
-    Bytes out(d.Plain.size());
+    const Bytes& in = Encrypting ? d.Plain : d.Cipher;
+    Bytes out(in.size());
     uint8_t iv[8];
     for (auto _ : state) {
         std::memcpy(iv, d.IV, 8);
-        BF_cbc_encrypt(d.Cipher.data(), out.data(), static_cast<long>(out.size()), &d.Key, iv, BF_DECRYPT);
+        BF_cbc_encrypt(in.data(), out.data(), static_cast<long>(out.size()), &d.Key, iv,
+                       Encrypting ? BF_ENCRYPT : BF_DECRYPT);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
     SetBytes(state, static_cast<int64_t>(out.size()));
-    CheckSame(state, out.data(), d.Plain.data(), out.size());
-}
-
-void CbcEncryptOurs(benchmark::State& state) {
-    const CbcData& d = CbcDataFor(Size(state));
-    TQEL_blowfish bf(nullptr);
-    bf.Init(BenchKey().data(), 256, nullptr);
-    bf.CipherMode = cmCBC;
-    Bytes out(d.Plain.size());
-    for (auto _ : state) {
-        bf.Reset();
-        bf.Encrypt(d.Plain.data(), out.data(), static_cast<uint32_t>(out.size()));
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    SetBytes(state, static_cast<int64_t>(out.size()));
-    CheckSame(state, out.data(), d.Cipher.data(), out.size());
-}
-
-void CbcEncryptOpenSsl(benchmark::State& state) {
-    const CbcData& d = CbcDataFor(Size(state));
-    Bytes out(d.Plain.size());
-    uint8_t iv[8];
-    for (auto _ : state) {
-        std::memcpy(iv, d.IV, 8);
-        BF_cbc_encrypt(d.Plain.data(), out.data(), static_cast<long>(out.size()), &d.Key, iv, BF_ENCRYPT);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    SetBytes(state, static_cast<int64_t>(out.size()));
-    CheckSame(state, out.data(), d.Cipher.data(), out.size());
+    CheckSame(state, out.data(), (Encrypting ? d.Cipher : d.Plain).data(), out.size());
 }
 
 const bool registered = [] {
     const std::vector<int64_t> cbcSizes = {4 << 10, 64 << 10, 16 << 20};
     RegisterPair("BM_Init", "openssl", InitOurs, InitOpenSsl);
     RegisterPair("BM_EncryptBlock", "openssl", EncryptBlockOurs, EncryptBlockOpenSsl);
-    RegisterPair("BM_CbcDecrypt", "openssl", CbcDecryptOurs, CbcDecryptOpenSsl, cbcSizes);
-    RegisterPair("BM_CbcEncrypt", "openssl", CbcEncryptOurs, CbcEncryptOpenSsl, cbcSizes);
+    RegisterPair("BM_CbcDecrypt", "openssl", CbcOurs<false>, CbcOpenSsl<false>, cbcSizes);
+    RegisterPair("BM_CbcEncrypt", "openssl", CbcOurs<true>, CbcOpenSsl<true>, cbcSizes);
     return true;
 }();
 
