@@ -16,6 +16,7 @@ namespace {
 // The filter the window sets on every display: answers by their task.
 const QString AnswersTable = QStringLiteral("t_Answers");
 const QString AnswersTaskField = QStringLiteral("TaskID");
+constexpr qint64 MappedBytes = qint64(1) << 32;
 
 QString newConnectionName()
 {
@@ -117,6 +118,12 @@ SqliteDatabase::SqliteDatabase(const QString& path) : FPath(path), FConnectionNa
             QSqlDatabase::removeDatabase(FConnectionName);
             throw DataError(QStringLiteral("Cannot open the SQLite database %1: %2").arg(path, failure));
         }
+        // Pages are read through a map of the file rather than copied out of
+        // it one read call at a time, which halves the cost of reading rows
+        // with large pages. SQLite caps the size at what it was built for.
+        // The price: an I/O error while reading a mapped page ends the program
+        // with a signal instead of an error message.
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA mmap_size = %1").arg(MappedBytes));
         if (!FReadOnly)
             ensureTaskIndex(db, path);
     }
