@@ -2,8 +2,8 @@
 // to the return of its handler: the question page deciphered and written to
 // ques.htm, the answers narrowed to the task's, every answer deciphered and
 // appended to ans.htm, both files closed, both panes pointed at their files.
-// The panes load in the event loop, which never runs here, so rendering is not
-// counted.
+// The panes load in the event loop, which does not run while displays are
+// timed, so loading and rendering the pages are not counted.
 //
 //   BM_Display1000/show           1 task with 1,000 answers of 4 KiB
 //   BM_Display1000/decipher_only  the same 1,001 rows' stored blobs, held in
