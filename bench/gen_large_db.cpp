@@ -267,26 +267,25 @@ int Verify(const Options& o, const std::string& prefix) {
     sqlite3_stmt* task = db.Prepare("SELECT HtmlContCmpr FROM t_Tasks WHERE Id = ?1");
     sqlite3_stmt* answer = db.Prepare("SELECT HtmlContCmpr FROM t_Answers WHERE Id = ?1 AND TaskID = ?2");
     int checked = 0;
+    // Steps the bound statement and deciphers its row against the page made for that Id.
+    auto check = [&](sqlite3_stmt* row, PageTable table, int32_t id, size_t minBytes, size_t maxBytes,
+                     const char* what) {
+        const size_t len = PageLength(o.Seed, table, id, minBytes, maxBytes);
+        if (sqlite3_step(row) != SQLITE_ROW || !RowMatches(row, prefix, PageText(o.Seed, table, id, len), id))
+            Fail(std::string(what) + " " + std::to_string(id) + " does not decipher to its page");
+        sqlite3_reset(row);
+        ++checked;
+    };
     const int count = std::min(o.VerifyTasks, o.Tasks);
     for (int k = 0; k < count; ++k) {
         const int32_t t = static_cast<int32_t>(1 + int64_t{k} * (o.Tasks - 1) / std::max(1, count - 1));
         sqlite3_bind_int(task, 1, t);
-        const size_t len = PageLength(o.Seed, PageTable::Tasks, t, o.TaskMin, o.TaskMax);
-        if (sqlite3_step(task) != SQLITE_ROW ||
-            !RowMatches(task, prefix, PageText(o.Seed, PageTable::Tasks, t, len), t))
-            Fail("task " + std::to_string(t) + " does not decipher to its page");
-        sqlite3_reset(task);
-        ++checked;
+        check(task, PageTable::Tasks, t, o.TaskMin, o.TaskMax, "task");
         for (int32_t j = 0; j < o.AnswersPerTask; ++j) {
             const int32_t id = AnswerId(o, t, j);
             sqlite3_bind_int(answer, 1, id);
             sqlite3_bind_int(answer, 2, t);
-            const size_t alen = PageLength(o.Seed, PageTable::Answers, id, o.AnswerMin, o.AnswerMax);
-            if (sqlite3_step(answer) != SQLITE_ROW ||
-                !RowMatches(answer, prefix, PageText(o.Seed, PageTable::Answers, id, alen), id))
-                Fail("answer " + std::to_string(id) + " does not decipher to its page");
-            sqlite3_reset(answer);
-            ++checked;
+            check(answer, PageTable::Answers, id, o.AnswerMin, o.AnswerMax, "answer");
         }
     }
     sqlite3_finalize(task);
