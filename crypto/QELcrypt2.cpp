@@ -66,7 +66,7 @@ TQEL_blockcipher::TQEL_blockcipher(TComponent* AOwner) : TQEL_cipher(AOwner) {
                     CipherMode = static_cast<TQEL_ciphermode>(m);
                     return;
                 }
-            throw Exception("Property CipherMode needs cmCBC, cmCFB8bit, cmCFBblock, cmOFB or cmCTR, not: " + value);
+            throw EPropertyError("Property CipherMode needs cmCBC, cmCFB8bit, cmCFBblock, cmOFB or cmCTR, not: " + value);
         });
 }
 

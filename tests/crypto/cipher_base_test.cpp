@@ -95,16 +95,11 @@ TEST(CipherBase, IdentityPropertiesAndStoredForm) {
     LoadComponentText(*bf, "CipherMode = cmCFB8bit\n");
     EXPECT_EQ(bf->CipherMode, cmCFB8bit);
 
-    // Malformed forms are refused with a message naming the line.
+    // Malformed forms are refused with EPropertyError, which callers can catch by type.
     const char* bad[] = {"CipherMode = cmECB", "Colour = clRed", "Tag = many", "Name = 'open", "just words"};
-    for (const char* text : bad) {
-        try {
-            LoadComponentText(*bf, text);
-            ADD_FAILURE() << text;
-        } catch (const Exception& e) {
-            EXPECT_FALSE(std::string(e.what()).empty());
-        }
-    }
+    for (const char* text : bad) EXPECT_THROW(LoadComponentText(*bf, text), EPropertyError) << text;
+    EXPECT_THROW(bf->SetPropertyText("CipherMode", "cmECB"), EPropertyError);
+    EXPECT_THROW(bf->GetPropertyText("Colour"), EPropertyError);
     EXPECT_EQ(bf->CipherMode, cmCFB8bit);
 }
 

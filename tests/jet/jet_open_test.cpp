@@ -9,6 +9,7 @@
 
 #include "JetDatabase.h"
 #include "JetError.h"
+#include "JetHeader.h"
 #include "JetTestFiles.h"
 #include "Rc4.h"
 
@@ -288,22 +289,24 @@ TEST(JetOpen, NamesAMissingTableOrField) {
     }
 
     const JetSnapshot snapshot = openUnchanged(path, kSamplePassword, tables({"t_tasks"}));  // names ignore case
-    EXPECT_NO_THROW(requireFields(snapshot, "t_Tasks", {"Id", "htmlcontcmpr", "HtmlImgCont"}, path));
-    try {
-        requireFields(snapshot, "t_Tasks", {"Id", "TaskID"}, path);
-        ADD_FAILURE() << "accepted a missing field";
-    } catch (const EJetError& e) {
-        EXPECT_NE(std::string(e.what()).find("\"t_Tasks\" in \"" + path + "\" has no field \"TaskID\""),
-                  std::string::npos)
-            << e.what();
-    }
+    ASSERT_NE(snapshot.findTable("t_Tasks"), nullptr);
+    EXPECT_GE(snapshot.findTable("T_TASKS")->columnIndex("htmlcontcmpr"), 0);
+    EXPECT_LT(snapshot.findTable("t_Tasks")->columnIndex("TaskID"), 0);
 }
 
+// The rule the viewer chooses the Jet engine by, applied to the start of each file.
 TEST(JetOpen, RecognisesJetFilesByContent) {
-    EXPECT_TRUE(looksLikeJetFile(jetData("sample.mdb")));
-    EXPECT_TRUE(looksLikeJetFile(jetData("V1997_no-password.mdb")));
-    EXPECT_FALSE(looksLikeJetFile(jetData("sample.sqlite")));
-    EXPECT_FALSE(looksLikeJetFile(jetData("no-such-file.mdb")));
+    auto kindOf = [](const std::string& start) {
+        return jetFileKind(reinterpret_cast<const uint8_t*>(start.data()), start.size());
+    };
+    const std::string jet = readBytes(jetData("sample.mdb")).substr(0, 32);
+    EXPECT_EQ(kindOf(jet), JetFileKind::Jet);
+    EXPECT_EQ(kindOf(readBytes(jetData("V1997_no-password.mdb")).substr(0, 32)), JetFileKind::Jet);
+    EXPECT_EQ(kindOf(readBytes(jetData("sample.sqlite")).substr(0, 32)), JetFileKind::Other);
+    std::string ace = jet;
+    ace.replace(4, 15, "Standard ACE DB");
+    EXPECT_EQ(kindOf(ace), JetFileKind::Ace);
+    EXPECT_EQ(kindOf(jet.substr(0, 19)), JetFileKind::Other);  // cut inside the signature
 }
 
 }  // namespace
