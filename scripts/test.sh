@@ -3,6 +3,7 @@
 # library again under AddressSanitizer + UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# QEL_SKIP_DEPS=1 skips the package step.
 scripts/install-deps.sh
 
 jobs=$(nproc)
