@@ -106,14 +106,6 @@ JetSnapshot openJetDatabase(const std::string& path, const std::string& password
     }
 }
 
-bool looksLikeJetFile(const std::string& path) {
-    ReadOnlyFile file(path);
-    if (file.fd() < 0) return false;
-    uint8_t start[32];
-    const size_t got = file.readStart(start, sizeof start);
-    return jetFileKind(start, got) != JetFileKind::Other;
-}
-
 bool jetFileHasPassword(const std::string& path) {
     ReadOnlyFile file(path);
     if (file.fd() < 0) return false;
@@ -125,14 +117,4 @@ bool jetFileHasPassword(const std::string& path) {
     } catch (const EJetError&) {
         return false;
     }
-}
-
-void requireFields(const JetSnapshot& snapshot, std::string_view table, std::initializer_list<std::string_view> fields,
-                   const std::string& fileName) {
-    const JetTable* t = snapshot.findTable(table);
-    if (!t) throw EJetError(quoted(fileName) + " has no table " + quoted(std::string(table)));
-    for (std::string_view field : fields)
-        if (t->columnIndex(field) < 0)
-            throw EJetError("Table " + quoted(t->name) + " in " + quoted(fileName) + " has no field " +
-                            quoted(std::string(field)));
 }

@@ -1,6 +1,7 @@
 // The child process that libmdb runs in: results come back whole, and every
 // way the child can fail becomes an EJetError in the caller.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -49,12 +50,7 @@ TEST_P(IsolatedRunFailure, BecomesAnError) {
 #endif
     IsolationLimits limits = quickLimits();
     limits.wallClock = std::chrono::milliseconds(1500);
-    try {
-        runIsolated(f.work, limits);
-        ADD_FAILURE() << "no error";
-    } catch (const EJetError& e) {
-        EXPECT_NE(std::string(e.what()).find(f.expected), std::string::npos) << e.what();
-    }
+    EXPECT_THAT([&] { runIsolated(f.work, limits); }, testing::ThrowsMessage<EJetError>(testing::HasSubstr(f.expected)));
 }
 
 std::string spin() {
@@ -91,12 +87,8 @@ TEST(IsolatedRun, ProcessorTimeIsLimitedEvenWithoutAWallClock) {
     IsolationLimits limits = quickLimits();
     limits.wallClock = std::chrono::seconds(60);
     limits.cpuSeconds = 1;
-    try {
-        runIsolated([] { return spin(); }, limits);
-        ADD_FAILURE() << "no error";
-    } catch (const EJetError& e) {
-        EXPECT_NE(std::string(e.what()).find("more than 1 s of processor time"), std::string::npos) << e.what();
-    }
+    EXPECT_THAT([&] { runIsolated([] { return spin(); }, limits); },
+                testing::ThrowsMessage<EJetError>(testing::HasSubstr("more than 1 s of processor time")));
 }
 
 }  // namespace
