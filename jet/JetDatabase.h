@@ -3,9 +3,10 @@
 // viewer uses.
 //
 // The file is opened for reading only and never changed. The header and the
-// database password are checked here; the tables are then read by libmdb in a
-// child process under time and memory limits (see IsolatedRun.h), so a damaged
-// or hostile file gives an EJetError, never a crash or a hang.
+// database password are checked here; the tables are then read by libmdb in the
+// helper program qel-jet-reader under time and memory limits (see
+// IsolatedRun.h), so a damaged or hostile file gives an EJetError, never a
+// crash or a hang. The helper lies beside the running program.
 
 #include <optional>
 #include <string>
@@ -19,7 +20,13 @@ struct JetOpenOptions {
     std::vector<std::string> tables;  // tables to read, in this order; empty: every user table
     JetContentLimits content;
     std::optional<IsolationLimits> isolation;  // empty: limitsForFileSize() of the file
+    std::string readerProgram;                 // empty: jetReaderProgram()
 };
+
+inline constexpr const char* kJetReaderName = "qel-jet-reader";
+
+// The helper beside the running program (whichever program uses this library).
+std::string jetReaderProgram();
 
 // Limits for reading a file of `bytes`: a few seconds for a small file, more
 // for a large one. libmdb loops forever on some damaged files; these bound how
