@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "FuzzCheck.h"
+#include "FuzzScratch.h"
 #include "Settings.h"
 
 namespace {
@@ -27,7 +28,7 @@ void writeFile(const QString& path, const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static QCoreApplication application(*argc, *argv);
-    static QTemporaryDir dir(QDir::tempPath() + "/qel-fuzz-settings-XXXXXX");
+    static QTemporaryDir dir(scratchRoot() + "/qel-fuzz-settings-XXXXXX");
     workDir = &dir;
     // A database beside the program, so that a file without "Database" is still read whole.
     QFile(workDir->filePath("1.mdb")).open(QIODevice::WriteOnly);

@@ -10,6 +10,7 @@
 
 #include "DataError.h"
 #include "FuzzCheck.h"
+#include "FuzzScratch.h"
 #include "Table.h"
 #include "sqlite/SqliteDatabase.h"
 
@@ -63,7 +64,7 @@ void readDatabase(const QString& path)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static QCoreApplication application(*argc, *argv);
-    static QTemporaryDir dir(QDir::tempPath() + "/qel-fuzz-sqlite-XXXXXX");
+    static QTemporaryDir dir(scratchRoot() + "/qel-fuzz-sqlite-XXXXXX");
     workDir = &dir;
     return 0;
 }
