@@ -4,10 +4,10 @@
 #include "Connection.h"
 #include "DataError.h"
 #include "DataGrid.h"
+#include "PageCipher.h"
 #include "PageFile.h"
 #include "PageGuard.h"
 #include "QELblowfish.h"
-#include "QELmd5.h"
 #include "Table.h"
 #include "TableModel.h"
 
@@ -33,22 +33,6 @@ const char* const StoredBlowfish1 =
     "Algorithm = 'Blowfish'\n"
     "MaxKeySize = 448\n"
     "BlockSize = 64\n";
-
-// Wipes the cipher on every way out of a decryption, an exception included.
-class CipherWipe {
-public:
-    explicit CipherWipe(TQEL_blowfish& cipher) : FCipher(cipher) {}
-    ~CipherWipe()
-    {
-        if (FCipher.Initialized())
-            FCipher.Wipe();
-    }
-    CipherWipe(const CipherWipe&) = delete;
-    CipherWipe& operator=(const CipherWipe&) = delete;
-
-private:
-    TQEL_blowfish& FCipher;
-};
 
 // The window's outer size is 870 x 640; the client area is that less the
 // usual frame (8 pixels each side, a 31-pixel caption).
@@ -287,36 +271,20 @@ void TForm1::ExportPage(Table& table, const QString& fileName, BrowserPane& pane
 
 void TForm1::DecryptContent(const Field& field, QByteArray& buffer, int32_t id, int& count)
 {
-    std::string keyText = FContentKeyPrefix + std::to_string(id);
-    uint8_t digest[16];
-    {
-        TQEL_md5 md5(nullptr);
-        md5.Init();
-        md5.UpdateText(keyText);
-        md5.Final(digest);
-    }
-    WipeBytes(keyText.data(), 0, keyText.size());
-
-    static const char HexDigits[] = "0123456789abcdef";
-    char key[32];
-    for (int i = 0; i < 16; ++i) {
-        key[2 * i] = HexDigits[digest[i] >> 4];
-        key[2 * i + 1] = HexDigits[digest[i] & 0x0F];
-    }
-    WipeBytes(digest, 0, sizeof digest);
+    char key[qel::RowKeyLength];
+    qel::rowKey(FContentKeyPrefix, id, key);
 
     // The blob's bytes are shared with the table's copy, not copied again; the
     // reference is dropped on every way out.
     const QByteArray content = field.blobBytes();
-    if (content.size() > std::numeric_limits<int>::max())
+    if (content.size() > std::numeric_limits<int>::max()) {
+        WipeBytes(key, 0, sizeof key);
         throw DataError(QStringLiteral("Field \"%1\" of row %2 is too large to decipher").arg(field.name()).arg(id));
+    }
     buffer.resize(content.size());
     count = 0;
     if (!content.isEmpty()) {
-        CipherWipe wipe(*QEL_blowfish1);
-        QEL_blowfish1->Init(key, 256, nullptr);
-        QEL_blowfish1->Decrypt(content.constData(), buffer.data(), uint32_t(content.size()));
-        QEL_blowfish1->Wipe();
+        qel::decipherPage(*QEL_blowfish1, key, content.constData(), buffer.data(), uint32_t(content.size()));
         count = int(content.size());
     }
     WipeBytes(key, 0, sizeof key);

@@ -1,4 +1,4 @@
-// The stored-content recipe over the components (key = lowercase hex MD5 of the
+// The page engine's stored-content recipe (key = lowercase hex MD5 of the
 // prefix and the row's Id, vector derived from the key, CBC with the short-tail
 // rule) against stored records and against a plain reference over OpenSSL.
 
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <random>
 
+#include "PageCipher.h"
 #include "QELblowfish.h"
-#include "QELmd5.h"
 #include "VecFile.h"
 
 namespace {
@@ -23,23 +23,6 @@ std::string LowerHexKey(const uint8_t digest[16]) {
         key += digits[digest[i] & 15];
     }
     return key;
-}
-
-std::vector<uint8_t> DecipherWithComponents(TQEL_blowfish& bf, const std::string& prefix, int32_t id,
-                                            const std::vector<uint8_t>& stored) {
-    TQEL_md5 md5(nullptr);
-    uint8_t digest[16];
-    md5.Init();
-    md5.UpdateText(prefix + std::to_string(id));
-    md5.Final(digest);
-    const std::string key = LowerHexKey(digest);
-    std::vector<uint8_t> page(stored.size());
-    if (!stored.empty()) {
-        bf.Init(key.data(), 256, nullptr);
-        bf.Decrypt(stored.data(), page.data(), static_cast<uint32_t>(stored.size()));
-        bf.Wipe();
-    }
-    return page;
 }
 
 // The same recipe written out over OpenSSL's MD5 and Blowfish block.
@@ -69,39 +52,57 @@ std::vector<uint8_t> DecipherWithOpenSsl(const std::string& prefix, int32_t id, 
 
 }  // namespace
 
-TEST(Recipe, StoredRecordsDecipherToTheirPages) {
+std::vector<uint8_t> Decipher(const std::string& prefix, int32_t id, const std::vector<uint8_t>& stored) {
+    std::vector<uint8_t> page(stored.size());
+    qel::PageDecipherer(prefix).decipher(id, stored.data(), page.data(), stored.size());
+    return page;
+}
+
+TEST(Recipe, StoredRecordsGiveTheirKeysAndPagesBothWays) {
     TQEL_blowfish bf(nullptr);
     for (const auto& rec : ReadVecFile("records.vec")) {
         const int32_t id = static_cast<int32_t>(std::stol(rec.Text("Id")));
-        const auto page = DecipherWithComponents(bf, rec.Text("Prefix"), id, rec.Hex("Cipher"));
+        char key[qel::RowKeyLength];
+        qel::rowKey(rec.Text("Prefix"), id, key);
+        EXPECT_EQ(std::string(key, sizeof key), rec.Text("Key")) << rec.Where();
+
+        const auto stored = rec.Hex("Cipher");
+        std::vector<uint8_t> page(stored.size());
+        qel::decipherPage(bf, key, stored.data(), page.data(), static_cast<uint32_t>(stored.size()));
         EXPECT_EQ(ToHex(page), rec.Text("Plain")) << rec.Where();
-        EXPECT_FALSE(bf.Initialized());
+        EXPECT_FALSE(bf.Initialized()) << "the cipher is wiped after every row";
+
+        qel::PageDecipherer pages(rec.Text("Prefix"));
+        std::vector<uint8_t> back(page.size());
+        pages.encipher(id, page.data(), back.data(), page.size());
+        EXPECT_EQ(ToHex(back), ToHex(stored)) << rec.Where();
     }
 }
 
 TEST(Recipe, MatchesAReferenceOverOpenSslForEveryLengthUpTo100) {
     std::mt19937 rng(42);
     const std::string prefix = "Q7f3pLm9Xa2Rt8Wc4Vb6Nz1Hy5Ks0Jd!";
-    TQEL_blowfish bf(nullptr);
     const int32_t ids[] = {0, 1, -5, 7, 2147483647, -2147483647 - 1};
     for (size_t len = 0; len <= 100; ++len) {
         std::vector<uint8_t> stored(len);
         for (auto& b : stored) b = static_cast<uint8_t>(rng());
         const int32_t id = ids[len % 6];
-        ASSERT_EQ(ToHex(DecipherWithComponents(bf, prefix, id, stored)), ToHex(DecipherWithOpenSsl(prefix, id, stored)))
+        ASSERT_EQ(ToHex(Decipher(prefix, id, stored)), ToHex(DecipherWithOpenSsl(prefix, id, stored)))
             << "length " << len << " id " << id;
     }
 }
 
-TEST(Recipe, EncipheringWithTheSameKeyAndVectorRuleRoundTrips) {
-    TQEL_blowfish bf(nullptr);
-    const std::string key = "0123456789abcdef0123456789abcdef";
-    const std::string page = "<html><body>page of 8k+3 bytes!!!</body></html>";
-    bf.Init(key.data(), 256, nullptr);
-    std::string stored(page.size(), '\0');
-    bf.EncryptCBC(page.data(), stored.data(), static_cast<uint32_t>(page.size()));
-    bf.Init(key.data(), 256, nullptr);
-    std::string back(page.size(), '\0');
-    bf.Decrypt(stored.data(), back.data(), static_cast<uint32_t>(stored.size()));
-    EXPECT_EQ(back, page);
+TEST(Recipe, EncipheringThenDecipheringGivesThePageInPlace) {
+    qel::PageDecipherer pages("Q7f3pLm9Xa2Rt8Wc4Vb6Nz1Hy5Ks0Jd!");
+    for (size_t len : {0, 1, 7, 8, 9, 65536}) {
+        std::string page(len, '\0');
+        for (size_t i = 0; i < len; ++i) page[i] = static_cast<char>('a' + i % 26);
+        std::string area = page;
+        pages.encipher(-12, area.data(), area.data(), area.size());
+        if (len > 0) {
+            EXPECT_NE(area, page);
+        }
+        pages.decipher(-12, area.data(), area.data(), area.size());
+        EXPECT_EQ(area, page) << "length " << len;
+    }
 }
