@@ -177,6 +177,16 @@ def sqlite_seeds():
             write("sqlite_open", "sample_sqlite", f.read())
 
 
+def text_rule_seeds():
+    expected = os.path.join(DATA, "sample", "expected")
+    for name in sorted(os.listdir(expected))[:4]:
+        with open(os.path.join(expected, name), "rb") as f:
+            write("looks_like_text", name, f.read())
+    write("looks_like_text", "two_percent", b"\x01" + b"a" * 49)
+    write("looks_like_text", "just_over", b"\x01" + b"a" * 48)
+    write("looks_like_text", "allowed_controls", b"\t\n\f\r\x80\xff" * 10)
+
+
 def filter_seeds():
     for i, text in enumerate(["", "TaskID=1", "TaskID=-2147483648", "TaskID=2147483647", "TaskID=2147483648",
                               "TaskID=-2147483649", "TaskID=000000000000000000012", "taskid=1", "TaskID= 1",
@@ -205,6 +215,7 @@ if __name__ == "__main__":
     jet_header_seeds()
     long_value_seeds()
     sqlite_seeds()
+    text_rule_seeds()
     filter_seeds()
     settings_seeds()
     sys.exit(0)
