@@ -30,6 +30,9 @@ test_packages=(
   sqlite3
   xvfb
   xauth
+  clang-14
+  libclang-rt-14-dev
+  libfuzzer-14-dev
 )
 bench_packages=(
   libbenchmark-dev

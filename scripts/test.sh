@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the full build, then the component
-# library again under AddressSanitizer + UndefinedBehaviorSanitizer.
+# library again under AddressSanitizer + UndefinedBehaviorSanitizer, then every
+# fuzz harness briefly (a finding fails; its input is kept in build/ci-artifacts/fuzz/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # QEL_SKIP_DEPS=1 skips the package step.
@@ -18,3 +19,6 @@ ctest --preset default -j "$jobs"
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
+
+# About 15 s per harness, two at a time.
+FUZZ_PARALLEL=${FUZZ_PARALLEL:-2} scripts/fuzz.sh "${QEL_FUZZ_SECONDS:-15}"

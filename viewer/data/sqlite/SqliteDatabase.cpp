@@ -6,9 +6,11 @@
 
 #include <QAtomicInt>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QVariant>
 
 namespace {
@@ -31,6 +33,32 @@ bool isReadOnlyFile(const QString& path)
     const QFileInfo info(path);
     const auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     return !info.isWritable() || !(info.permissions() & anyWrite);
+}
+
+bool isWalFile(const QString& path)
+{
+    // The file format's read and write version bytes are both 2 in WAL mode.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(20);
+    return header.size() == 20 && header[18] == 2 && header[19] == 2;
+}
+
+// How a read-only file is named to SQLite. Reading a WAL-mode file normally
+// creates its "-wal" and "-shm" files beside it, which fails on a read-only
+// location and changes the directory elsewhere. Without pending changes in a
+// "-wal" file, nothing else can be writing it, so it is read as an immutable
+// file: no side files, no locks. With pending changes those must be read, and
+// SQLite's ordinary read-only mode does so.
+// The name is absolute, so that SQLite never takes a plain name for a URI.
+QString readOnlyName(const QString& path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (!isWalFile(path) || QFileInfo(path + QStringLiteral("-wal")).size() > 0)
+        return absolute;
+    const QByteArray encoded = QUrl::toPercentEncoding(absolute, "/");
+    return QStringLiteral("file:%1?mode=ro&immutable=1").arg(QString::fromLatin1(encoded));
 }
 
 // The first value of a query's first row; an invalid QVariant when there is none.
@@ -100,9 +128,9 @@ SqliteDatabase::SqliteDatabase(const QString& path) : FPath(path), FConnectionNa
     FReadOnly = isReadOnlyFile(path);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FConnectionName);
-        db.setDatabaseName(path);
+        db.setDatabaseName(FReadOnly ? readOnlyName(path) : path);
         if (FReadOnly)
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
         // Reading the schema makes a damaged or foreign file fail here, not later.
         QString failure;
         if (!db.open()) {

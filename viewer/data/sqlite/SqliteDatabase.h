@@ -1,7 +1,9 @@
 #pragma once
 // The embedded engine: an SQLite file through Qt SQL. SQLite files have no
 // password. A file the user may not write, or that has no write permission for
-// anyone, is opened read-only, and so are its tables.
+// anyone, is opened read-only, and so are its tables; opening it changes nothing
+// on the disk (a WAL-mode file gets no "-wal" or "-shm" files), so it can also
+// be read from a read-only location.
 //
 // Opening a writable file gives "t_Answers" an index on "TaskID" when no index
 // starts with that field, so that showing a task does not read every answer.

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace {
 
 // SQLite's column affinity rules, read from the declared type.
@@ -24,6 +26,21 @@ FieldKind kindOfDeclaredType(const QString& declared)
     if (type.contains("REAL") || type.contains("FLOA") || type.contains("DOUB"))
         return FieldKind::Real;
     return FieldKind::Other;
+}
+
+// The names SQLite accepts for a table's rowid; a column of the same name hides
+// that one, so rows are addressed by the first name no column takes.
+QString unshadowedRowidName(const QVector<FieldInfo>& fields)
+{
+    for (const char* candidate : {"rowid", "_rowid_", "oid"}) {
+        const QString name = QString::fromLatin1(candidate);
+        const bool taken = std::any_of(fields.begin(), fields.end(), [&](const FieldInfo& field) {
+            return field.name.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (!taken)
+            return name;
+    }
+    return QString();
 }
 
 QString placeholders(int count)
@@ -58,7 +75,7 @@ void SqliteRowStore::readFields()
     exec(info);
     int keyColumns = 0;
     int integerKey = -1;
-    QStringList columns{QStringLiteral("rowid")};
+    QStringList columns;
     while (info.next()) {
         const QString name = info.value(0).toString();
         const QString type = info.value(1).toString();
@@ -72,10 +89,14 @@ void SqliteRowStore::readFields()
     }
     if (keyColumns == 1)
         FRowidAlias = integerKey;
+    FRowid = unshadowedRowidName(FFields);
+    if (FRowid.isEmpty())
+        fail(QStringLiteral("its columns \"rowid\", \"_rowid_\" and \"oid\" hide the row numbers; rename one of them"));
+    columns.prepend(FRowid);
     FSelectList = columns.join(',');
 
     QSqlQuery rowid(FDb);
-    if (!rowid.exec(QStringLiteral("SELECT rowid FROM %1 LIMIT 0").arg(FQuotedName)))
+    if (!rowid.exec(QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(FRowid, FQuotedName)))
         fail(QStringLiteral("the table has no rowid (WITHOUT ROWID tables are not supported)"));
 }
 
@@ -120,11 +141,11 @@ QVector<RowKey> SqliteRowStore::keys(const RowFilter& filter, std::optional<RowK
     if (!filter.isEmpty())
         conditions << quotedField(filter.condition().field) + QStringLiteral(" = ?");
     if (after)
-        conditions << QStringLiteral("rowid > ?");
-    QString sql = QStringLiteral("SELECT rowid FROM ") + FQuotedName;
+        conditions << FRowid + QStringLiteral(" > ?");
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(FRowid, FQuotedName);
     if (!conditions.isEmpty())
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY rowid LIMIT ?");
+    sql += QStringLiteral(" ORDER BY %1 LIMIT ?").arg(FRowid);
 
     QSqlQuery& query = prepared(sql);
     if (!filter.isEmpty())
@@ -144,8 +165,8 @@ QVector<RowValues> SqliteRowStore::rows(const QVector<RowKey>& keys)
 {
     if (keys.isEmpty())
         return {};
-    QSqlQuery& query = prepared(QStringLiteral("SELECT %1 FROM %2 WHERE rowid IN (%3)")
-                                    .arg(FSelectList, FQuotedName, placeholders(keys.size())));
+    QSqlQuery& query = prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
+                                    .arg(FSelectList, FQuotedName, FRowid, placeholders(keys.size())));
     for (RowKey key : keys)
         query.addBindValue(qlonglong(key));
     exec(query);
@@ -210,7 +231,7 @@ RowKey SqliteRowStore::updateRow(RowKey key, const RowValues& values, const QVec
     if (assignments.isEmpty())
         return key;
     QSqlQuery query(FDb);
-    if (!query.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(FQuotedName, assignments.join(','))))
+    if (!query.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(FQuotedName, assignments.join(','), FRowid)))
         fail(query.lastError().text());
     for (const QVariant& value : bound)
         query.addBindValue(value);
@@ -226,7 +247,7 @@ RowKey SqliteRowStore::updateRow(RowKey key, const RowValues& values, const QVec
 void SqliteRowStore::deleteRow(RowKey key)
 {
     QSqlQuery query(FDb);
-    if (!query.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(FQuotedName)))
+    if (!query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(FQuotedName, FRowid)))
         fail(query.lastError().text());
     query.addBindValue(qlonglong(key));
     exec(query);

@@ -1,6 +1,7 @@
 #pragma once
 // One SQLite table as a RowStore. Rows are addressed by their rowid, which is
-// also the table order. The filter becomes "field = ?" with the number bound,
+// also the table order; a table whose own columns hide every name of the rowid
+// is refused. The filter becomes "field = ?" with the number bound,
 // so an index on that field answers it without a scan.
 
 #include "RowStore.h"
@@ -38,6 +39,7 @@ private:
     QVector<FieldInfo> FFields;
     QString FQuotedName;
     QString FSelectList;
+    QString FRowid;  // the rowid's name in SQL: one that no column of the table hides
     int FRowidAlias = -1;
     QHash<QString, QSqlQuery> FQueries;
 };
