@@ -3,9 +3,8 @@
 // password. A file the user may not write, or that has no write permission for
 // anyone, is opened read-only, and so are its tables.
 //
-// Opening a writable file gives "t_Answers" an index on "TaskID" when no index
-// starts with that field, so that showing a task does not read every answer.
-// A read-only file is never changed: its answers are filtered without one.
+// Opening a file never changes it (no index is added): a filter on a field
+// without an index is answered from memory (see SqliteRowStore).
 
 #include "Database.h"
 #include "DatabaseEngine.h"
