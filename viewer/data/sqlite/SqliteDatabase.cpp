@@ -1,11 +1,9 @@
 #include "SqliteDatabase.h"
 
 #include "DataError.h"
-#include "SqliteNames.h"
 #include "SqliteRowStore.h"
 
 #include <QAtomicInt>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -15,9 +13,6 @@
 
 namespace {
 
-// The filter the window sets on every display: answers by their task.
-const QString AnswersTable = QStringLiteral("t_Answers");
-const QString AnswersTaskField = QStringLiteral("TaskID");
 constexpr qint64 MappedBytes = qint64(1) << 32;
 
 QString newConnectionName()
@@ -61,66 +56,6 @@ QString readOnlyName(const QString& path)
     return QStringLiteral("file:%1?mode=ro&immutable=1").arg(QString::fromLatin1(encoded));
 }
 
-// The first value of a query's first row; an invalid QVariant when there is none.
-QVariant firstValue(QSqlDatabase db, const QString& sql, const QVariantList& bound)
-{
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        return QVariant();
-    for (const QVariant& value : bound)
-        query.addBindValue(value);
-    if (!query.exec() || !query.next())
-        return QVariant();
-    return query.value(0);
-}
-
-// Gives the answers table an index on TaskID when no index starts with that
-// column, so that a task's answers are found without reading the whole table.
-// Files of earlier versions have none. This is done once per file; it reads
-// every answer, which takes a few seconds on a million rows. A failure (file
-// locked, directory not writable, disk full) leaves the file as it was, and
-// filtering then works without the index.
-void ensureTaskIndex(QSqlDatabase db, const QString& path)
-{
-    const QString table = firstValue(db,
-                                     QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                                    "AND name = ? COLLATE NOCASE"),
-                                     {AnswersTable})
-                              .toString();
-    if (table.isEmpty())
-        return;
-    const QString column = firstValue(db,
-                                      QStringLiteral("SELECT name FROM pragma_table_info(?) "
-                                                     "WHERE name = ? COLLATE NOCASE"),
-                                      {table, AnswersTaskField})
-                               .toString();
-    if (column.isEmpty())
-        return;
-    // A partial index answers only some filters, so it does not count.
-    const QVariant existing = firstValue(db,
-                                         QStringLiteral("SELECT list.name FROM pragma_index_list(?) AS list, "
-                                                        "pragma_index_info(list.name) AS info "
-                                                        "WHERE list.partial = 0 AND info.seqno = 0 "
-                                                        "AND info.name = ? COLLATE NOCASE"),
-                                         {table, column});
-    if (existing.isValid())
-        return;
-
-    qInfo("Indexing the answers of %s by task, once for this file...", qPrintable(path));
-    QElapsedTimer timer;
-    timer.start();
-    QSqlQuery create(db);
-    const QString sql = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(%3)")
-                            .arg(sqliteQuoted(table + '_' + column), sqliteQuoted(table), sqliteQuoted(column));
-    if (!create.exec(sql)) {
-        qWarning("Cannot index the answers of %s by task (%s); tasks are shown without the index",
-                 qPrintable(path), qPrintable(create.lastError().text()));
-        return;
-    }
-    qInfo("Indexed in %.1f s", double(timer.elapsed()) / 1000);
-}
-
 }  // namespace
 
 SqliteDatabase::SqliteDatabase(const QString& path) : FPath(path), FConnectionName(newConnectionName())
@@ -152,8 +87,6 @@ SqliteDatabase::SqliteDatabase(const QString& path) : FPath(path), FConnectionNa
         // The price: an I/O error while reading a mapped page ends the program
         // with a signal instead of an error message.
         QSqlQuery(db).exec(QStringLiteral("PRAGMA mmap_size = %1").arg(MappedBytes));
-        if (!FReadOnly)
-            ensureTaskIndex(db, path);
     }
 }
 

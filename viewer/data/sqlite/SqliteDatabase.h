@@ -5,9 +5,8 @@
 // on the disk (a WAL-mode file gets no "-wal" or "-shm" files), so it can also
 // be read from a read-only location.
 //
-// Opening a writable file gives "t_Answers" an index on "TaskID" when no index
-// starts with that field, so that showing a task does not read every answer.
-// A read-only file is never changed: its answers are filtered without one.
+// Opening a file never changes it (no index is added): a filter on a field
+// without an index is answered from memory (see SqliteRowStore).
 
 #include "Database.h"
 #include "DatabaseEngine.h"
