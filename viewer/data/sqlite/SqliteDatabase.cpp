@@ -47,37 +47,49 @@ QVariant firstValue(QSqlDatabase db, const QString& sql, const QVariantList& bou
     return query.value(0);
 }
 
+// The table's name as the file spells it, or an empty text.
+QString storedTableName(QSqlDatabase db, const QString& table)
+{
+    return firstValue(db,
+                      QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+                      {table})
+        .toString();
+}
+
+QString storedColumnName(QSqlDatabase db, const QString& table, const QString& column)
+{
+    return firstValue(db, QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE"),
+                      {table, column})
+        .toString();
+}
+
+// Whether an index starts with the column. A partial index answers only some
+// filters, so it does not count.
+bool hasIndexStartingWith(QSqlDatabase db, const QString& table, const QString& column)
+{
+    return firstValue(db,
+                      QStringLiteral("SELECT list.name FROM pragma_index_list(?) AS list, "
+                                     "pragma_index_info(list.name) AS info "
+                                     "WHERE list.partial = 0 AND info.seqno = 0 "
+                                     "AND info.name = ? COLLATE NOCASE"),
+                      {table, column})
+        .isValid();
+}
+
 // Gives the answers table an index on TaskID when no index starts with that
 // column, so that a task's answers are found without reading the whole table.
 // Files of earlier versions have none. This is done once per file; it reads
 // every answer, which takes a few seconds on a million rows. A failure (file
 // locked, directory not writable, disk full) leaves the file as it was, and
-// filtering then works without the index.
-void ensureTaskIndex(QSqlDatabase db, const QString& path)
+// filtering then works without the index. Returns whether it made the index.
+bool ensureTaskIndex(QSqlDatabase db, const QString& path)
 {
-    const QString table = firstValue(db,
-                                     QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                                    "AND name = ? COLLATE NOCASE"),
-                                     {AnswersTable})
-                              .toString();
+    const QString table = storedTableName(db, AnswersTable);
     if (table.isEmpty())
-        return;
-    const QString column = firstValue(db,
-                                      QStringLiteral("SELECT name FROM pragma_table_info(?) "
-                                                     "WHERE name = ? COLLATE NOCASE"),
-                                      {table, AnswersTaskField})
-                               .toString();
-    if (column.isEmpty())
-        return;
-    // A partial index answers only some filters, so it does not count.
-    const QVariant existing = firstValue(db,
-                                         QStringLiteral("SELECT list.name FROM pragma_index_list(?) AS list, "
-                                                        "pragma_index_info(list.name) AS info "
-                                                        "WHERE list.partial = 0 AND info.seqno = 0 "
-                                                        "AND info.name = ? COLLATE NOCASE"),
-                                         {table, column});
-    if (existing.isValid())
-        return;
+        return false;
+    const QString column = storedColumnName(db, table, AnswersTaskField);
+    if (column.isEmpty() || hasIndexStartingWith(db, table, column))
+        return false;
 
     qInfo("Indexing the answers of %s by task, once for this file...", qPrintable(path));
     QElapsedTimer timer;
@@ -88,9 +100,10 @@ void ensureTaskIndex(QSqlDatabase db, const QString& path)
     if (!create.exec(sql)) {
         qWarning("Cannot index the answers of %s by task (%s); tasks are shown without the index",
                  qPrintable(path), qPrintable(create.lastError().text()));
-        return;
+        return false;
     }
     qInfo("Indexed in %.1f s", double(timer.elapsed()) / 1000);
+    return true;
 }
 
 }  // namespace
@@ -125,7 +138,8 @@ SqliteDatabase::SqliteDatabase(const QString& path) : FPath(path), FConnectionNa
         // with a signal instead of an error message.
         QSqlQuery(db).exec(QStringLiteral("PRAGMA mmap_size = %1").arg(MappedBytes));
         if (!FReadOnly)
-            ensureTaskIndex(db, path);
+            FTaskIndexMade = ensureTaskIndex(db, path);
+        FStatements = std::make_shared<SqliteStatements>(db);
     }
 }
 
@@ -137,6 +151,10 @@ SqliteDatabase::~SqliteDatabase()
 
 void SqliteDatabase::close()
 {
+    // SQLite's own statements first: a connection with statements left open
+    // cannot close.
+    if (FStatements)
+        FStatements->finalizeAll();
     QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
     if (db.isOpen())
         db.close();
@@ -147,7 +165,31 @@ std::unique_ptr<RowStore> SqliteDatabase::openTable(const QString& name)
     QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
     if (!db.isOpen())
         throw DataError(QStringLiteral("The database %1 is closed").arg(FPath));
-    return std::make_unique<SqliteRowStore>(db, name, FPath, FReadOnly);
+    return std::make_unique<SqliteRowStore>(db, FStatements, name, FPath, FReadOnly);
+}
+
+QStringList SqliteDatabase::tableNames()
+{
+    QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
+    QSqlQuery query(db);
+    QStringList names;
+    if (query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                  "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name")))
+        while (query.next())
+            names << query.value(0).toString();
+    return names;
+}
+
+IndexState SqliteDatabase::indexOn(const QString& table, const QString& field)
+{
+    QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
+    const QString storedTable = storedTableName(db, table);
+    const QString storedColumn = storedTable.isEmpty() ? QString() : storedColumnName(db, storedTable, field);
+    if (storedColumn.isEmpty() || !hasIndexStartingWith(db, storedTable, storedColumn))
+        return IndexState::Missing;
+    const bool made = FTaskIndexMade && storedTable.compare(AnswersTable, Qt::CaseInsensitive) == 0 &&
+                      storedColumn.compare(AnswersTaskField, Qt::CaseInsensitive) == 0;
+    return made ? IndexState::MadeAtOpen : IndexState::Present;
 }
 
 DatabaseEngine SqliteDatabase::engine()

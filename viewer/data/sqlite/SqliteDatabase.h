@@ -9,8 +9,11 @@
 
 #include "Database.h"
 #include "DatabaseEngine.h"
+#include "SqliteStatements.h"
 
 #include <QSqlDatabase>
+
+#include <memory>
 
 class SqliteDatabase : public Database {
 public:
@@ -22,6 +25,8 @@ public:
     QString filePath() const override { return FPath; }
     std::unique_ptr<RowStore> openTable(const QString& name) override;
     void close() override;
+    QStringList tableNames() override;
+    IndexState indexOn(const QString& table, const QString& field) override;
 
     static DatabaseEngine engine();
 
@@ -29,4 +34,6 @@ private:
     QString FPath;
     QString FConnectionName;
     bool FReadOnly = false;
+    bool FTaskIndexMade = false;
+    std::shared_ptr<SqliteStatements> FStatements;
 };

@@ -4,15 +4,20 @@
 // so an index on that field answers it without a scan.
 
 #include "RowStore.h"
+#include "SqliteStatements.h"
 
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <memory>
+
 class SqliteRowStore : public RowStore {
 public:
     // Throws DataError naming the table when the file has no such table.
-    SqliteRowStore(QSqlDatabase db, const QString& table, const QString& filePath, bool readOnly);
+    // Bulk reads go through `statements`, shared with the database.
+    SqliteRowStore(QSqlDatabase db, std::shared_ptr<SqliteStatements> statements, const QString& table,
+                   const QString& filePath, bool readOnly);
 
     QString name() const override { return FName; }
     const QVector<FieldInfo>& fields() const override { return FFields; }
@@ -23,6 +28,8 @@ public:
     RowKey insertRow(const RowValues& values) override;
     RowKey updateRow(RowKey key, const RowValues& values, const QVector<bool>& changed) override;
     void deleteRow(RowKey key) override;
+    std::unique_ptr<RowScan> scan(const QVector<int>& columns, const RowFilter& filter) override;
+    int64_t rowCount() override;
 
 private:
     void readFields();
@@ -32,6 +39,7 @@ private:
     QString quotedField(const QString& field) const;
 
     QSqlDatabase FDb;
+    std::shared_ptr<SqliteStatements> FStatements;
     QString FName;
     QString FFilePath;
     bool FReadOnly;
