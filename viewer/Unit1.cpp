@@ -8,6 +8,7 @@
 #include "PageFile.h"
 #include "PageGuard.h"
 #include "QELblowfish.h"
+#include "RowKeyId.h"
 #include "Table.h"
 #include "TableModel.h"
 
@@ -286,11 +287,17 @@ void TForm1::ExportPage(Table& table, const QString& fileName, BrowserPane& pane
     const QString path = pagePath(fileName);
     PageFile file(path);
     QByteArray buffer;
+    // Rows whose Id gives no key show no page; the message says why, once the
+    // pane shows the others'.
+    QStringList withoutKey;
     const auto exportRow = [&] {
         const Field content = table.fieldByName(QStringLiteral("HtmlContCmpr"));
-        const int32_t id = table.fieldByName(QStringLiteral("Id")).asInteger();
+        const RowKeyId id = rowKeyId(table.fieldByName(QStringLiteral("Id")).value());
         int count = 0;
-        DecryptContent(content, buffer, id, count);
+        if (id.hasKey())
+            DecryptContent(content, buffer, *id.id, count);
+        else
+            withoutKey << id.reason;
         if (currentRowOnly) {
             // Its content is not shown, but a task row must have it.
             if (!table.fieldByName(QStringLiteral("HtmlImgCont")).isBlob())
@@ -309,6 +316,13 @@ void TForm1::ExportPage(Table& table, const QString& fileName, BrowserPane& pane
     }
     file.finish();
     pane.showFile(path);
+    if (!withoutKey.isEmpty())
+        throw DataError(QStringLiteral("No page shown for %1 of table \"%2\" (a page's key is made from a "
+                                       "whole-number Id): %3")
+                            .arg(withoutKey.size() == 1 ? QStringLiteral("a row") : QStringLiteral("%1 rows").arg(withoutKey.size()),
+                                 table.name(),
+                                 withoutKey.mid(0, 3).join(QStringLiteral("; ")) +
+                                     (withoutKey.size() > 3 ? QStringLiteral("; ...") : QString())));
 }
 
 void TForm1::DecryptContent(const Field& field, QByteArray& buffer, int32_t id, int& count)

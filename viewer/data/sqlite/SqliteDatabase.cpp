@@ -56,6 +56,50 @@ QString readOnlyName(const QString& path)
     return QStringLiteral("file:%1?mode=ro&immutable=1").arg(QString::fromLatin1(encoded));
 }
 
+// The first value of a query's first row; an invalid QVariant when there is none.
+QVariant firstValue(QSqlDatabase db, const QString& sql, const QVariantList& bound)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        return QVariant();
+    for (const QVariant& value : bound)
+        query.addBindValue(value);
+    if (!query.exec() || !query.next())
+        return QVariant();
+    return query.value(0);
+}
+
+// The table's name as the file spells it, or an empty text.
+QString storedTableName(QSqlDatabase db, const QString& table)
+{
+    return firstValue(db,
+                      QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+                      {table})
+        .toString();
+}
+
+QString storedColumnName(QSqlDatabase db, const QString& table, const QString& column)
+{
+    return firstValue(db, QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE"),
+                      {table, column})
+        .toString();
+}
+
+// Whether an index starts with the column. A partial index answers only some
+// filters, so it does not count.
+bool hasIndexStartingWith(QSqlDatabase db, const QString& table, const QString& column)
+{
+    return firstValue(db,
+                      QStringLiteral("SELECT list.name FROM pragma_index_list(?) AS list, "
+                                     "pragma_index_info(list.name) AS info "
+                                     "WHERE list.partial = 0 AND info.seqno = 0 "
+                                     "AND info.name = ? COLLATE NOCASE"),
+                      {table, column})
+        .isValid();
+}
+}
+
 }  // namespace
 
 SqliteDatabase::SqliteDatabase(const QString& path) : FPath(path), FConnectionName(newConnectionName())
@@ -87,6 +131,7 @@ SqliteDatabase::SqliteDatabase(const QString& path) : FPath(path), FConnectionNa
         // The price: an I/O error while reading a mapped page ends the program
         // with a signal instead of an error message.
         QSqlQuery(db).exec(QStringLiteral("PRAGMA mmap_size = %1").arg(MappedBytes));
+        FStatements = std::make_shared<SqliteStatements>(db);
     }
 }
 
@@ -98,6 +143,10 @@ SqliteDatabase::~SqliteDatabase()
 
 void SqliteDatabase::close()
 {
+    // SQLite's own statements first: a connection with statements left open
+    // cannot close.
+    if (FStatements)
+        FStatements->finalizeAll();
     QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
     if (db.isOpen())
         db.close();
@@ -108,7 +157,29 @@ std::unique_ptr<RowStore> SqliteDatabase::openTable(const QString& name)
     QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
     if (!db.isOpen())
         throw DataError(QStringLiteral("The database %1 is closed").arg(FPath));
-    return std::make_unique<SqliteRowStore>(db, name, FPath, FReadOnly);
+    return std::make_unique<SqliteRowStore>(db, FStatements, name, FPath, FReadOnly);
+}
+
+QStringList SqliteDatabase::tableNames()
+{
+    QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
+    QSqlQuery query(db);
+    QStringList names;
+    if (query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                  "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name")))
+        while (query.next())
+            names << query.value(0).toString();
+    return names;
+}
+
+IndexState SqliteDatabase::indexOn(const QString& table, const QString& field)
+{
+    QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
+    const QString storedTable = storedTableName(db, table);
+    const QString storedColumn = storedTable.isEmpty() ? QString() : storedColumnName(db, storedTable, field);
+    if (storedColumn.isEmpty() || !hasIndexStartingWith(db, storedTable, storedColumn))
+        return IndexState::Missing;
+    return IndexState::Present;
 }
 
 DatabaseEngine SqliteDatabase::engine()

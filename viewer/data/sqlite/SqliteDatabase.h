@@ -10,8 +10,11 @@
 
 #include "Database.h"
 #include "DatabaseEngine.h"
+#include "SqliteStatements.h"
 
 #include <QSqlDatabase>
+
+#include <memory>
 
 class SqliteDatabase : public Database {
 public:
@@ -23,6 +26,8 @@ public:
     QString filePath() const override { return FPath; }
     std::unique_ptr<RowStore> openTable(const QString& name) override;
     void close() override;
+    QStringList tableNames() override;
+    IndexState indexOn(const QString& table, const QString& field) override;
 
     static DatabaseEngine engine();
 
@@ -30,4 +35,5 @@ private:
     QString FPath;
     QString FConnectionName;
     bool FReadOnly = false;
+    std::shared_ptr<SqliteStatements> FStatements;
 };

@@ -3,12 +3,14 @@
 #include "DataError.h"
 #include "SqliteNames.h"
 #include "SqliteValueLookup.h"
+#include "SqliteRowScan.h"
 
 #include <QSqlError>
 #include <QStringList>
 #include <QVariant>
 
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace {
 
@@ -53,8 +55,9 @@ QString placeholders(int count)
 
 }  // namespace
 
-SqliteRowStore::SqliteRowStore(QSqlDatabase db, const QString& table, const QString& filePath, bool readOnly)
-    : FDb(db), FFilePath(filePath), FReadOnly(readOnly)
+SqliteRowStore::SqliteRowStore(QSqlDatabase db, std::shared_ptr<SqliteStatements> statements, const QString& table,
+                               const QString& filePath, bool readOnly)
+    : FDb(db), FStatements(std::move(statements)), FFilePath(filePath), FReadOnly(readOnly)
 {
     QSqlQuery lookup(FDb);
     lookup.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
@@ -305,4 +308,31 @@ void SqliteRowStore::execWrite(QSqlQuery& query, std::optional<RowKey> key,
         query.finish();
         fail(reason);
     }
+}
+
+std::unique_ptr<RowScan> SqliteRowStore::scan(const QVector<int>& columns, const RowFilter& filter)
+{
+    QStringList selected;
+    for (int column : columns)
+        selected << sqliteQuoted(FFields.at(column).name);
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(selected.join(','), FQuotedName);
+    if (!filter.isEmpty())
+        sql += QStringLiteral(" WHERE ") + quotedField(filter.condition().field) + QStringLiteral(" = ?");
+    // With an index on the filtered field this needs no sorting: its entries
+    // are in rowid order for each value.
+    sql += QStringLiteral(" ORDER BY ") + FRowid;
+    sqlite3_stmt* statement = FStatements->acquire(sql);
+    if (!filter.isEmpty())
+        sqlite3_bind_int(statement, 1, filter.condition().value);
+    return std::make_unique<SqliteRowScan>(FStatements, statement,
+                                           QStringLiteral("Table \"%1\" of %2").arg(FName, FFilePath));
+}
+
+int64_t SqliteRowStore::rowCount()
+{
+    QSqlQuery& query = prepared(QStringLiteral("SELECT count(*) FROM ") + FQuotedName);
+    exec(query);
+    const int64_t count = query.next() ? query.value(0).toLongLong() : 0;
+    query.finish();
+    return count;
 }

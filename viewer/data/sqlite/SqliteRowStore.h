@@ -7,6 +7,7 @@
 // field's values (SqliteValueLookup), made once and kept right after edits.
 
 #include "RowStore.h"
+#include "SqliteStatements.h"
 
 #include <QHash>
 #include <functional>
@@ -21,7 +22,9 @@ class SqliteValueLookup;
 class SqliteRowStore : public RowStore {
 public:
     // Throws DataError naming the table when the file has no such table.
-    SqliteRowStore(QSqlDatabase db, const QString& table, const QString& filePath, bool readOnly);
+    // Bulk reads go through `statements`, shared with the database.
+    SqliteRowStore(QSqlDatabase db, std::shared_ptr<SqliteStatements> statements, const QString& table,
+                   const QString& filePath, bool readOnly);
     ~SqliteRowStore() override;
 
     QString name() const override { return FName; }
@@ -33,6 +36,8 @@ public:
     RowKey insertRow(const RowValues& values) override;
     RowKey updateRow(RowKey key, const RowValues& values, const QVector<bool>& changed) override;
     void deleteRow(RowKey key) override;
+    std::unique_ptr<RowScan> scan(const QVector<int>& columns, const RowFilter& filter) override;
+    int64_t rowCount() override;
 
 private:
     void readFields();
@@ -47,6 +52,7 @@ private:
     void execWrite(QSqlQuery& query, std::optional<RowKey> key, const std::function<std::optional<RowKey>()>& newKey);
 
     QSqlDatabase FDb;
+    std::shared_ptr<SqliteStatements> FStatements;
     QString FName;
     QString FFilePath;
     bool FReadOnly;
