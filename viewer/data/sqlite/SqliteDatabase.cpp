@@ -150,6 +150,28 @@ std::unique_ptr<RowStore> SqliteDatabase::openTable(const QString& name)
     return std::make_unique<SqliteRowStore>(db, name, FPath, FReadOnly);
 }
 
+void SqliteDatabase::execute(const QString& sql, const char* what)
+{
+    QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
+    if (!db.isOpen())
+        throw DataError(QStringLiteral("The database %1 is closed").arg(FPath));
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        throw DataError(QStringLiteral("Cannot %1 a transaction on %2: %3")
+                            .arg(QLatin1String(what), FPath, query.lastError().text()));
+}
+
+void SqliteDatabase::beginTransaction()
+{
+    if (FReadOnly)
+        refuseChanges();
+    execute(QStringLiteral("BEGIN IMMEDIATE"), "begin");
+}
+
+void SqliteDatabase::commitTransaction() { execute(QStringLiteral("COMMIT"), "commit"); }
+
+void SqliteDatabase::rollbackTransaction() { execute(QStringLiteral("ROLLBACK"), "roll back"); }
+
 DatabaseEngine SqliteDatabase::engine()
 {
     DatabaseEngine e;

@@ -22,10 +22,18 @@ public:
     QString filePath() const override { return FPath; }
     std::unique_ptr<RowStore> openTable(const QString& name) override;
     void close() override;
+    // BEGIN IMMEDIATE: the file is reserved for this connection's writes from
+    // the start, so that no other writer can change rows between reading them
+    // and writing them back. Refused on a read-only file.
+    void beginTransaction() override;
+    void commitTransaction() override;
+    void rollbackTransaction() override;
 
     static DatabaseEngine engine();
 
 private:
+    void execute(const QString& sql, const char* what);
+
     QString FPath;
     QString FConnectionName;
     bool FReadOnly = false;
