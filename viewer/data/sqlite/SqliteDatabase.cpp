@@ -182,6 +182,28 @@ IndexState SqliteDatabase::indexOn(const QString& table, const QString& field)
     return IndexState::Present;
 }
 
+void SqliteDatabase::execute(const QString& sql, const char* what)
+{
+    QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
+    if (!db.isOpen())
+        throw DataError(QStringLiteral("The database %1 is closed").arg(FPath));
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        throw DataError(QStringLiteral("Cannot %1 a transaction on %2: %3")
+                            .arg(QLatin1String(what), FPath, query.lastError().text()));
+}
+
+void SqliteDatabase::beginTransaction()
+{
+    if (FReadOnly)
+        refuseChanges();
+    execute(QStringLiteral("BEGIN IMMEDIATE"), "begin");
+}
+
+void SqliteDatabase::commitTransaction() { execute(QStringLiteral("COMMIT"), "commit"); }
+
+void SqliteDatabase::rollbackTransaction() { execute(QStringLiteral("ROLLBACK"), "roll back"); }
+
 DatabaseEngine SqliteDatabase::engine()
 {
     DatabaseEngine e;

@@ -28,10 +28,18 @@ public:
     void close() override;
     QStringList tableNames() override;
     IndexState indexOn(const QString& table, const QString& field) override;
+    // BEGIN IMMEDIATE: the file is reserved for this connection's writes from
+    // the start, so that no other writer can change rows between reading them
+    // and writing them back. Refused on a read-only file.
+    void beginTransaction() override;
+    void commitTransaction() override;
+    void rollbackTransaction() override;
 
     static DatabaseEngine engine();
 
 private:
+    void execute(const QString& sql, const char* what);
+
     QString FPath;
     QString FConnectionName;
     bool FReadOnly = false;
