@@ -68,10 +68,11 @@ private slots:
         TForm1& form = *FForm;
         Table& tasks = *form.ADOTable2;
         tasks.first();
+        QTest::keyClick(form.DBGrid1, Qt::Key_Home, Qt::ControlModifier);
         int shown = 0;
         for (int row = 0; row < tasks.loadedRowCount(); ++row) {
-            tasks.moveTo(row);
-            QTest::keyRelease(form.DBGrid1, Qt::Key_Down);
+            if (row > 0)
+                QTest::keyClick(form.DBGrid1, Qt::Key_Down);
             const int id = tasks.fieldByName("Id").asInteger();
             QVERIFY2(readFile(page("ques.htm")) == readFile(expectedPage(id, "ques")), qPrintable(QString::number(id)));
             QVERIFY2(readFile(page("ans.htm")) == readFile(expectedPage(id, "ans")), qPrintable(QString::number(id)));
