@@ -3,6 +3,7 @@
 // windows. JavaScript stays on.
 
 #include "BrowserPane.h"
+#include "PageDirectory.h"
 #include "PageGuard.h"
 #include "TestSupport.h"
 
@@ -71,6 +72,19 @@ private slots:
         PageGuard guard("/pages");
         guard.setPrivateFiles({"/pages/data.htm", "/home/someone/.config/qel-viewer/viewer.ini"});
         QCOMPARE(guard.allows(QUrl(url)), allowed);
+    }
+
+    // A program in the root directory: its pages are "/ques.htm", which the
+    // panes load.
+    void pagesInTheRootDirectory()
+    {
+        QCOMPARE(pageFilePath("/", "ques.htm"), QString("/ques.htm"));
+        QCOMPARE(pageFilePath("/opt/qel/", "ans.htm"), QString("/opt/qel/ans.htm"));
+        QCOMPARE(pageFilePath("/opt/qel", "ans.htm"), QString("/opt/qel/ans.htm"));
+        const QUrl url = QUrl::fromLocalFile(pageFilePath("/", "ques.htm"));
+        QCOMPARE(url.toString(), QString("file:///ques.htm"));
+        QVERIFY(PageGuard("/").allows(url));
+        QVERIFY(!PageGuard("/").allows(QUrl("file:///etc/passwd")));
     }
 
     void pageCannotReachOutside()

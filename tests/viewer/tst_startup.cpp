@@ -12,7 +12,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <QLabel>
+#include <QToolButton>
+
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testing;
 
@@ -333,6 +338,65 @@ private slots:
         QCOMPARE(run.startup.exitStatus, int(ExitSettingsError));
         QVERIFY2(run.errors.value(0).contains(named), qPrintable(run.errors.value(0).left(300)));
         QVERIFY(run.errors.value(0).size() < 500);
+    }
+
+    // A program that cannot write beside itself writes its pages into a private
+    // directory of the user's, and the window says where; beside the program
+    // stays the first choice.
+    void pageDirectory_data()
+    {
+        QTest::addColumn<bool>("programDirWritable");
+        QTest::addColumn<bool>("runtimeDir");
+        QTest::addColumn<QString>("expected");  // below the scratch directory
+        QTest::newRow("beside the program") << true << true << "program";
+        QTest::newRow("runtime directory") << false << true << "runtime/qel-viewer";
+        QTest::newRow("cache directory") << false << false << "cache/qel-viewer/pages";
+    }
+
+    void pageDirectory()
+    {
+        QFETCH(bool, programDirWritable);
+        QFETCH(bool, runtimeDir);
+        QFETCH(QString, expected);
+        World world;
+        const QString program = world.places.programDir;
+        QVERIFY(QFile::copy(sampleDatabase(), QDir(program).filePath("1.mdb")));
+        world.setEnvironment(settings::PrefixVariable, demoPrefix());
+        world.setEnvironment("XDG_CACHE_HOME", world.dir.filePath("cache"));
+        if (runtimeDir) {
+            QVERIFY(QDir(world.dir.path()).mkpath("runtime"));
+            world.setEnvironment("XDG_RUNTIME_DIR", world.dir.filePath("runtime"));
+        }
+        bool mounted = false;
+        if (!programDirWritable) {
+            // Root may write into any directory: a read-only file system then.
+            if (geteuid() == 0) {
+                if (mount("tmpfs", qPrintable(program), "tmpfs", MS_RDONLY, "mode=0755") != 0)
+                    QSKIP("cannot mount a read-only file system here");
+                mounted = true;
+            } else {
+                QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            }
+            world.setEnvironment(settings::DatabaseVariable, copySample(world.dir));
+        }
+        Run run = start(world);
+        if (mounted)
+            umount2(qPrintable(program), MNT_DETACH);
+        QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY2(run.startup.form, qPrintable(run.errors.join('\n')));
+        TForm1& form = *run.startup.form;
+        const QString pages = world.dir.filePath(expected);
+        QCOMPARE(form.pageDirectory(), pages);
+        QCOMPARE(form.PageDirectoryNote->isVisibleTo(&form), !programDirWritable);
+        if (!programDirWritable) {
+            QVERIFY2(form.PageDirectoryNote->text().contains(pages), qPrintable(form.PageDirectoryNote->text()));
+            QCOMPARE(QFileInfo(pages).permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                       QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                                       QFileDevice::WriteUser | QFileDevice::ExeUser),
+                     QFileDevice::Permissions());
+        }
+        form.DBNavigator2->button(NavigateButton::Refresh)->click();
+        QCOMPARE(QFileInfo(QDir(pages).filePath("ques.htm")).size(), QFileInfo(expectedPage(1, "ques")).size());
     }
 
     // A settings file that is not a file: refused at once (a FIFO would block
