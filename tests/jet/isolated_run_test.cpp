@@ -2,8 +2,8 @@
 // the helper can fail becomes an EJetError in the caller, never a hang.
 // fake_reader.cpp plays the failing helper.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -79,18 +79,17 @@ TEST_P(IsolatedRunFailure, BecomesAnError) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, IsolatedRunFailure,
-    testing::Values(Failure{"Exception", "exception", "table \"x\" cannot be read"},
-                    Failure{"Crash", "crash", "crashed (signal 11"},
-                    Failure{"Killed", "killed", "was killed (signal 9"},
-                    Failure{"Hang", "hang", "did not finish within 3.0 s"},
-                    Failure{"EndlessLoop", "spin", "did not finish within"},
-                    Failure{"OutOfMemory", "memory", "more memory than"},
-                    Failure{"TooMuchOutput", "too-much", "more than 32 MiB"},
-                    Failure{"EndsWithoutAReply", "exit", "ended with status 3"},
-                    Failure{"WritesGarbage", "raw-garbage", "sent malformed data"}),
-    [](const testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, IsolatedRunFailure,
+                         testing::Values(Failure{"Exception", "exception", "table \"x\" cannot be read"},
+                                         Failure{"Crash", "crash", "crashed (signal 11"},
+                                         Failure{"Killed", "killed", "was killed (signal 9"},
+                                         Failure{"Hang", "hang", "did not finish within 3.0 s"},
+                                         Failure{"EndlessLoop", "spin", "did not finish within"},
+                                         Failure{"OutOfMemory", "memory", "more memory than"},
+                                         Failure{"TooMuchOutput", "too-much", "more than 32 MiB"},
+                                         Failure{"EndsWithoutAReply", "exit", "ended with status 3"},
+                                         Failure{"WritesGarbage", "raw-garbage", "sent malformed data"}),
+                         [](const testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
 
 TEST(IsolatedRun, ProcessorTimeIsLimitedEvenWithoutAWallClock) {
     IsolationLimits limits = quickLimits();
