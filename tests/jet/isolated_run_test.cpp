@@ -17,7 +17,7 @@ namespace {
 
 IsolationLimits quickLimits() {
     IsolationLimits limits;
-    limits.wallClock = std::chrono::seconds(5);
+    limits.wallClock = std::chrono::seconds(30);
     limits.cpuSeconds = 2;
     limits.extraAddressSpace = uint64_t(64) << 20;
     limits.maxResultBytes = uint64_t(32) << 20;
@@ -56,6 +56,9 @@ struct Failure {
     const char* name;
     const char* mode;
     const char* expected;  // part of the message
+    // Short only where the helper is meant to run out of it: the others end
+    // on their own, later on a busy machine.
+    std::chrono::milliseconds wallClock = std::chrono::seconds(30);
 };
 
 void PrintTo(const Failure& f, std::ostream* os) {
@@ -70,7 +73,7 @@ TEST_P(IsolatedRunFailure, BecomesAnError) {
     if (std::string(f.name) == "OutOfMemory") GTEST_SKIP() << "AddressSanitizer's allocator ends the process instead";
 #endif
     IsolationLimits limits = quickLimits();
-    limits.wallClock = std::chrono::seconds(3);
+    limits.wallClock = f.wallClock;
     try {
         runFake(f.mode, limits);
         ADD_FAILURE() << "no error";
@@ -79,17 +82,18 @@ TEST_P(IsolatedRunFailure, BecomesAnError) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, IsolatedRunFailure,
-                         testing::Values(Failure{"Exception", "exception", "table \"x\" cannot be read"},
-                                         Failure{"Crash", "crash", "crashed (signal 11"},
-                                         Failure{"Killed", "killed", "was killed (signal 9"},
-                                         Failure{"Hang", "hang", "did not finish within 3.0 s"},
-                                         Failure{"EndlessLoop", "spin", "did not finish within"},
-                                         Failure{"OutOfMemory", "memory", "more memory than"},
-                                         Failure{"TooMuchOutput", "too-much", "more than 32 MiB"},
-                                         Failure{"EndsWithoutAReply", "exit", "ended with status 3"},
-                                         Failure{"WritesGarbage", "raw-garbage", "sent malformed data"}),
-                         [](const testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ways, IsolatedRunFailure,
+    testing::Values(Failure{"Exception", "exception", "table \"x\" cannot be read"},
+                    Failure{"Crash", "crash", "crashed (signal 11"},
+                    Failure{"Killed", "killed", "was killed (signal 9"},
+                    Failure{"Hang", "hang", "did not finish within 3.0 s", std::chrono::seconds(3)},
+                    Failure{"EndlessLoop", "spin", "did not finish within", std::chrono::seconds(3)},
+                    Failure{"OutOfMemory", "memory", "more memory than"},
+                    Failure{"TooMuchOutput", "too-much", "more than 32 MiB"},
+                    Failure{"EndsWithoutAReply", "exit", "ended with status 3"},
+                    Failure{"WritesGarbage", "raw-garbage", "sent malformed data"}),
+    [](const testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
 
 TEST(IsolatedRun, ProcessorTimeIsLimitedEvenWithoutAWallClock) {
     IsolationLimits limits = quickLimits();
