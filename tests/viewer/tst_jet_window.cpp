@@ -51,7 +51,7 @@ private slots:
         QFile::remove(FFile);
         QVERIFY(QFile::copy(jetSample(), FFile));
         FChecksum = checksum(FFile);
-        FForm = std::make_unique<TForm1>(FormSettings{FFile, SamplePassword, demoPrefix(), FDir.path()});
+        FForm = std::make_unique<TForm1>(FormSettings{FFile, SamplePassword, demoPrefix(), FDir.path(), {}, {}});
         FForm->setErrorReporter([this](const QString& message) { FErrors.append(message); });
         QCoreApplication::processEvents();
     }
