@@ -108,7 +108,8 @@ bool ensureTaskIndex(QSqlDatabase db, const QString& path)
 
 }  // namespace
 
-SqliteDatabase::SqliteDatabase(const QString& path) : FPath(path), FConnectionName(newConnectionName())
+SqliteDatabase::SqliteDatabase(const QString& path, bool addTaskIndex)
+    : FPath(path), FConnectionName(newConnectionName())
 {
     FReadOnly = isReadOnlyFile(path);
     {
@@ -137,7 +138,7 @@ SqliteDatabase::SqliteDatabase(const QString& path) : FPath(path), FConnectionNa
         // The price: an I/O error while reading a mapped page ends the program
         // with a signal instead of an error message.
         QSqlQuery(db).exec(QStringLiteral("PRAGMA mmap_size = %1").arg(MappedBytes));
-        if (!FReadOnly)
+        if (!FReadOnly && addTaskIndex)
             FTaskIndexMade = ensureTaskIndex(db, path);
         FStatements = std::make_shared<SqliteStatements>(db);
     }
@@ -200,6 +201,9 @@ DatabaseEngine SqliteDatabase::engine()
     e.needsPassword = [](const QString&) { return false; };
     e.open = [](const QString& path, const QString&) -> std::unique_ptr<Database> {
         return std::make_unique<SqliteDatabase>(path);
+    };
+    e.openUnchanged = [](const QString& path, const QString&) -> std::unique_ptr<Database> {
+        return std::make_unique<SqliteDatabase>(path, false);
     };
     return e;
 }

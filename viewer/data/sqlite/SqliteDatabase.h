@@ -18,7 +18,8 @@
 class SqliteDatabase : public Database {
 public:
     // Throws DataError naming the file when it cannot be opened or is not a database.
-    explicit SqliteDatabase(const QString& path);
+    // With addTaskIndex false the file is never changed.
+    explicit SqliteDatabase(const QString& path, bool addTaskIndex = true);
     ~SqliteDatabase() override;
 
     QString engineName() const override { return QStringLiteral("SQLite"); }
