@@ -26,19 +26,24 @@ bool isBlockElement(QStringView name)
     return false;
 }
 
+struct NamedReference {
+    const char* name;
+    char16_t character;
+};
+
+const NamedReference NamedReferences[] = {
+#include "HtmlEntities.inc"
+    {"apos", u'\''},
+};
+
 const QHash<QString, char16_t>& namedReferences()
 {
-    static const QHash<QString, char16_t> names = {
-        {QStringLiteral("amp"), u'&'},     {QStringLiteral("lt"), u'<'},      {QStringLiteral("gt"), u'>'},
-        {QStringLiteral("quot"), u'"'},    {QStringLiteral("apos"), u'\''},   {QStringLiteral("nbsp"), u' '},
-        {QStringLiteral("copy"), u'\u00A9'}, {QStringLiteral("reg"), u'\u00AE'}, {QStringLiteral("deg"), u'\u00B0'},
-        {QStringLiteral("plusmn"), u'\u00B1'}, {QStringLiteral("times"), u'\u00D7'}, {QStringLiteral("divide"), u'\u00F7'},
-        {QStringLiteral("laquo"), u'\u00AB'}, {QStringLiteral("raquo"), u'\u00BB'}, {QStringLiteral("middot"), u'\u00B7'},
-        {QStringLiteral("ndash"), u'\u2013'}, {QStringLiteral("mdash"), u'\u2014'}, {QStringLiteral("hellip"), u'\u2026'},
-        {QStringLiteral("lsquo"), u'\u2018'}, {QStringLiteral("rsquo"), u'\u2019'}, {QStringLiteral("ldquo"), u'\u201C'},
-        {QStringLiteral("rdquo"), u'\u201D'}, {QStringLiteral("euro"), u'\u20AC'}, {QStringLiteral("sup2"), u'\u00B2'},
-        {QStringLiteral("sup3"), u'\u00B3'}, {QStringLiteral("frac12"), u'\u00BD'}, {QStringLiteral("micro"), u'\u00B5'},
-    };
+    static const QHash<QString, char16_t> names = [] {
+        QHash<QString, char16_t> table;
+        for (const NamedReference& reference : NamedReferences)
+            table.insert(QString::fromLatin1(reference.name), reference.character);
+        return table;
+    }();
     return names;
 }
 

@@ -6,7 +6,9 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <exception>
+#include <string>
 
 #ifndef QEL_VERSION
 #define QEL_VERSION "1.0.0"
@@ -31,6 +33,20 @@ int main(int argc, char* argv[])
         sub->callback([&run, runThis] { run = runThis; });
     }
 
+    // CLI11 would only say that a subcommand is required.
+    if (argc > 1 && argv[1][0] != '-') {
+        const std::string word = argv[1];
+        const auto commands = allCommands();
+        const bool known = std::any_of(commands.begin(), commands.end(),
+                                       [&](const Command& command) { return word == command.name; });
+        if (!known) {
+            std::string names;
+            for (const Command& command : commands)
+                names += std::string(names.empty() ? "" : ", ") + command.name;
+            messages::error(("unknown subcommand \"" + word + "\" (known: " + names + ")").c_str());
+            return ExitError;
+        }
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
