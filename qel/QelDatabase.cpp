@@ -16,6 +16,7 @@ QelDatabase::QelDatabase(const DatabaseFile& file, const QString& password, Chan
                                              : file.engine->openWithoutChanges(file.path, password))
 {
     try {
+        FDatabase->prepareForBulkReading();
         FTasks = FDatabase->openTable(taskpages::TasksTable);
         FAnswers = FDatabase->openTable(taskpages::AnswersTable);
         FPages = std::make_unique<TaskPages>(*FTasks, *FAnswers);

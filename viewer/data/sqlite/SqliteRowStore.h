@@ -37,6 +37,7 @@ private:
     void exec(QSqlQuery& query);
     [[noreturn]] void fail(const QString& reason) const;
     QString quotedField(const QString& field) const;
+    QString filteredScanSql(const QString& selected, const QString& field);
 
     QSqlDatabase FDb;
     std::shared_ptr<SqliteStatements> FStatements;
@@ -48,4 +49,7 @@ private:
     QString FSelectList;
     int FRowidAlias = -1;
     QHash<QString, QSqlQuery> FQueries;
+    // Per filtered field: the temporary table of its values and rowids made
+    // for scans when no index starts with it (empty when one does).
+    QHash<QString, QString> FScanKeys;
 };
