@@ -8,7 +8,7 @@
 #include "HtmlText.h"
 #include "Interrupt.h"
 #include "Messages.h"
-#include "OwnerOnlyFile.h"
+#include "BufferedPageFile.h"
 #include "Pipeline.h"
 #include "PipelineOptions.h"
 #include "Progress.h"
@@ -77,7 +77,7 @@ private:
         FFile.write(std::string_view(bytes.constData(), size_t(bytes.size())));
     }
 
-    OwnerOnlyFile FFile;
+    BufferedPageFile FFile;
     bool FWithCaption;
 };
 
@@ -123,7 +123,7 @@ private:
             leaveOut(QStringLiteral("task %1 left out: a task with that Id came earlier in the table").arg(row.id));
             return;
         }
-        OwnerOnlyFile question(FDirectory, fileName(row.id, "ques"));
+        BufferedPageFile question(FDirectory, fileName(row.id, "ques"));
         question.write(batch.page(row));
         question.finish();
         FAnswers.emplace(FDirectory, fileName(row.id, "ans"));
@@ -163,7 +163,7 @@ private:
 
     std::string FDirectory;
     IndexPage FIndex;
-    std::optional<OwnerOnlyFile> FAnswers;
+    std::optional<BufferedPageFile> FAnswers;
     int32_t FTaskId = 0;
     std::string FCaption;
     std::unordered_set<int32_t> FSeen;
@@ -199,9 +199,7 @@ int runExport(const ExportArguments& arguments)
 
         PipelineSteps steps;
         steps.read = [&](BatchSink& sink) {
-            // Exporting looks up each task's answers: with the index the viewer
-            // adds, not by reading every answer each time.
-            QelDatabase database(file, password, QelDatabase::Changes::AsViewer);
+            QelDatabase database(file, password);
             TaskPages& pages = database.pages();
             withCaption = pages.hasCaption();
             const auto add = [&sink](const StoredPageRow& row) { return sink.add(row); };

@@ -19,10 +19,8 @@ QString indexText(IndexState state)
     switch (state) {
     case IndexState::Present:
         return QStringLiteral("yes");
-    case IndexState::MadeAtOpen:
-        return QStringLiteral("yes (made now)");
     case IndexState::Missing:
-        return QStringLiteral("no (the viewer and qel export add it to a writable file)");
+        return QStringLiteral("no (a task's answers are found through a lookup made in memory)");
     case IndexState::Unknown:
         break;
     }

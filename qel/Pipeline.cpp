@@ -1,7 +1,7 @@
 #include "Pipeline.h"
 
 #include "Interrupt.h"
-#include "RowByRowDecipherer.h"
+#include "BatchDecipherer.h"
 
 #include <condition_variable>
 #include <deque>
@@ -13,8 +13,8 @@
 
 namespace {
 
-using Decipherer = qel::RowByRowDecipherer;
-using PendingPage = qel::PendingPage;
+using Decipherer = qel::BatchDecipherer;
+using PendingPage = qel::StoredPage;
 
 // A batch is handed on when it holds this many rows or bytes of pages.
 constexpr size_t BatchRows = 512;

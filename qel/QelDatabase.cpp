@@ -11,9 +11,8 @@ DatabaseFile locateDatabase(const std::string& argument)
     return file;
 }
 
-QelDatabase::QelDatabase(const DatabaseFile& file, const QString& password, Changes changes)
-    : FDatabase(changes == Changes::AsViewer ? file.engine->open(file.path, password)
-                                             : file.engine->openWithoutChanges(file.path, password))
+QelDatabase::QelDatabase(const DatabaseFile& file, const QString& password)
+    : FDatabase(file.engine->open(file.path, password))
 {
     try {
         FDatabase->prepareForBulkReading();

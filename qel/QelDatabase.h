@@ -22,12 +22,8 @@ DatabaseFile locateDatabase(const std::string& argument);
 
 class QelDatabase {
 public:
-    enum class Changes {
-        None,      // the file is never changed
-        AsViewer,  // what the viewer's open adds (an index on the answers' TaskID)
-    };
     // Opens the file and its tasks and answers tables; throws DataError.
-    QelDatabase(const DatabaseFile& file, const QString& password, Changes changes = Changes::None);
+    QelDatabase(const DatabaseFile& file, const QString& password);
     ~QelDatabase();
 
     Database& database() { return *FDatabase; }

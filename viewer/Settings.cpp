@@ -211,13 +211,22 @@ void rememberSettings(const QString& userFile, const std::optional<QString>& con
         if (!value)
             return;
         const QString text = key + QStringLiteral("=\"") + *value + '"';
-        for (SettingsLine& line : lines) {
-            if (line.key == key) {
-                line.text = text;
-                return;
+        // The reader takes a key's last line: the value goes on the first one
+        // and later ones are dropped.
+        bool written = false;
+        for (auto line = lines.begin(); line != lines.end();) {
+            if (line->key != key) {
+                ++line;
+            } else if (written) {
+                line = lines.erase(line);
+            } else {
+                line->text = text;
+                written = true;
+                ++line;
             }
         }
-        lines.append({text, key});
+        if (!written)
+            lines.append({text, key});
     };
     set(settings::PrefixKey, contentKeyPrefix);
     set(settings::PasswordKey, databasePassword);

@@ -28,14 +28,6 @@ struct DatabaseEngine {
     // Throws DataError naming the file and the reason when it cannot be opened
     // (e.g. a wrong password).
     std::function<std::unique_ptr<Database>(const QString& path, const QString& password)> open;
-    // The same without changing the file at all (open may add what the window
-    // needs, such as an index). Empty for an engine whose open never changes a file.
-    std::function<std::unique_ptr<Database>(const QString& path, const QString& password)> openUnchanged;
-
-    std::unique_ptr<Database> openWithoutChanges(const QString& path, const QString& password) const
-    {
-        return openUnchanged ? openUnchanged(path, password) : open(path, password);
-    }
 
     static constexpr int headLength = 128;
 };

@@ -1,21 +1,18 @@
 #include "SqliteDatabase.h"
 
 #include "DataError.h"
-#include "SqliteNames.h"
 #include "SqliteRowStore.h"
 
 #include <QAtomicInt>
-#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QVariant>
 
 namespace {
 
-// The filter the window sets on every display: answers by their task.
-const QString AnswersTable = QStringLiteral("t_Answers");
-const QString AnswersTaskField = QStringLiteral("TaskID");
 constexpr qint64 MappedBytes = qint64(1) << 32;
 
 QString newConnectionName()
@@ -31,6 +28,32 @@ bool isReadOnlyFile(const QString& path)
     const QFileInfo info(path);
     const auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     return !info.isWritable() || !(info.permissions() & anyWrite);
+}
+
+bool isWalFile(const QString& path)
+{
+    // The file format's read and write version bytes are both 2 in WAL mode.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(20);
+    return header.size() == 20 && header[18] == 2 && header[19] == 2;
+}
+
+// How a read-only file is named to SQLite. Reading a WAL-mode file normally
+// creates its "-wal" and "-shm" files beside it, which fails on a read-only
+// location and changes the directory elsewhere. Without pending changes in a
+// "-wal" file, nothing else can be writing it, so it is read as an immutable
+// file: no side files, no locks. With pending changes those must be read, and
+// SQLite's ordinary read-only mode does so.
+// The name is absolute, so that SQLite never takes a plain name for a URI.
+QString readOnlyName(const QString& path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (!isWalFile(path) || QFileInfo(path + QStringLiteral("-wal")).size() > 0)
+        return absolute;
+    const QByteArray encoded = QUrl::toPercentEncoding(absolute, "/");
+    return QStringLiteral("file:%1?mode=ro&immutable=1").arg(QString::fromLatin1(encoded));
 }
 
 // The first value of a query's first row; an invalid QVariant when there is none.
@@ -76,47 +99,16 @@ bool hasIndexStartingWith(QSqlDatabase db, const QString& table, const QString& 
         .isValid();
 }
 
-// Gives the answers table an index on TaskID when no index starts with that
-// column, so that a task's answers are found without reading the whole table.
-// Files of earlier versions have none. This is done once per file; it reads
-// every answer, which takes a few seconds on a million rows. A failure (file
-// locked, directory not writable, disk full) leaves the file as it was, and
-// filtering then works without the index. Returns whether it made the index.
-bool ensureTaskIndex(QSqlDatabase db, const QString& path)
-{
-    const QString table = storedTableName(db, AnswersTable);
-    if (table.isEmpty())
-        return false;
-    const QString column = storedColumnName(db, table, AnswersTaskField);
-    if (column.isEmpty() || hasIndexStartingWith(db, table, column))
-        return false;
-
-    qInfo("Indexing the answers of %s by task, once for this file...", qPrintable(path));
-    QElapsedTimer timer;
-    timer.start();
-    QSqlQuery create(db);
-    const QString sql = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(%3)")
-                            .arg(sqliteQuoted(table + '_' + column), sqliteQuoted(table), sqliteQuoted(column));
-    if (!create.exec(sql)) {
-        qWarning("Cannot index the answers of %s by task (%s); tasks are shown without the index",
-                 qPrintable(path), qPrintable(create.lastError().text()));
-        return false;
-    }
-    qInfo("Indexed in %.1f s", double(timer.elapsed()) / 1000);
-    return true;
-}
-
 }  // namespace
 
-SqliteDatabase::SqliteDatabase(const QString& path, bool addTaskIndex)
-    : FPath(path), FConnectionName(newConnectionName())
+SqliteDatabase::SqliteDatabase(const QString& path) : FPath(path), FConnectionName(newConnectionName())
 {
     FReadOnly = isReadOnlyFile(path);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FConnectionName);
-        db.setDatabaseName(path);
+        db.setDatabaseName(FReadOnly ? readOnlyName(path) : path);
         if (FReadOnly)
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
         // Reading the schema makes a damaged or foreign file fail here, not later.
         QString failure;
         if (!db.open()) {
@@ -138,8 +130,6 @@ SqliteDatabase::SqliteDatabase(const QString& path, bool addTaskIndex)
         // The price: an I/O error while reading a mapped page ends the program
         // with a signal instead of an error message.
         QSqlQuery(db).exec(QStringLiteral("PRAGMA mmap_size = %1").arg(MappedBytes));
-        if (!FReadOnly && addTaskIndex)
-            FTaskIndexMade = ensureTaskIndex(db, path);
         FStatements = std::make_shared<SqliteStatements>(db);
     }
 }
@@ -195,10 +185,30 @@ IndexState SqliteDatabase::indexOn(const QString& table, const QString& field)
     const QString storedColumn = storedTable.isEmpty() ? QString() : storedColumnName(db, storedTable, field);
     if (storedColumn.isEmpty() || !hasIndexStartingWith(db, storedTable, storedColumn))
         return IndexState::Missing;
-    const bool made = FTaskIndexMade && storedTable.compare(AnswersTable, Qt::CaseInsensitive) == 0 &&
-                      storedColumn.compare(AnswersTaskField, Qt::CaseInsensitive) == 0;
-    return made ? IndexState::MadeAtOpen : IndexState::Present;
+    return IndexState::Present;
 }
+
+void SqliteDatabase::execute(const QString& sql, const char* what)
+{
+    QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
+    if (!db.isOpen())
+        throw DataError(QStringLiteral("The database %1 is closed").arg(FPath));
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        throw DataError(QStringLiteral("Cannot %1 a transaction on %2: %3")
+                            .arg(QLatin1String(what), FPath, query.lastError().text()));
+}
+
+void SqliteDatabase::beginTransaction()
+{
+    if (FReadOnly)
+        refuseChanges();
+    execute(QStringLiteral("BEGIN IMMEDIATE"), "begin");
+}
+
+void SqliteDatabase::commitTransaction() { execute(QStringLiteral("COMMIT"), "commit"); }
+
+void SqliteDatabase::rollbackTransaction() { execute(QStringLiteral("ROLLBACK"), "roll back"); }
 
 DatabaseEngine SqliteDatabase::engine()
 {
@@ -208,9 +218,6 @@ DatabaseEngine SqliteDatabase::engine()
     e.needsPassword = [](const QString&) { return false; };
     e.open = [](const QString& path, const QString&) -> std::unique_ptr<Database> {
         return std::make_unique<SqliteDatabase>(path);
-    };
-    e.openUnchanged = [](const QString& path, const QString&) -> std::unique_ptr<Database> {
-        return std::make_unique<SqliteDatabase>(path, false);
     };
     return e;
 }
