@@ -292,16 +292,16 @@ void TForm1::ExportPage(Table& table, const QString& fileName, BrowserPane& pane
     // Rows whose Id gives no key show no page; the message says why, once the
     // pane shows the others'.
     QStringList withoutKey;
-    // A new row not saved yet, or no row at all, has no Id yet: its page is
-    // empty, which is no fault.
-    const bool noStoredRow = currentRowOnly && (table.currentRow() < 0 || table.state() == Table::State::Insert);
     const auto exportRow = [&] {
         const Field content = table.fieldByName(QStringLiteral("HtmlContCmpr"));
         const RowKeyId id = rowKeyId(table.fieldByName(QStringLiteral("Id")).value());
         int count = 0;
+        // No task, or a new one not yet saved, has no page to show and nothing
+        // to explain.
+        const bool storedRow = table.currentRow() >= 0 && table.state() != Table::State::Insert;
         if (id.hasKey())
             DecryptContent(content, buffer, *id.id, count);
-        else if (!noStoredRow)
+        else if (storedRow)
             withoutKey << id.reason;
         if (currentRowOnly) {
             // Its content is not shown, but a task row must have it.
