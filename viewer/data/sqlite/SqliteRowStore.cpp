@@ -2,12 +2,15 @@
 
 #include "DataError.h"
 #include "SqliteNames.h"
+#include "SqliteValueLookup.h"
+#include "SqliteRowScan.h"
 
 #include <QSqlError>
 #include <QStringList>
 #include <QVariant>
 
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace {
 
@@ -52,8 +55,9 @@ QString placeholders(int count)
 
 }  // namespace
 
-SqliteRowStore::SqliteRowStore(QSqlDatabase db, const QString& table, const QString& filePath, bool readOnly)
-    : FDb(db), FFilePath(filePath), FReadOnly(readOnly)
+SqliteRowStore::SqliteRowStore(QSqlDatabase db, std::shared_ptr<SqliteStatements> statements, const QString& table,
+                               const QString& filePath, bool readOnly)
+    : FDb(db), FStatements(std::move(statements)), FFilePath(filePath), FReadOnly(readOnly)
 {
     QSqlQuery lookup(FDb);
     lookup.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
@@ -66,6 +70,8 @@ SqliteRowStore::SqliteRowStore(QSqlDatabase db, const QString& table, const QStr
     FQuotedName = sqliteQuoted(FName);
     readFields();
 }
+
+SqliteRowStore::~SqliteRowStore() = default;
 
 void SqliteRowStore::readFields()
 {
@@ -135,8 +141,41 @@ QString SqliteRowStore::quotedField(const QString& field) const
     fail(QStringLiteral("no field \"%1\"").arg(field));
 }
 
+bool SqliteRowStore::hasIndexStartingWith(const QString& field)
+{
+    // A partial index answers only some filters, so it does not count.
+    QSqlQuery query(FDb);
+    query.prepare(QStringLiteral("SELECT 1 FROM pragma_index_list(?) AS list, pragma_index_info(list.name) AS info "
+                                 "WHERE list.partial = 0 AND info.seqno = 0 AND info.name = ? COLLATE NOCASE"));
+    query.addBindValue(FName);
+    query.addBindValue(field);
+    return query.exec() && query.next();
+}
+
+SqliteValueLookup* SqliteRowStore::lookupFor(const QString& field)
+{
+    const auto found = FLookups.find(field);
+    if (found != FLookups.end())
+        return found->second.get();
+    const bool rowid = FRowidAlias >= 0 && FFields[FRowidAlias].name.compare(field, Qt::CaseInsensitive) == 0;
+    std::unique_ptr<SqliteValueLookup> lookup;
+    if (!rowid && !hasIndexStartingWith(field))
+        lookup = std::make_unique<SqliteValueLookup>(FDb, FQuotedName, quotedField(field), FRowid);
+    return FLookups.emplace(field, std::move(lookup)).first->second.get();
+}
+
 QVector<RowKey> SqliteRowStore::keys(const RowFilter& filter, std::optional<RowKey> after, int limit)
 {
+    if (!filter.isEmpty()) {
+        if (SqliteValueLookup* lookup = lookupFor(filter.condition().field)) {
+            try {
+                const std::vector<RowKey> found = lookup->keys(filter.condition().value, after, limit);
+                return QVector<RowKey>(found.cbegin(), found.cend());
+            } catch (const DataError& e) {
+                fail(e.text());
+            }
+        }
+    }
     QStringList conditions;
     if (!filter.isEmpty())
         conditions << quotedField(filter.condition().field) + QStringLiteral(" = ?");
@@ -214,7 +253,7 @@ RowKey SqliteRowStore::insertRow(const RowValues& values)
         fail(query.lastError().text());
     for (const QVariant& value : bound)
         query.addBindValue(value);
-    exec(query);
+    execWrite(query, std::nullopt, [&] { return std::optional<RowKey>(query.lastInsertId().toLongLong()); });
     return query.lastInsertId().toLongLong();
 }
 
@@ -236,12 +275,12 @@ RowKey SqliteRowStore::updateRow(RowKey key, const RowValues& values, const QVec
     for (const QVariant& value : bound)
         query.addBindValue(value);
     query.addBindValue(qlonglong(key));
-    exec(query);
+    const RowKey newKey =
+        FRowidAlias >= 0 && changed.value(FRowidAlias) ? values.value(FRowidAlias).toLongLong() : key;
+    execWrite(query, key, [&] { return query.numRowsAffected() == 1 ? std::optional<RowKey>(newKey) : std::nullopt; });
     if (query.numRowsAffected() != 1)
         fail(QStringLiteral("row %1 no longer exists").arg(key));
-    if (FRowidAlias >= 0 && changed.value(FRowidAlias))
-        return values.value(FRowidAlias).toLongLong();
-    return key;
+    return newKey;
 }
 
 void SqliteRowStore::deleteRow(RowKey key)
@@ -250,5 +289,50 @@ void SqliteRowStore::deleteRow(RowKey key)
     if (!query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(FQuotedName, FRowid)))
         fail(query.lastError().text());
     query.addBindValue(qlonglong(key));
+    execWrite(query, key, [] { return std::optional<RowKey>(); });
+}
+
+void SqliteRowStore::execWrite(QSqlQuery& query, std::optional<RowKey> key,
+                               const std::function<std::optional<RowKey>()>& newKey)
+{
+    for (auto& [field, lookup] : FLookups)
+        if (lookup)
+            lookup->beforeWrite(key);
+    const bool written = query.exec();
+    const std::optional<RowKey> keyAfter = written ? newKey() : std::nullopt;
+    for (auto& [field, lookup] : FLookups)
+        if (lookup)
+            lookup->afterWrite(keyAfter);
+    if (!written) {
+        const QString reason = query.lastError().text();
+        query.finish();
+        fail(reason);
+    }
+}
+
+std::unique_ptr<RowScan> SqliteRowStore::scan(const QVector<int>& columns, const RowFilter& filter)
+{
+    QStringList selected;
+    for (int column : columns)
+        selected << sqliteQuoted(FFields.at(column).name);
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(selected.join(','), FQuotedName);
+    if (!filter.isEmpty())
+        sql += QStringLiteral(" WHERE ") + quotedField(filter.condition().field) + QStringLiteral(" = ?");
+    // With an index on the filtered field this needs no sorting: its entries
+    // are in rowid order for each value.
+    sql += QStringLiteral(" ORDER BY ") + FRowid;
+    sqlite3_stmt* statement = FStatements->acquire(sql);
+    if (!filter.isEmpty())
+        sqlite3_bind_int(statement, 1, filter.condition().value);
+    return std::make_unique<SqliteRowScan>(FStatements, statement,
+                                           QStringLiteral("Table \"%1\" of %2").arg(FName, FFilePath));
+}
+
+int64_t SqliteRowStore::rowCount()
+{
+    QSqlQuery& query = prepared(QStringLiteral("SELECT count(*) FROM ") + FQuotedName);
     exec(query);
+    const int64_t count = query.next() ? query.value(0).toLongLong() : 0;
+    query.finish();
+    return count;
 }
