@@ -103,7 +103,7 @@ std::optional<QString> fileValue(const QHash<QString, QString>& values, const QS
 SettingsPlaces SettingsPlaces::fromSystem()
 {
     return {QProcessEnvironment::systemEnvironment(), defaultUserFile(), QCoreApplication::applicationDirPath(),
-            QDir::currentPath()};
+            QDir::currentPath(), QString()};
 }
 
 QString SettingsPlaces::defaultUserFile()
@@ -119,8 +119,11 @@ ViewerSettings readSettings(const SettingsPlaces& places)
         QFileInfo::exists(places.userFile) ? readSettingsFile(places.userFile, true) : QHash<QString, QString>();
 
     ViewerSettings result;
-    if (const auto fromEnvironment = environmentValue(places.environment, DatabaseVariable)) {
-        result.databasePath = QDir(places.currentDir).absoluteFilePath(*fromEnvironment);
+    std::optional<QString> given = environmentValue(places.environment, DatabaseVariable);
+    if (!places.databaseArgument.isEmpty())
+        given = places.databaseArgument;
+    if (given) {
+        result.databasePath = QDir(places.currentDir).absoluteFilePath(*given);
     } else if (const auto fromFile = fileValue(user, DatabaseKey)) {
         // A relative path in the file is read from the file's own directory.
         result.databasePath = QFileInfo(places.userFile).absoluteDir().absoluteFilePath(*fromFile);
