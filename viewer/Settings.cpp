@@ -137,7 +137,7 @@ SecretSettings secretsFrom(const SettingsPlaces& places, const QHash<QString, QS
 SettingsPlaces SettingsPlaces::fromSystem()
 {
     SettingsPlaces places{QProcessEnvironment::systemEnvironment(), defaultUserFile(),
-                          QCoreApplication::applicationDirPath(), QDir::currentPath()};
+                          QCoreApplication::applicationDirPath(), QDir::currentPath(), QString()};
     // Read now; every process started from here on (the browser engine's
     // helpers, renderers included) must not inherit them.
     qunsetenv(qPrintable(settings::PasswordVariable));
@@ -166,8 +166,11 @@ ViewerSettings readSettings(const SettingsPlaces& places)
         QFileInfo::exists(places.userFile) ? readSettingsFile(places.userFile, true) : QHash<QString, QString>();
 
     ViewerSettings result;
-    if (const auto fromEnvironment = environmentValue(places.environment, DatabaseVariable)) {
-        result.databasePath = QDir(places.currentDir).absoluteFilePath(*fromEnvironment);
+    std::optional<QString> given = environmentValue(places.environment, DatabaseVariable);
+    if (!places.databaseArgument.isEmpty())
+        given = places.databaseArgument;
+    if (given) {
+        result.databasePath = QDir(places.currentDir).absoluteFilePath(*given);
     } else if (const auto fromFile = fileValue(user, DatabaseKey)) {
         // A relative path in the file is read from the file's own directory.
         result.databasePath = QFileInfo(places.userFile).absoluteDir().absoluteFilePath(*fromFile);

@@ -6,6 +6,8 @@
 
 #include <QMessageBox>
 
+#include <cstdio>
+
 namespace {
 
 Startup failed(const StartupHooks& hooks, const QString& message, int status)
@@ -19,7 +21,11 @@ Startup failed(const StartupHooks& hooks, const QString& message, int status)
 StartupHooks StartupHooks::interactive()
 {
     return {&SecretsDialog::ask,
-            [](const QString& message) { QMessageBox::critical(nullptr, QStringLiteral("Form1"), message); }};
+            [](const QString& message) {
+                // Also on the error output, for a start from a terminal or a script.
+                std::fprintf(stderr, "%s\n", qPrintable(message));
+                QMessageBox::critical(nullptr, QStringLiteral("Form1"), message);
+            }};
 }
 
 Startup startViewer(const SettingsPlaces& places, const StartupHooks& hooks)

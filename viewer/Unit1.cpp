@@ -12,11 +12,16 @@
 #include "RowKeyId.h"
 #include "Table.h"
 #include "TableModel.h"
+#include "WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <QTimer>
 
 #include <limits>
@@ -37,9 +42,11 @@ const char* const StoredBlowfish1 =
     "MaxKeySize = 448\n"
     "BlockSize = 64\n";
 
-// The window's outer size is 870 x 640; the client area is that less the
-// usual frame (8 pixels each side, a 31-pixel caption).
+// The window's outer rectangle. Until the window is shown and its frame can be
+// measured, the client area is taken as that less a usual frame (8 pixels each
+// side, a 31-pixel caption), which is also the canvas the controls sit on.
 constexpr QPoint WindowPosition(97, 123);
+constexpr QSize OuterSize(870, 640);
 constexpr QSize ClientSize(870 - 16, 640 - 39);
 
 void requireField(Table& table, const QString& name, FieldKind kind, const char* kindName)
@@ -104,24 +111,36 @@ void TForm1::createComponents()
     DataSource2 = new TableModel(*ADOTable1, this);
     DataSource2->setObjectName(QStringLiteral("DataSource2"));
 
+    FScroll = new QScrollArea(this);
+    FScroll->setFrameShape(QFrame::NoFrame);
+    FScroll->setWidgetResizable(true);
+    FCanvas = new QWidget;
+    FCanvas->setObjectName(QStringLiteral("Form1Canvas"));
+    FCanvas->setMinimumSize(ClientSize);
+    FCanvas->setAutoFillBackground(true);
+    FScroll->setWidget(FCanvas);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(FScroll);
+
     // Created in tab order.
-    DBGrid1 = new DataGrid(this);
+    DBGrid1 = new DataGrid(FCanvas);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setDataSource(DataSource1);
-    DBNavigator2 = new Navigator(this);
+    DBNavigator2 = new Navigator(FCanvas);
     DBNavigator2->setObjectName(QStringLiteral("DBNavigator2"));
     DBNavigator2->setDataSource(DataSource1);
-    WB1 = new BrowserPane(*FPaneProfile, this);
+    WB1 = new BrowserPane(*FPaneProfile, FCanvas);
     WB1->setObjectName(QStringLiteral("WB1"));
-    WB2 = new BrowserPane(*FPaneProfile, this);
+    WB2 = new BrowserPane(*FPaneProfile, FCanvas);
     WB2->setObjectName(QStringLiteral("WB2"));
-    DBGrid2 = new DataGrid(this);
+    DBGrid2 = new DataGrid(FCanvas);
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
     DBGrid2->setDataSource(DataSource2);
-    ReadOnlyHint = new QLabel(this);
+    ReadOnlyHint = new QLabel(FCanvas);
     ReadOnlyHint->setObjectName(QStringLiteral("ReadOnlyHint"));
     ReadOnlyHint->hide();
-    PageDirectoryNote = new QLabel(this);
+    PageDirectoryNote = new QLabel(FCanvas);
     PageDirectoryNote->setObjectName(QStringLiteral("PageDirectoryNote"));
     PageDirectoryNote->hide();
     setTabOrder(DBGrid1, DBNavigator2);
@@ -152,6 +171,31 @@ void TForm1::placeComponents()
     DBGrid2->setGeometry(368, 24, 481, 153);
     ReadOnlyHint->setGeometry(0, 552, 240, 25);
     PageDirectoryNote->setGeometry(4, 2, 845, 20);
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (FPlaced)
+        return;
+    FPlaced = true;
+    placeWindow();
+    // A window manager reports the frame once it has put one around the window.
+    if (windowHandle() && windowHandle()->frameMargins().isNull())
+        QTimer::singleShot(250, this, [this] {
+            if (!windowHandle()->frameMargins().isNull())
+                placeWindow();
+        });
+}
+
+void TForm1::placeWindow()
+{
+    if (!windowHandle() || !screen())
+        return;
+    const QMargins frame = windowHandle()->frameMargins();
+    const QRect outer = fitOnScreen(QRect(WindowPosition, OuterSize), screen()->availableGeometry());
+    move(outer.topLeft());
+    resize(outer.size().shrunkBy(frame));
 }
 
 void TForm1::openDatabase(const FormSettings& settings)

@@ -21,6 +21,7 @@
 
 class BrowserPane;
 class QLabel;
+class QScrollArea;
 class Connection;
 class DataGrid;
 class Field;
@@ -88,10 +89,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void createComponents();
     void placeComponents();
+    // Puts the window's outer rectangle at the form's place and size, wholly
+    // on the screen's available area, measuring the frame the system gives it.
+    void placeWindow();
     void openDatabase(const FormSettings& settings);
     void showReadOnlyHint(bool readOnly);
     void teardown();
@@ -110,6 +115,11 @@ private:
     void handle(const std::function<void()>& handler);
     void reportError(const QString& message);
 
+    // The controls sit at fixed places on the canvas, which scrolls when the
+    // window had to be made smaller than the form to fit on the screen.
+    QScrollArea* FScroll = nullptr;
+    QWidget* FCanvas = nullptr;
+    bool FPlaced = false;
     PaneProfile* FPaneProfile = nullptr;
     QString FPageDirectory;
     std::string FContentKeyPrefix;

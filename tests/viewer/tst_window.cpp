@@ -125,7 +125,7 @@ private slots:
         QFETCH(QRect, geometry);
         auto* widget = form().findChild<QWidget*>(name);
         QVERIFY(widget);
-        QCOMPARE(widget->parentWidget(), &form());
+        QCOMPARE(widget->window(), &form());
         QCOMPARE(widget->geometry(), geometry);
         // Nothing follows the window's size.
         form().resize(form().size() + QSize(200, 100));
