@@ -4,7 +4,16 @@
 #include "DataError.h"
 #include "RowStore.h"
 
+#include <QStringList>
+
 #include <memory>
+
+// Whether a table has an index that answers "field = n" filters.
+enum class IndexState {
+    Unknown,     // the engine cannot tell
+    Missing,
+    Present,
+};
 
 class Database {
 public:
@@ -20,6 +29,16 @@ public:
 
     // Ends the connection. Stores opened from it may only be destroyed afterwards.
     virtual void close() = 0;
+
+    // For a summary of the file: its tables (empty when the engine cannot list
+    // them) and whether a table has an index on a field.
+    virtual QStringList tableNames() { return {}; }
+    virtual IndexState indexOn(const QString& table, const QString& field)
+    {
+        Q_UNUSED(table);
+        Q_UNUSED(field);
+        return IndexState::Unknown;
+    }
 
     // All-or-nothing writes. Changes made through the stores between
     // beginTransaction() and commitTransaction() are kept together or not at
