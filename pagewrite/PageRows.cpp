@@ -2,14 +2,20 @@
 
 #include "DataError.h"
 
-#include <cmath>
-#include <limits>
 
 namespace qel {
 
+namespace {
+
+// A batch holds up to this many rows, and (when scanned) pages of about this many bytes.
+constexpr int BatchRows = 64;
+constexpr int BatchBytes = 4 << 20;
+
+}  // namespace
+
 QString tableName(PageTable table)
 {
-    return table == PageTable::Tasks ? QStringLiteral("t_Tasks") : QStringLiteral("t_Answers");
+    return table == PageTable::Tasks ? taskpages::TasksTable : taskpages::AnswersTable;
 }
 
 QString rowKindName(PageTable table)
@@ -34,32 +40,6 @@ int requiredColumn(const RowStore& store, const QString& name)
     return column;
 }
 
-RowId rowId(const QVariant& value)
-{
-    RowId result;
-    if (value.isNull()) {
-        result.reason = QStringLiteral("its Id is NULL");
-        return result;
-    }
-    bool whole = false;
-    qlonglong number = 0;
-    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
-        const double real = value.toDouble();
-        whole = std::isfinite(real) && std::trunc(real) == real && std::abs(real) < 1e18;
-        number = whole ? qlonglong(real) : 0;
-    } else {
-        number = value.toString().trimmed().toLongLong(&whole);
-    }
-    if (!whole) {
-        result.reason = QStringLiteral("its Id %1 is not a whole number").arg(value.toString());
-    } else if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max()) {
-        result.reason = QStringLiteral("its Id %1 is beyond the 32-bit range").arg(number);
-    } else {
-        result.id = int32_t(number);
-    }
-    return result;
-}
-
 QByteArray contentBytes(const QVariant& value)
 {
     if (value.isNull())
@@ -70,14 +50,40 @@ QByteArray contentBytes(const QVariant& value)
     return value.toString().toUtf8();
 }
 
-void forEachBatch(RowStore& store, int batchRows, const std::function<void(std::vector<PageRow>&)>& visit)
+void scanBatches(RowStore& store, const VisitBatch& visit)
+{
+    const std::unique_ptr<RowScan> scan =
+        store.scan({requiredColumn(store, IdField), requiredColumn(store, ContentField)}, RowFilter());
+    std::vector<PageRow> batch;
+    qsizetype bytes = 0;
+    const auto handOn = [&] {
+        visit(batch);
+        batch.clear();
+        bytes = 0;
+    };
+    while (scan->next()) {
+        PageRow row;
+        row.id = rowKeyId(scan->value(0));
+        const ValueView content = scan->value(1);
+        if (!content.isNull())
+            row.stored = QByteArray(content.bytes.data(), qsizetype(content.bytes.size()));
+        bytes += row.stored.size();
+        batch.push_back(std::move(row));
+        if (batch.size() >= size_t(BatchRows) || bytes >= BatchBytes)
+            handOn();
+    }
+    if (!batch.empty())
+        handOn();
+}
+
+void keyedBatches(RowStore& store, const VisitBatch& visit)
 {
     const int idColumn = requiredColumn(store, IdField);
     const int contentColumn = requiredColumn(store, ContentField);
     std::optional<RowKey> after;
     std::vector<PageRow> batch;
     for (;;) {
-        const QVector<RowKey> keys = store.keys(RowFilter(), after, batchRows);
+        const QVector<RowKey> keys = store.keys(RowFilter(), after, BatchRows);
         if (keys.isEmpty())
             return;
         after = keys.last();
@@ -87,26 +93,12 @@ void forEachBatch(RowStore& store, int batchRows, const std::function<void(std::
         for (int i = 0; i < keys.size(); ++i) {
             PageRow& row = batch[size_t(i)];
             row.key = keys[i];
-            row.id = rowId(rows[i].value(idColumn));
+            row.id = rowKeyId(rows[i].value(idColumn));
             row.stored = contentBytes(rows[i].value(contentColumn));
         }
         visit(batch);
-        if (keys.size() < batchRows)
+        if (keys.size() < BatchRows)
             return;
-    }
-}
-
-int64_t countRows(RowStore& store)
-{
-    constexpr int Batch = 65536;
-    int64_t count = 0;
-    std::optional<RowKey> after;
-    for (;;) {
-        const QVector<RowKey> keys = store.keys(RowFilter(), after, Batch);
-        count += keys.size();
-        if (keys.size() < Batch)
-            return count;
-        after = keys.last();
     }
 }
 

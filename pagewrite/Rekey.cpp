@@ -1,5 +1,6 @@
 #include "Rekey.h"
 
+#include "BatchDecipherer.h"
 #include "DataError.h"
 #include "PageCipher.h"
 #include "PageText.h"
@@ -13,32 +14,62 @@ namespace qel {
 
 namespace {
 
-// Rows read, ciphered and written together. The engine hands out whole rows,
-// so this stays small enough for rows with large pages and pictures.
-constexpr int BatchRows = 64;
-
 const PageTable Tables[] = {PageTable::Tasks, PageTable::Answers};
 
-bool hasPage(const PageRow& row) { return row.id.id && !row.stored.isEmpty(); }
+bool hasPage(const PageRow& row) { return row.id.hasKey() && !row.stored.isEmpty(); }
+
+std::string_view viewOf(const QByteArray& bytes) { return std::string_view(bytes.constData(), size_t(bytes.size())); }
 
 // A digest of every page, whatever the order of the rows: the sum of one hash
 // per row, of the table, the Id and the page.
 uint64_t pageDigest(PageTable table, int32_t id, const QByteArray& page)
 {
-    const uint64_t text = std::hash<std::string_view>()(std::string_view(page.constData(), size_t(page.size())));
+    const uint64_t text = std::hash<std::string_view>()(viewOf(page));
     const uint64_t where = (uint64_t(uint32_t(id)) << 1 | (table == PageTable::Answers ? 1 : 0)) * 0x9E3779B97F4A7C15u;
     return text ^ where;
 }
 
-void decipherInto(PageDecipherer& cipher, int32_t id, const QByteArray& stored, QByteArray& page)
+// One page to decipher: from `stored` into `page`.
+struct Pending {
+    int32_t id;
+    const QByteArray* stored;
+    QByteArray* page;
+};
+
+// Deciphers every pending page under the prefix, the pages shared out over
+// `jobs` threads, each with a batch decipherer of its own; then, in the same
+// thread, runs `then` on each page's index.
+void decipherShared(int jobs, std::string_view prefix, const std::vector<Pending>& pending,
+                    const std::function<void(size_t index)>& then)
 {
-    page.resize(stored.size());
-    cipher.decipher(id, stored.constData(), page.data(), size_t(stored.size()));
+    forEachShare(jobs, pending.size(), [&](size_t begin, size_t end) {
+        std::vector<StoredPage> pages;
+        pages.reserve(end - begin);
+        for (size_t i = begin; i < end; ++i) {
+            const Pending& p = pending[i];
+            p.page->resize(p.stored->size());
+            pages.push_back(StoredPage{p.id, p.stored->constData(), size_t(p.stored->size()), p.page->data()});
+        }
+        BatchDecipherer(prefix).decipher(pages.data(), pages.size());
+        if (then)
+            for (size_t i = begin; i < end; ++i)
+                then(i);
+    });
 }
 
-QString describe(const SuspectRow& row)
+// The rows of a batch that have a page, to be deciphered from what they hold.
+std::vector<Pending> pagesOf(std::vector<PageRow>& batch)
 {
-    return QStringLiteral("the %1 with Id %2").arg(rowKindName(row.table)).arg(*row.id.id);
+    std::vector<Pending> pending;
+    for (PageRow& row : batch)
+        if (hasPage(row))
+            pending.push_back(Pending{*row.id.id, &row.stored, &row.page});
+    return pending;
+}
+
+QString describe(PageTable table, const PageRow& row)
+{
+    return QStringLiteral("the %1 with Id %2").arg(rowKindName(table)).arg(*row.id.id);
 }
 
 }  // namespace
@@ -59,7 +90,7 @@ int64_t Rekey::totalRows()
     if (FTotal < 0) {
         FTotal = 0;
         for (PageTable table : Tables)
-            FTotal += countRows(*FDatabase.openTable(tableName(table)));
+            FTotal += FDatabase.openTable(tableName(table))->rowCount();
     }
     return FTotal;
 }
@@ -82,28 +113,20 @@ RekeyCheck Rekey::check()
     report(RekeyStage::Checking, 0);
     for (PageTable table : Tables) {
         std::unique_ptr<RowStore> store = FDatabase.openTable(tableName(table));
-        forEachBatch(*store, BatchRows, [&](std::vector<PageRow>& batch) {
+        scanBatches(*store, [&](std::vector<PageRow>& batch) {
             stopIfInterrupted();
-            forEachShare(FOptions.jobs, batch.size(), [&](size_t begin, size_t end) {
-                PageDecipherer cipher(FCurrent);
-                for (size_t i = begin; i < end; ++i) {
-                    PageRow& row = batch[i];
-                    if (!hasPage(row))
-                        continue;
-                    decipherInto(cipher, *row.id.id, row.stored, row.page);
-                    row.looksLikeText = looksLikeText(std::string_view(row.page.constData(), size_t(row.page.size())));
-                }
-            });
-            for (const PageRow& row : batch) {
+            decipherShared(FOptions.jobs, FCurrent, pagesOf(batch), {});
+            for (PageRow& row : batch) {
                 ++check.rows;
                 if (row.stored.isEmpty()) {
                     ++check.empty;
                     continue;
                 }
-                if (row.id.id)
+                if (row.id.hasKey()) {
                     ++check.pages;
-                if (row.id.id && row.looksLikeText)
-                    continue;
+                    if (looksLikeText(viewOf(row.page)))
+                        continue;
+                }
                 ++check.suspect;
                 if (check.listed.size() < RekeyCheck::MaxListed)
                     check.listed.push_back(SuspectRow{table, row.id});
@@ -117,7 +140,7 @@ RekeyCheck Rekey::check()
 RekeyResult Rekey::rewrite()
 {
     RekeyResult result;
-    std::atomic<uint64_t> writtenDigest{0};
+    uint64_t writtenDigest = 0;
     int64_t done = 0;
     report(RekeyStage::Rewriting, 0);
     {
@@ -129,36 +152,35 @@ RekeyResult Rekey::rewrite()
             QVector<bool> changed(fieldCount, false);
             changed[contentColumn] = true;
             RowValues values(fieldCount);
-            forEachBatch(*store, BatchRows, [&](std::vector<PageRow>& batch) {
+            keyedBatches(*store, [&](std::vector<PageRow>& batch) {
                 stopIfInterrupted();
-                forEachShare(FOptions.jobs, batch.size(), [&](size_t begin, size_t end) {
-                    PageDecipherer current(FCurrent);
-                    PageDecipherer next(FNew);
-                    uint64_t digest = 0;
-                    for (size_t i = begin; i < end; ++i) {
-                        PageRow& row = batch[i];
-                        if (!hasPage(row))
-                            continue;
-                        const int32_t id = *row.id.id;
-                        decipherInto(current, id, row.stored, row.page);
-                        row.looksLikeText =
-                            looksLikeText(std::string_view(row.page.constData(), size_t(row.page.size())));
-                        row.written.resize(row.page.size());
-                        next.encipher(id, row.page.constData(), row.written.data(), size_t(row.page.size()));
-                        digest += pageDigest(table, id, row.page);
-                    }
-                    writtenDigest += digest;
+                const std::vector<Pending> pending = pagesOf(batch);
+                std::vector<PageRow*> rows;
+                for (PageRow& row : batch)
+                    if (hasPage(row))
+                        rows.push_back(&row);
+                // Deciphered under the current prefix, enciphered under the new one.
+                std::atomic<uint64_t> digest{0};
+                decipherShared(FOptions.jobs, FCurrent, pending, [&](size_t i) {
+                    PageRow& row = *rows[i];
+                    row.looksLikeText = looksLikeText(viewOf(row.page));
+                    row.written.resize(row.page.size());
+                    PageDecipherer(FNew).encipher(*row.id.id, row.page.constData(), row.written.data(),
+                                                  size_t(row.page.size()));
+                    digest += pageDigest(table, *row.id.id, row.page);
                 });
+                writtenDigest += digest;
 
                 QVector<RowKey> writtenKeys;
                 for (const PageRow& row : batch) {
                     ++done;
                     if (row.stored.isEmpty())
                         continue;
-                    if (!row.id.id) {
+                    if (!row.id.hasKey()) {
                         if (!FOptions.force)
-                            throw DataError(QStringLiteral("A %1 row has content but no key (%2); nothing was changed")
-                                                .arg(rowKindName(table), row.id.reason));
+                            throw DataError(QStringLiteral("A row of \"%1\" has a page but no key (%2); nothing was "
+                                                           "changed")
+                                                .arg(store->name(), row.id.reason));
                         ++result.leftAsStored;
                         continue;
                     }
@@ -166,7 +188,7 @@ RekeyResult Rekey::rewrite()
                         if (!FOptions.force)
                             throw DataError(QStringLiteral("The page of %1 does not look like text under the current "
                                                            "prefix; nothing was changed")
-                                                .arg(describe(SuspectRow{table, row.id})));
+                                                .arg(describe(table, row)));
                         ++result.notText;
                     }
                     values[contentColumn] = row.written;
@@ -174,28 +196,20 @@ RekeyResult Rekey::rewrite()
                     writtenKeys.append(row.key);
                     ++(table == PageTable::Tasks ? result.tasks : result.answers);
                 }
-                if (writtenKeys.isEmpty()) {
-                    report(RekeyStage::Rewriting, done);
-                    return;
-                }
 
                 // Read back in the transaction: what the rows hold now must
                 // decipher under the new prefix to the pages they held.
                 const QVector<RowValues> readBack = store->rows(writtenKeys);
-                std::vector<const PageRow*> rewritten;
-                for (const PageRow& row : batch)
-                    if (hasPage(row))
-                        rewritten.push_back(&row);
+                std::vector<QByteArray> stored(rows.size()), page(rows.size());
+                std::vector<Pending> check;
+                for (size_t i = 0; i < rows.size(); ++i) {
+                    stored[i] = contentBytes(readBack[int(i)].value(contentColumn));
+                    check.push_back(Pending{*rows[i]->id.id, &stored[i], &page[i]});
+                }
                 std::atomic<int> differing{0};
-                forEachShare(FOptions.jobs, rewritten.size(), [&](size_t begin, size_t end) {
-                    PageDecipherer next(FNew);
-                    QByteArray page;
-                    for (size_t i = begin; i < end; ++i) {
-                        const QByteArray stored = contentBytes(readBack[int(i)].value(contentColumn));
-                        decipherInto(next, *rewritten[i]->id.id, stored, page);
-                        if (page != rewritten[i]->page)
-                            ++differing;
-                    }
+                decipherShared(FOptions.jobs, FNew, check, [&](size_t i) {
+                    if (page[i] != rows[i]->page)
+                        ++differing;
                 });
                 if (differing > 0)
                     throw DataError(QStringLiteral("%1 pages of \"%2\" read back under the new prefix differ from "
@@ -217,26 +231,14 @@ RekeyResult Rekey::rewrite()
     report(RekeyStage::Verifying, 0);
     for (PageTable table : Tables) {
         std::unique_ptr<RowStore> store = FDatabase.openTable(tableName(table));
-        forEachBatch(*store, BatchRows, [&](std::vector<PageRow>& batch) {
+        scanBatches(*store, [&](std::vector<PageRow>& batch) {
+            const std::vector<Pending> pending = pagesOf(batch);
             std::atomic<uint64_t> digest{0};
-            std::atomic<int64_t> pages{0};
-            forEachShare(FOptions.jobs, batch.size(), [&](size_t begin, size_t end) {
-                PageDecipherer next(FNew);
-                uint64_t shareDigest = 0;
-                int64_t sharePages = 0;
-                for (size_t i = begin; i < end; ++i) {
-                    PageRow& row = batch[i];
-                    if (!hasPage(row))
-                        continue;
-                    decipherInto(next, *row.id.id, row.stored, row.page);
-                    shareDigest += pageDigest(table, *row.id.id, row.page);
-                    ++sharePages;
-                }
-                digest += shareDigest;
-                pages += sharePages;
+            decipherShared(FOptions.jobs, FNew, pending, [&](size_t i) {
+                digest += pageDigest(table, pending[i].id, *pending[i].page);
             });
             readDigest += digest;
-            result.verified += pages;
+            result.verified += int64_t(pending.size());
             done += int64_t(batch.size());
             report(RekeyStage::Verifying, done);
         });

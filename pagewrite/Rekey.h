@@ -45,7 +45,7 @@ struct RekeyOptions {
 
 struct SuspectRow {
     PageTable table = PageTable::Tasks;
-    RowId id;  // without a key: id.reason says why
+    RowKeyId id;  // without a key: id.reason says why
 };
 
 struct RekeyCheck {
