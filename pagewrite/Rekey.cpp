@@ -223,6 +223,7 @@ RekeyResult Rekey::rewrite()
         }
         stopIfInterrupted();
         transaction.commit();
+        FCommitted = true;
     }
 
     // After the commit: every page once more, under the new prefix alone.

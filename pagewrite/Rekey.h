@@ -87,6 +87,9 @@ public:
     // back differs; RekeyInterrupted likewise. After the commit it throws
     // nothing for a failed verification: the result says so.
     RekeyResult rewrite();
+    // Whether rewrite() got as far as the commit: after that the rows are under
+    // the new prefix, also when verifying them fails.
+    bool committed() const { return FCommitted; }
 
 private:
     struct Pass;
@@ -99,6 +102,7 @@ private:
     std::string FNew;
     RekeyOptions FOptions;
     int64_t FTotal = -1;
+    bool FCommitted = false;
 };
 
 }  // namespace qel
