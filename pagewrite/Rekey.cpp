@@ -107,8 +107,17 @@ void Rekey::stopIfInterrupted()
         throw RekeyInterrupted();
 }
 
+void Rekey::requireWritable()
+{
+    for (PageTable table : Tables)
+        if (FDatabase.openTable(tableName(table))->isReadOnly())
+            throw DataError(QStringLiteral("The %1 database %2 is read-only: its pages cannot be re-enciphered")
+                                .arg(FDatabase.engineName(), FDatabase.filePath()));
+}
+
 RekeyCheck Rekey::check()
 {
+    requireWritable();
     RekeyCheck check;
     report(RekeyStage::Checking, 0);
     for (PageTable table : Tables) {
@@ -139,6 +148,7 @@ RekeyCheck Rekey::check()
 
 RekeyResult Rekey::rewrite()
 {
+    requireWritable();
     RekeyResult result;
     uint64_t writtenDigest = 0;
     int64_t done = 0;

@@ -80,7 +80,8 @@ public:
     Rekey(const Rekey&) = delete;
     Rekey& operator=(const Rekey&) = delete;
 
-    // Writes nothing. Throws DataError, RekeyInterrupted.
+    // Writes nothing. Throws DataError (a read-only database among others),
+    // RekeyInterrupted.
     RekeyCheck check();
     // Throws DataError (nothing changed) when a row does not look like text or
     // has no key and force is off, when the engine fails, or when a page read
@@ -92,7 +93,7 @@ public:
     bool committed() const { return FCommitted; }
 
 private:
-    struct Pass;
+    void requireWritable();
     int64_t totalRows();
     void report(RekeyStage stage, int64_t done);
     void stopIfInterrupted();

@@ -183,3 +183,18 @@ TEST(Rekey, KilledHalfWayLeavesTheCurrentPrefix)
     EXPECT_TRUE(generatedReadsUnder(file, SamplePrefix, PageSize, &failure)) << failure.toStdString();
     EXPECT_EQ(query(file, "SELECT count(*) FROM t_Answers").value(0).toInt(), 2 * Tasks);
 }
+
+TEST(Rekey, ReadOnlyDatabaseRefusedAtOnce)
+{
+    QTemporaryDir dir;
+    const QString file = copySample(dir);
+    QFile::setPermissions(file, QFileDevice::ReadOwner);
+    auto db = openDatabase(file);
+    qel::Rekey rekey(*db, SamplePrefix, NewPrefix, qel::RekeyOptions());
+    try {
+        rekey.check();
+        ADD_FAILURE() << "a read-only file was checked for re-enciphering";
+    } catch (const DataError& e) {
+        EXPECT_TRUE(e.text().contains("read-only")) << e.Message();
+    }
+}
