@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include "PageFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -7,8 +9,6 @@
 #include <QHash>
 #include <QStandardPaths>
 
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -238,28 +238,17 @@ void rememberSettings(const QString& userFile, const std::optional<QString>& con
         QFile::setPermissions(info.absolutePath(),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    // Written beside it with owner-only permissions from the start, then put in
-    // its place in one step.
-    const QString temporary = userFile + QStringLiteral(".new");
-    QFile::remove(temporary);
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw SettingsError(QStringLiteral("Cannot write the settings file %1: %2").arg(temporary, file.errorString()));
+    // Written beside it owner-only from the start, on the disk, then put in its
+    // place in one step: the file may hold the only copy of a prefix that a
+    // database now needs.
     QByteArray content;
     for (const SettingsLine& line : lines)
         content += line.text.toUtf8() + '\n';
-    const bool written = file.write(content) == content.size() && file.flush();
-    const QString writeError = file.errorString();
-    file.close();
-    if (!written) {
-        QFile::remove(temporary);
-        throw SettingsError(QStringLiteral("Cannot write the settings file %1: %2").arg(temporary, writeError));
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary.toStdString(), userFile.toStdString(), error);
-    if (error) {
-        QFile::remove(temporary);
-        throw SettingsError(QStringLiteral("Cannot replace the settings file %1: %2")
-                                .arg(userFile, QString::fromStdString(error.message())));
+    try {
+        PageFile file(userFile, PageFile::Sync::ToDisk);
+        file.write(content.constData(), content.size());
+        file.finish();
+    } catch (const PageFileError& e) {
+        throw SettingsError(QStringLiteral("Cannot write the settings file: %1").arg(QString::fromStdString(e.Message())));
     }
 }
