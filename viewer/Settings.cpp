@@ -9,6 +9,12 @@
 #include <QHash>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -40,9 +46,22 @@ QString valueOf(const QString& line)
 
 QVector<SettingsLine> readLines(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // Opened without waiting (a FIFO would block until someone writes to it)
+    // and read only when it is a regular file.
+    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw SettingsError(QStringLiteral("Cannot read the settings file %1: %2")
+                                .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        throw SettingsError(QStringLiteral("Cannot read the settings file %1: it is not a regular file").arg(path));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+        close(fd);
         throw SettingsError(QStringLiteral("Cannot read the settings file %1: %2").arg(path, file.errorString()));
+    }
     QVector<SettingsLine> lines;
     while (!file.atEnd()) {
         QString text = QString::fromUtf8(file.readLine());
@@ -79,7 +98,7 @@ QHash<QString, QString> readSettingsFile(const QString& path, bool mustBePrivate
             throw SettingsError(QStringLiteral("Settings file %1, line %2: unknown key \"%3\" (known: %4, %5, %6)")
                                     .arg(path)
                                     .arg(number)
-                                    .arg(line.key, settings::DatabaseKey, settings::PasswordKey,
+                                    .arg(shortForMessage(line.key), settings::DatabaseKey, settings::PasswordKey,
                                          settings::PrefixKey));
         values.insert(line.key, valueOf(line.text));
     }
@@ -117,8 +136,21 @@ SecretSettings secretsFrom(const SettingsPlaces& places, const QHash<QString, QS
 
 SettingsPlaces SettingsPlaces::fromSystem()
 {
-    return {QProcessEnvironment::systemEnvironment(), defaultUserFile(), QCoreApplication::applicationDirPath(),
-            QDir::currentPath()};
+    SettingsPlaces places{QProcessEnvironment::systemEnvironment(), defaultUserFile(),
+                          QCoreApplication::applicationDirPath(), QDir::currentPath()};
+    // Read now; every process started from here on (the browser engine's
+    // helpers, renderers included) must not inherit them.
+    qunsetenv(qPrintable(settings::PasswordVariable));
+    qunsetenv(qPrintable(settings::PrefixVariable));
+    return places;
+}
+
+QString shortForMessage(const QString& text)
+{
+    constexpr int Shown = 40;
+    if (text.size() <= Shown)
+        return text;
+    return text.left(Shown) + QStringLiteral("... (%1 characters)").arg(text.size());
 }
 
 QString SettingsPlaces::defaultUserFile()
@@ -238,9 +270,7 @@ void rememberSettings(const QString& userFile, const std::optional<QString>& con
         QFile::setPermissions(info.absolutePath(),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    // Written beside it owner-only from the start, on the disk, then put in its
-    // place in one step: the file may hold the only copy of a prefix that a
-    // database now needs.
+    // Written beside it owner-only from the start, then put in its place in one step.
     QByteArray content;
     for (const SettingsLine& line : lines)
         content += line.text.toUtf8() + '\n';
@@ -249,6 +279,6 @@ void rememberSettings(const QString& userFile, const std::optional<QString>& con
         file.write(content.constData(), content.size());
         file.finish();
     } catch (const PageFileError& e) {
-        throw SettingsError(QStringLiteral("Cannot write the settings file: %1").arg(QString::fromStdString(e.Message())));
+        throw SettingsError(QString::fromStdString(e.Message()));
     }
 }

@@ -51,6 +51,8 @@ struct SettingsPlaces {
     QString programDir;   // beside the program: "1.mdb", the demo
     QString currentDir;
 
+    // Takes QEL_DATABASE_PASSWORD and QEL_CONTENT_KEY_PREFIX out of the
+    // process environment once copied: call it before the browser engine starts.
     static SettingsPlaces fromSystem();
     // <user configuration directory>/qel-viewer/viewer.ini
     static QString defaultUserFile();
@@ -79,6 +81,10 @@ struct SecretSettings {
 SecretSettings readSecretSettings(const SettingsPlaces& places);
 
 bool isPrintableAscii(const QString& text);
+
+// A name or value from outside as a message shows it: its start only, with its
+// length, so that a huge one cannot flood a message box.
+QString shortForMessage(const QString& text);
 
 // Throws SettingsError unless the prefix is 32 printable ASCII characters.
 void checkContentKeyPrefix(const QString& prefix, const QString& source);

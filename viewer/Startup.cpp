@@ -2,6 +2,7 @@
 
 #include "DataError.h"
 #include "DatabaseEngine.h"
+#include "PageDirectory.h"
 
 #include <QMessageBox>
 
@@ -57,7 +58,10 @@ Startup startViewer(const SettingsPlaces& places, const StartupHooks& hooks)
         form.databasePath = settings.databasePath;
         form.databasePassword = settings.databasePassword.value_or(QString());
         form.contentKeyPrefix = *settings.contentKeyPrefix;
-        form.pageDirectory = places.programDir;
+        const PageDirectoryChoice pages = choosePageDirectory(places.programDir, places.environment);
+        form.pageDirectory = pages.path;
+        form.pageDirectoryNote = pages.note;
+        form.settingsFile = places.userFile;
         return Startup{std::make_unique<TForm1>(form), ExitOk};
     } catch (const SettingsError& e) {
         return failed(hooks, e.text(), ExitSettingsError);

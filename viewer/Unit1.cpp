@@ -5,6 +5,7 @@
 #include "DataError.h"
 #include "DataGrid.h"
 #include "PageCipher.h"
+#include "PageDirectory.h"
 #include "PageFile.h"
 #include "PageGuard.h"
 #include "QELblowfish.h"
@@ -72,6 +73,10 @@ TForm1::TForm1(const FormSettings& settings, QWidget* parent)
 
     createComponents();
     placeComponents();
+    FPaneProfile->guard()->setPrivateFiles({settings.databasePath, settings.settingsFile});
+    PageDirectoryNote->setText(settings.pageDirectoryNote);
+    PageDirectoryNote->setToolTip(settings.pageDirectoryNote);
+    PageDirectoryNote->setVisible(!settings.pageDirectoryNote.isEmpty());
     try {
         openDatabase(settings);
     } catch (...) {
@@ -116,6 +121,9 @@ void TForm1::createComponents()
     ReadOnlyHint = new QLabel(this);
     ReadOnlyHint->setObjectName(QStringLiteral("ReadOnlyHint"));
     ReadOnlyHint->hide();
+    PageDirectoryNote = new QLabel(this);
+    PageDirectoryNote->setObjectName(QStringLiteral("PageDirectoryNote"));
+    PageDirectoryNote->hide();
     setTabOrder(DBGrid1, DBNavigator2);
     setTabOrder(DBNavigator2, WB1);
     setTabOrder(WB1, WB2);
@@ -143,6 +151,7 @@ void TForm1::placeComponents()
     WB2->setGeometry(368, 184, 476, 353);
     DBGrid2->setGeometry(368, 24, 481, 153);
     ReadOnlyHint->setGeometry(0, 552, 240, 25);
+    PageDirectoryNote->setGeometry(4, 2, 845, 20);
 }
 
 void TForm1::openDatabase(const FormSettings& settings)
@@ -179,6 +188,7 @@ void TForm1::teardown()
     delete DBGrid2;
     delete DBNavigator2;
     delete ReadOnlyHint;
+    delete PageDirectoryNote;
     delete WB1;
     delete WB2;
     delete DataSource1;
@@ -193,6 +203,7 @@ void TForm1::teardown()
     DBGrid1 = DBGrid2 = nullptr;
     DBNavigator2 = nullptr;
     ReadOnlyHint = nullptr;
+    PageDirectoryNote = nullptr;
     WB1 = WB2 = nullptr;
     DataSource1 = DataSource2 = nullptr;
     ADOTable1 = ADOTable2 = nullptr;
@@ -268,23 +279,14 @@ void TForm1::showCurrentTask()
 
 void TForm1::showEmptyPage(const QString& fileName, BrowserPane& pane)
 {
-    const QString path = pagePath(fileName);
+    const QString path = pageFilePath(FPageDirectory, fileName);
     PageFile(path).finish();
     pane.showFile(path);
 }
 
-QString TForm1::pagePath(const QString& fileName) const
-{
-    // The directory without a trailing separator (the root keeps its own), then one.
-    QString directory = FPageDirectory;
-    while (directory.size() > 1 && directory.endsWith('/'))
-        directory.chop(1);
-    return directory + '/' + fileName;
-}
-
 void TForm1::ExportPage(Table& table, const QString& fileName, BrowserPane& pane, bool currentRowOnly)
 {
-    const QString path = pagePath(fileName);
+    const QString path = pageFilePath(FPageDirectory, fileName);
     PageFile file(path);
     QByteArray buffer;
     // Rows whose Id gives no key show no page; the message says why, once the
@@ -294,9 +296,12 @@ void TForm1::ExportPage(Table& table, const QString& fileName, BrowserPane& pane
         const Field content = table.fieldByName(QStringLiteral("HtmlContCmpr"));
         const RowKeyId id = rowKeyId(table.fieldByName(QStringLiteral("Id")).value());
         int count = 0;
+        // No task, or a new one not yet saved, has no page to show and nothing
+        // to explain.
+        const bool storedRow = table.currentRow() >= 0 && table.state() != Table::State::Insert;
         if (id.hasKey())
             DecryptContent(content, buffer, *id.id, count);
-        else
+        else if (storedRow)
             withoutKey << id.reason;
         if (currentRowOnly) {
             // Its content is not shown, but a task row must have it.

@@ -33,8 +33,12 @@ struct FormSettings {
     QString databasePath;
     QString databasePassword;
     QString contentKeyPrefix;
-    // Where the page files go: the program's directory unless a test says otherwise.
+    // Where the page files go (see PageDirectory.h) and, when that is not
+    // beside the program, the window's note saying so.
     QString pageDirectory;
+    QString pageDirectoryNote;
+    // The settings file, which pages may never read (nor the database).
+    QString settingsFile;
 };
 
 class TForm1 : public QWidget {
@@ -52,6 +56,8 @@ public:
     DataGrid* DBGrid2 = nullptr;
     // Shown beside the navigator when the database cannot be changed.
     QLabel* ReadOnlyHint = nullptr;
+    // Above the grids when the page files are not beside the program.
+    QLabel* PageDirectoryNote = nullptr;
     Connection* ADOConnection1 = nullptr;
     Table* ADOTable2 = nullptr;  // "t_Tasks"
     Table* ADOTable1 = nullptr;  // "t_Answers", filtered
@@ -100,7 +106,6 @@ private:
     TaskMark currentTaskMark();
     void scheduleTaskCheck();
     void showTaskIfChanged();
-    QString pagePath(const QString& fileName) const;
     // Runs an event handler; an exception that leaves it goes to the error box.
     void handle(const std::function<void()>& handler);
     void reportError(const QString& message);

@@ -30,6 +30,12 @@ public:
     // Ends the connection. Stores opened from it may only be destroyed afterwards.
     virtual void close() = 0;
 
+    // Reading many rows once each (RowStore::scan over whole tables): the
+    // engine may drop what helps a window's repeated reads but holds memory in
+    // proportion to the file (SQLite: its map of the file, whose pages would
+    // all stay in the process's resident memory).
+    virtual void prepareForBulkReading() {}
+
     // For a summary of the file: its tables (empty when the engine cannot list
     // them) and whether a table has an index on a field.
     virtual QStringList tableNames() { return {}; }

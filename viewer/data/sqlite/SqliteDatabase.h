@@ -26,6 +26,7 @@ public:
     QString filePath() const override { return FPath; }
     std::unique_ptr<RowStore> openTable(const QString& name) override;
     void close() override;
+    void prepareForBulkReading() override;
     QStringList tableNames() override;
     IndexState indexOn(const QString& table, const QString& field) override;
     // BEGIN IMMEDIATE: the file is reserved for this connection's writes from
