@@ -45,14 +45,25 @@ inline void Crypt(const uint32_t (&S)[4][256], const uint32_t* P, int step, uint
     // step is +1 for encryption (P[0] .. P[17]) and -1 for decryption (P[17] .. P[0]).
     const uint32_t* k = step > 0 ? P : P + 17;
 #define QEL_BF_ROUND(i, x, y) \
-    QEL_BF_FOR_LANES(l) y[l] = (y[l] ^ k[step * (i)]) ^ QEL_BF_F(S, QEL_BF_SCALAR(x[l]));
+    QEL_BF_FOR_LANES(l) y[l] = (y[l] ^ k[step * (i)]) ^ QEL_BF_F(S, QEL_BF_SCALAR(x[l]))
     QEL_BF_FOR_LANES(l) a[l] ^= k[0];
-    QEL_BF_ROUND(1, a, b)
-    QEL_BF_ROUND(2, b, a)
-    QEL_BF_ROUND(3, a, b) QEL_BF_ROUND(4, b, a) QEL_BF_ROUND(5, a, b) QEL_BF_ROUND(6, b, a) QEL_BF_ROUND(7, a, b)
-        QEL_BF_ROUND(8, b, a) QEL_BF_ROUND(9, a, b) QEL_BF_ROUND(10, b, a) QEL_BF_ROUND(11, a, b) QEL_BF_ROUND(12, b, a)
-            QEL_BF_ROUND(13, a, b) QEL_BF_ROUND(14, b, a) QEL_BF_ROUND(15, a, b)
-                QEL_BF_ROUND(16, b, a) QEL_BF_FOR_LANES(l) b[l] ^= k[step * 17];
+    QEL_BF_ROUND(1, a, b);
+    QEL_BF_ROUND(2, b, a);
+    QEL_BF_ROUND(3, a, b);
+    QEL_BF_ROUND(4, b, a);
+    QEL_BF_ROUND(5, a, b);
+    QEL_BF_ROUND(6, b, a);
+    QEL_BF_ROUND(7, a, b);
+    QEL_BF_ROUND(8, b, a);
+    QEL_BF_ROUND(9, a, b);
+    QEL_BF_ROUND(10, b, a);
+    QEL_BF_ROUND(11, a, b);
+    QEL_BF_ROUND(12, b, a);
+    QEL_BF_ROUND(13, a, b);
+    QEL_BF_ROUND(14, b, a);
+    QEL_BF_ROUND(15, a, b);
+    QEL_BF_ROUND(16, b, a);
+    QEL_BF_FOR_LANES(l) b[l] ^= k[step * 17];
 #undef QEL_BF_ROUND
 }
 
