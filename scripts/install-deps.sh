@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev libqt6sql6-sqlite qt6-webengine-dev libgl-dev
   mdbtools-dev libglib2.0-dev
   sqlite3 libsqlite3-dev xvfb xauth fonts-dejavu-core
+  postgresql-15 libpq-dev openssl
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include "DatabaseEngine.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -120,10 +122,14 @@ ViewerSettings readSettings(const SettingsPlaces& places)
 
     ViewerSettings result;
     if (const auto fromEnvironment = environmentValue(places.environment, DatabaseVariable)) {
-        result.databasePath = QDir(places.currentDir).absoluteFilePath(*fromEnvironment);
+        result.databasePath = isUriLocation(*fromEnvironment)
+                                  ? *fromEnvironment
+                                  : QDir(places.currentDir).absoluteFilePath(*fromEnvironment);
     } else if (const auto fromFile = fileValue(user, DatabaseKey)) {
-        // A relative path in the file is read from the file's own directory.
-        result.databasePath = QFileInfo(places.userFile).absoluteDir().absoluteFilePath(*fromFile);
+        // A relative path in the file is read from the file's own directory; a URI is kept as it is.
+        result.databasePath = isUriLocation(*fromFile)
+                                  ? *fromFile
+                                  : QFileInfo(places.userFile).absoluteDir().absoluteFilePath(*fromFile);
     } else if (QFileInfo::exists(QDir(places.currentDir).filePath(DefaultDatabaseName))) {
         result.databasePath = QDir(places.currentDir).absoluteFilePath(DefaultDatabaseName);
     } else if (QFileInfo::exists(QDir(places.programDir).filePath(DefaultDatabaseName))) {

@@ -41,4 +41,20 @@ public:
     // was changed, e.g. an SQLite INTEGER PRIMARY KEY).
     virtual RowKey updateRow(RowKey key, const RowValues& values, const QVector<bool>& changed) = 0;
     virtual void deleteRow(RowKey key) = 0;
+
+    // The same, for a row whose values were `asRead` when the user began to
+    // change it. An engine that others may write at the same time refuses, with
+    // a DataError saying so, a row that no longer holds those values or no
+    // longer exists; the others ignore `asRead`.
+    virtual RowKey updateRowAsRead(RowKey key, const RowValues& asRead, const RowValues& values,
+                                   const QVector<bool>& changed)
+    {
+        (void)asRead;
+        return updateRow(key, values, changed);
+    }
+    virtual void deleteRowAsRead(RowKey key, const RowValues& asRead)
+    {
+        (void)asRead;
+        deleteRow(key);
+    }
 };

@@ -40,6 +40,13 @@ std::unique_ptr<RowStore> JetSnapshotDatabase::openTable(const QString& name) {
     return std::make_unique<JetRowStore>(FSnapshot, *table, FPath);
 }
 
+QStringList JetSnapshotDatabase::tableNames() {
+    if (!FSnapshot) throw DataError(QStringLiteral("The database %1 is closed").arg(FPath));
+    QStringList names;
+    for (const JetTable& table : FSnapshot->tables) names << QString::fromStdString(table.name);
+    return names;
+}
+
 void JetSnapshotDatabase::close() {
     FSnapshot.reset();
 }

@@ -17,6 +17,7 @@ public:
     QString engineName() const override { return QStringLiteral("Jet"); }
     QString filePath() const override { return FPath; }
     std::unique_ptr<RowStore> openTable(const QString& name) override;
+    QStringList tableNames() override;
     void close() override;
 
 private:

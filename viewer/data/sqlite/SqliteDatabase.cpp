@@ -150,6 +150,18 @@ std::unique_ptr<RowStore> SqliteDatabase::openTable(const QString& name)
     return std::make_unique<SqliteRowStore>(db, name, FPath, FReadOnly);
 }
 
+QStringList SqliteDatabase::tableNames()
+{
+    QSqlQuery query(QSqlDatabase::database(FConnectionName, false));
+    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                   "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid")))
+        throw DataError(QStringLiteral("Cannot list the tables of %1: %2").arg(FPath, query.lastError().text()));
+    QStringList names;
+    while (query.next())
+        names << query.value(0).toString();
+    return names;
+}
+
 DatabaseEngine SqliteDatabase::engine()
 {
     DatabaseEngine e;

@@ -21,6 +21,7 @@ public:
     QString engineName() const override { return QStringLiteral("SQLite"); }
     QString filePath() const override { return FPath; }
     std::unique_ptr<RowStore> openTable(const QString& name) override;
+    QStringList tableNames() override;
     void close() override;
 
     static DatabaseEngine engine();
