@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include "PageFile.h"
+#include "DatabaseEngine.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -170,10 +171,12 @@ ViewerSettings readSettings(const SettingsPlaces& places)
     if (!places.databaseArgument.isEmpty())
         given = places.databaseArgument;
     if (given) {
-        result.databasePath = QDir(places.currentDir).absoluteFilePath(*given);
+        result.databasePath = isUriLocation(*given) ? *given : QDir(places.currentDir).absoluteFilePath(*given);
     } else if (const auto fromFile = fileValue(user, DatabaseKey)) {
-        // A relative path in the file is read from the file's own directory.
-        result.databasePath = QFileInfo(places.userFile).absoluteDir().absoluteFilePath(*fromFile);
+        // A relative path in the file is read from the file's own directory; a URI is kept as it is.
+        result.databasePath = isUriLocation(*fromFile)
+                                  ? *fromFile
+                                  : QFileInfo(places.userFile).absoluteDir().absoluteFilePath(*fromFile);
     } else if (QFileInfo::exists(QDir(places.currentDir).filePath(DefaultDatabaseName))) {
         result.databasePath = QDir(places.currentDir).absoluteFilePath(DefaultDatabaseName);
     } else if (QFileInfo::exists(QDir(places.programDir).filePath(DefaultDatabaseName))) {

@@ -32,7 +32,7 @@ Startup startViewer(const SettingsPlaces& places, const StartupHooks& hooks)
 {
     try {
         ViewerSettings settings = readSettings(places);
-        const DatabaseEngine& engine = engineForFile(settings.databasePath);
+        const DatabaseEngine& engine = engineForLocation(settings.databasePath);
 
         SecretsRequest request;
         request.askPrefix = !settings.contentKeyPrefix;
