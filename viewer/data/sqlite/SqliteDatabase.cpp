@@ -98,7 +98,6 @@ bool hasIndexStartingWith(QSqlDatabase db, const QString& table, const QString& 
                       {table, column})
         .isValid();
 }
-}
 
 }  // namespace
 
