@@ -25,7 +25,7 @@
 
 #include "QELblowfish.h"
 #include "bench_pages.h"
-#include "row_key.h"
+#include "PageCipher.h"
 
 using namespace bench;
 
@@ -177,20 +177,15 @@ const char kSchema[] =
 
 class Encipherer {
 public:
-    explicit Encipherer(std::string prefix) : prefix_(std::move(prefix)) {}
+    explicit Encipherer(const std::string& prefix) : pages_(prefix) {}
     const std::vector<uint8_t>& operator()(int32_t id, const std::string& page) {
-        char key[32];
-        RowKey(prefix_, id, key);
         out_.resize(page.size());
-        bf_.Init(key, 256, nullptr);
-        bf_.Encrypt(page.data(), out_.data(), static_cast<uint32_t>(page.size()));
-        bf_.Wipe();
+        pages_.encipher(id, page.data(), out_.data(), page.size());
         return out_;
     }
 
 private:
-    std::string prefix_;
-    TQEL_blowfish bf_{nullptr};
+    qel::PageDecipherer pages_;
     std::vector<uint8_t> out_;
 };
 
@@ -251,13 +246,8 @@ bool RowMatches(sqlite3_stmt* st, const std::string& prefix, const std::string& 
     const auto* blob = static_cast<const uint8_t*>(sqlite3_column_blob(st, 0));
     const size_t n = static_cast<size_t>(sqlite3_column_bytes(st, 0));
     if (n != expected.size()) return false;
-    char key[32];
-    RowKey(prefix, id, key);
-    TQEL_blowfish bf(nullptr);
     std::vector<uint8_t> page(n);
-    bf.Init(key, 256, nullptr);
-    bf.Decrypt(blob, page.data(), static_cast<uint32_t>(n));
-    bf.Wipe();
+    qel::PageDecipherer(prefix).decipher(id, blob, page.data(), n);
     return std::memcmp(page.data(), expected.data(), n) == 0;
 }
 

@@ -12,8 +12,10 @@
 #include <openssl/md5.h>
 
 #include "QELblowfish.h"
+#include "QELmd5.h"
 #include "bench_support.h"
-#include "row_key.h"
+#include "PageCipher.h"
+#include "RowKey.h"
 
 using namespace bench;
 
@@ -29,7 +31,7 @@ void OpenSslRowKey(int32_t id, char key[32]) {
     const std::string text = kPrefix + std::to_string(id);
     uint8_t digest[16];
     MD5(reinterpret_cast<const uint8_t*>(text.data()), text.size(), digest);
-    LowerHexKey(digest, key);
+    qel::lowerHexKey(digest, key);
 }
 
 void OpenSslDecipherRow(int32_t id, const uint8_t* in, uint8_t* out, size_t n) {
@@ -72,7 +74,7 @@ void RowKeyOurs(benchmark::State& state) {
     char key[32];
     int i = 0;
     for (auto _ : state) {
-        RowKey(kPrefix, kFirstId + i, key);
+        qel::rowKey(kPrefix, kFirstId + i, key);
         benchmark::DoNotOptimize(key);
         i = (i + 1) % kRows;
     }
@@ -106,10 +108,8 @@ void DecryptContentOurs(benchmark::State& state) {
     int i = 0, last = 0;
     for (auto _ : state) {
         char key[32];
-        RowKey(kPrefix, kFirstId + i, key);
-        bf.Init(key, 256, nullptr);
-        bf.Decrypt(rows.Cipher[i].data(), out.data(), kPageBytes);
-        bf.Wipe();
+        qel::rowKey(kPrefix, kFirstId + i, key);
+        qel::decipherPage(bf, key, rows.Cipher[i].data(), out.data(), kPageBytes);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
         last = i;

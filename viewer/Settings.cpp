@@ -98,6 +98,31 @@ std::optional<QString> fileValue(const QHash<QString, QString>& values, const QS
     return found == values.constEnd() || found->isEmpty() ? std::nullopt : std::optional<QString>(*found);
 }
 
+// Each secret from its environment variable, else from the user's settings file.
+SecretSettings secretsFrom(const SettingsPlaces& places, const QHash<QString, QString>& user)
+{
+    using namespace settings;
+    SecretSettings secrets;
+    if ((secrets.contentKeyPrefix = environmentValue(places.environment, PrefixVariable)))
+        secrets.prefixSource = QStringLiteral("environment variable %1").arg(PrefixVariable);
+    else if ((secrets.contentKeyPrefix = fileValue(user, PrefixKey)))
+        secrets.prefixSource = QStringLiteral("the settings file %1").arg(places.userFile);
+    secrets.databasePassword = environmentValue(places.environment, PasswordVariable);
+    if (!secrets.databasePassword)
+        secrets.databasePassword = fileValue(user, PasswordKey);
+    return secrets;
+}
+
+// The demo lies beside the program in the build tree, and in the shared data
+// directory (<prefix>/share/qel-viewer) when installed. Empty when there is none.
+QString demoDirectory(const QString& programDir)
+{
+    for (const QString& directory : {programDir, programDir + QStringLiteral("/../share/qel-viewer")})
+        if (QFileInfo::exists(QDir(directory).filePath(settings::DemoDatabaseName)))
+            return QDir::cleanPath(directory);
+    return QString();
+}
+
 }  // namespace
 
 SettingsPlaces SettingsPlaces::fromSystem()
@@ -131,8 +156,8 @@ ViewerSettings readSettings(const SettingsPlaces& places)
         result.databasePath = QDir(places.currentDir).absoluteFilePath(DefaultDatabaseName);
     } else if (QFileInfo::exists(QDir(places.programDir).filePath(DefaultDatabaseName))) {
         result.databasePath = QDir(places.programDir).absoluteFilePath(DefaultDatabaseName);
-    } else if (QFileInfo::exists(QDir(places.programDir).filePath(DemoDatabaseName))) {
-        result.databasePath = QDir(places.programDir).absoluteFilePath(DemoDatabaseName);
+    } else if (!demoDirectory(places.programDir).isEmpty()) {
+        result.databasePath = QDir(demoDirectory(places.programDir)).absoluteFilePath(DemoDatabaseName);
         result.demo = true;
     } else {
         throw SettingsError(QStringLiteral("No database configured and no %1 found in %2 or %3. Set %4 or put "
@@ -144,7 +169,7 @@ ViewerSettings readSettings(const SettingsPlaces& places)
     if (result.demo) {
         // The demo's rows were enciphered under its own prefix: its settings
         // file is the only one that fits them.
-        const QString demoFile = QDir(places.programDir).filePath(DemoSettingsName);
+        const QString demoFile = QDir(demoDirectory(places.programDir)).filePath(DemoSettingsName);
         if (!QFileInfo::exists(demoFile))
             throw SettingsError(QStringLiteral("The demo settings file %1 is missing").arg(demoFile));
         const QHash<QString, QString> demo = readSettingsFile(demoFile, false);
@@ -154,14 +179,18 @@ ViewerSettings readSettings(const SettingsPlaces& places)
         return result;
     }
 
-    if ((result.contentKeyPrefix = environmentValue(places.environment, PrefixVariable)))
-        result.prefixSource = QStringLiteral("environment variable %1").arg(PrefixVariable);
-    else if ((result.contentKeyPrefix = fileValue(user, PrefixKey)))
-        result.prefixSource = QStringLiteral("the settings file %1").arg(places.userFile);
-    result.databasePassword = environmentValue(places.environment, PasswordVariable);
-    if (!result.databasePassword)
-        result.databasePassword = fileValue(user, PasswordKey);
+    const SecretSettings secrets = secretsFrom(places, user);
+    result.contentKeyPrefix = secrets.contentKeyPrefix;
+    result.prefixSource = secrets.prefixSource;
+    result.databasePassword = secrets.databasePassword;
     return result;
+}
+
+SecretSettings readSecretSettings(const SettingsPlaces& places)
+{
+    const QHash<QString, QString> user =
+        QFileInfo::exists(places.userFile) ? readSettingsFile(places.userFile, true) : QHash<QString, QString>();
+    return secretsFrom(places, user);
 }
 
 bool isPrintableAscii(const QString& text)
@@ -195,13 +224,22 @@ void rememberSettings(const QString& userFile, const std::optional<QString>& con
         if (!value)
             return;
         const QString text = key + QStringLiteral("=\"") + *value + '"';
-        for (SettingsLine& line : lines) {
-            if (line.key == key) {
-                line.text = text;
-                return;
+        // The reader takes a key's last line: the value goes on the first one
+        // and later ones are dropped.
+        bool written = false;
+        for (auto line = lines.begin(); line != lines.end();) {
+            if (line->key != key) {
+                ++line;
+            } else if (written) {
+                line = lines.erase(line);
+            } else {
+                line->text = text;
+                written = true;
+                ++line;
             }
         }
-        lines.append({text, key});
+        if (!written)
+            lines.append({text, key});
     };
     set(settings::PrefixKey, contentKeyPrefix);
     set(settings::PasswordKey, databasePassword);

@@ -2,6 +2,7 @@
 
 #include "DataError.h"
 #include "DatabaseEngine.h"
+#include "ViewMemory.h"
 
 #include <QMessageBox>
 
@@ -64,6 +65,8 @@ Startup startViewer(const SettingsPlaces& places, const StartupHooks& hooks)
         form.databasePassword = settings.databasePassword.value_or(QString());
         form.contentKeyPrefix = *settings.contentKeyPrefix;
         form.pageDirectory = places.programDir;
+        form.prefixSource = settings.prefixSource;
+        form.viewMemoryFile = ViewMemory::defaultFile();
         return Startup{std::make_unique<TForm1>(form), ExitOk};
     } catch (const SettingsError& e) {
         return failed(hooks, e.text(), ExitSettingsError);

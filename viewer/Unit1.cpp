@@ -4,15 +4,21 @@
 #include "Connection.h"
 #include "DataError.h"
 #include "DataGrid.h"
+#include "PageCipher.h"
 #include "PageFile.h"
 #include "PageGuard.h"
 #include "QELblowfish.h"
-#include "QELmd5.h"
+#include "RowKeyId.h"
 #include "Table.h"
 #include "TableModel.h"
+#include "FindBar.h"
+#include "KeyPrefixNotice.h"
+#include "ViewMemory.h"
+#include "ViewerCommands.h"
 #include "WindowPlacement.h"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -40,28 +46,19 @@ const char* const StoredBlowfish1 =
     "MaxKeySize = 448\n"
     "BlockSize = 64\n";
 
-// Wipes the cipher on every way out of a decryption, an exception included.
-class CipherWipe {
-public:
-    explicit CipherWipe(TQEL_blowfish& cipher) : FCipher(cipher) {}
-    ~CipherWipe()
-    {
-        if (FCipher.Initialized())
-            FCipher.Wipe();
-    }
-    CipherWipe(const CipherWipe&) = delete;
-    CipherWipe& operator=(const CipherWipe&) = delete;
-
-private:
-    TQEL_blowfish& FCipher;
-};
-
 // The window's outer rectangle. Until the window is shown and its frame can be
 // measured, the client area is taken as that less a usual frame (8 pixels each
 // side, a 31-pixel caption), which is also the canvas the controls sit on.
 constexpr QPoint WindowPosition(97, 123);
 constexpr QSize OuterSize(870, 640);
 constexpr QSize ClientSize(870 - 16, 640 - 39);
+
+// A page file just written, for the check that it looks like text.
+QByteArray readPage(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 void requireField(Table& table, const QString& name, FieldKind kind, const char* kindName)
 {
@@ -96,6 +93,7 @@ TForm1::TForm1(const FormSettings& settings, QWidget* parent)
     placeComponents();
     try {
         openDatabase(settings);
+        createCommands(settings);
     } catch (...) {
         teardown();
         throw;
@@ -177,6 +175,38 @@ void TForm1::placeComponents()
     WB2->setGeometry(368, 184, 476, 353);
     DBGrid2->setGeometry(368, 24, 481, 153);
     ReadOnlyHint->setGeometry(0, 552, 240, 25);
+}
+
+void TForm1::createCommands(const FormSettings& settings)
+{
+    Notice = new KeyPrefixNotice(settings.prefixSource, FCanvas);
+    Notice->setGeometry(0, 1, 849, 22);
+    FindBar1 = new FindBar(WB1, WB2, FCanvas);
+    FindBar1->setGeometry(496, 548, 353, 32);
+    Memory = new ViewMemory(settings.viewMemoryFile, this);
+    Memory->keepColumnWidths(DBGrid1, TasksTable);
+    Memory->keepColumnWidths(DBGrid2, AnswersTable);
+    ViewerCommandsTargets targets;
+    targets.window = this;
+    targets.question = WB1;
+    targets.answers = WB2;
+    targets.find = FindBar1;
+    targets.memory = Memory;
+    targets.goToTask = [this](int32_t id) { return goToTask(id); };
+    targets.shownTaskName = [this] {
+        return FTaskSeen.id.isNull() ? QStringLiteral("task") : QStringLiteral("task-") + FTaskSeen.id.toString();
+    };
+    Commands = new ViewerCommands(targets, this);
+}
+
+bool TForm1::goToTask(int32_t id)
+{
+    bool found = false;
+    handle([&] { found = ADOTable2->locate(QStringLiteral("Id"), id); });
+    // The change of the current task shows it.
+    if (found)
+        DBGrid1->setFocus();
+    return found;
 }
 
 void TForm1::showEvent(QShowEvent* event)
@@ -273,6 +303,8 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::FormClose()
 {
+    if (Memory)
+        Memory->save();
     DBGrid1->setEnabled(false);
     DBGrid2->setEnabled(false);
     ADOConnection1->close();
@@ -318,11 +350,13 @@ void TForm1::showCurrentTask()
     if (id.isNull()) {
         // No task, or a new one without an Id yet: it has no answers.
         showEmptyPage(AnswersPage, *WB2);
+        Notice->checkPages({});
         return;
     }
     ADOTable1->setFilterText(QStringLiteral("TaskID=") + id.asText());
     ADOTable1->first();
     ExportPage(*ADOTable1, AnswersPage, *WB2, false);
+    Notice->checkPages({readPage(pagePath(QuestionPage)), readPage(pagePath(AnswersPage))});
 }
 
 void TForm1::showEmptyPage(const QString& fileName, BrowserPane& pane)
@@ -346,11 +380,17 @@ void TForm1::ExportPage(Table& table, const QString& fileName, BrowserPane& pane
     const QString path = pagePath(fileName);
     PageFile file(path);
     QByteArray buffer;
+    // Rows whose Id gives no key show no page; the message says why, once the
+    // pane shows the others'.
+    QStringList withoutKey;
     const auto exportRow = [&] {
         const Field content = table.fieldByName(QStringLiteral("HtmlContCmpr"));
-        const int32_t id = table.fieldByName(QStringLiteral("Id")).asInteger();
+        const RowKeyId id = rowKeyId(table.fieldByName(QStringLiteral("Id")).value());
         int count = 0;
-        DecryptContent(content, buffer, id, count);
+        if (id.hasKey())
+            DecryptContent(content, buffer, *id.id, count);
+        else
+            withoutKey << id.reason;
         if (currentRowOnly) {
             // Its content is not shown, but a task row must have it.
             if (!table.fieldByName(QStringLiteral("HtmlImgCont")).isBlob())
@@ -369,40 +409,31 @@ void TForm1::ExportPage(Table& table, const QString& fileName, BrowserPane& pane
     }
     file.finish();
     pane.showFile(path);
+    if (!withoutKey.isEmpty())
+        throw DataError(QStringLiteral("No page shown for %1 of table \"%2\" (a page's key is made from a "
+                                       "whole-number Id): %3")
+                            .arg(withoutKey.size() == 1 ? QStringLiteral("a row") : QStringLiteral("%1 rows").arg(withoutKey.size()),
+                                 table.name(),
+                                 withoutKey.mid(0, 3).join(QStringLiteral("; ")) +
+                                     (withoutKey.size() > 3 ? QStringLiteral("; ...") : QString())));
 }
 
 void TForm1::DecryptContent(const Field& field, QByteArray& buffer, int32_t id, int& count)
 {
-    std::string keyText = FContentKeyPrefix + std::to_string(id);
-    uint8_t digest[16];
-    {
-        TQEL_md5 md5(nullptr);
-        md5.Init();
-        md5.UpdateText(keyText);
-        md5.Final(digest);
-    }
-    WipeBytes(keyText.data(), 0, keyText.size());
-
-    static const char HexDigits[] = "0123456789abcdef";
-    char key[32];
-    for (int i = 0; i < 16; ++i) {
-        key[2 * i] = HexDigits[digest[i] >> 4];
-        key[2 * i + 1] = HexDigits[digest[i] & 0x0F];
-    }
-    WipeBytes(digest, 0, sizeof digest);
+    char key[qel::RowKeyLength];
+    qel::rowKey(FContentKeyPrefix, id, key);
 
     // The blob's bytes are shared with the table's copy, not copied again; the
     // reference is dropped on every way out.
     const QByteArray content = field.blobBytes();
-    if (content.size() > std::numeric_limits<int>::max())
+    if (content.size() > std::numeric_limits<int>::max()) {
+        WipeBytes(key, 0, sizeof key);
         throw DataError(QStringLiteral("Field \"%1\" of row %2 is too large to decipher").arg(field.name()).arg(id));
+    }
     buffer.resize(content.size());
     count = 0;
     if (!content.isEmpty()) {
-        CipherWipe wipe(*QEL_blowfish1);
-        QEL_blowfish1->Init(key, 256, nullptr);
-        QEL_blowfish1->Decrypt(content.constData(), buffer.data(), uint32_t(content.size()));
-        QEL_blowfish1->Wipe();
+        qel::decipherPage(*QEL_blowfish1, key, content.constData(), buffer.data(), uint32_t(content.size()));
         count = int(content.size());
     }
     WipeBytes(key, 0, sizeof key);

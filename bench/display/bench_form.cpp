@@ -21,7 +21,7 @@
 #include "Settings.h"
 #include "Table.h"
 #include "Unit1.h"
-#include "row_key.h"
+#include "PageCipher.h"
 
 namespace bench {
 
@@ -226,14 +226,10 @@ QVector<StoredRow> TaskRows(const QString& database, int32_t taskId) {
 }
 
 void DecipherRow(TQEL_blowfish& cipher, const std::string& prefix, const StoredRow& row, QByteArray& page) {
-    char key[32];
-    RowKey(prefix, row.id, key);
+    char key[qel::RowKeyLength];
+    qel::rowKey(prefix, row.id, key);
     page.resize(row.content.size());
-    if (!row.content.isEmpty()) {
-        cipher.Init(key, 256, nullptr);
-        cipher.Decrypt(row.content.constData(), page.data(), uint32_t(row.content.size()));
-        cipher.Wipe();
-    }
+    qel::decipherPage(cipher, key, row.content.constData(), page.data(), uint32_t(row.content.size()));
 }
 
 QString CheckPageFiles(const QString& pageDirectory, const QVector<StoredRow>& rows, const std::string& prefix) {

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace testing;
@@ -361,11 +362,18 @@ private slots:
             if (access(qPrintable(bad), W_OK) == 0)
                 QSKIP("this user may write into any directory (root)");
         } else if (setup.endsWith(" full")) {
-            QVERIFY(QFile::link("/dev/full", QDir(bad).filePath(setup.section(' ', 0, 0))));
+            // One page of room: task 6's question fits, its answers do not;
+            // taken up beforehand, not even the question fits.
+            if (mount("tmpfs", qPrintable(bad), "tmpfs", 0, "size=4k,mode=0700") != 0)
+                QSKIP("cannot mount a small file system here (needs root)");
+            if (setup == "ques.htm full")
+                writeFile(QDir(bad).filePath("filler"), QByteArray(4096, 'x'));
         }
         form().setPageDirectory(bad);
 
         click(NavigateButton::Next);  // task 6, which has a question and answers
+        if (setup.endsWith(" full"))
+            umount2(qPrintable(bad), MNT_DETACH);
         QFile::setPermissions(bad, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(FOpen->errors.size(), 1);
         const QString message = FOpen->errors[0];
@@ -379,8 +387,8 @@ private slots:
         QCOMPARE(form().WB2->shownFile(), goodAnswers);
     }
 
-    // A task table without "HtmlImgCont": the question page is emptied, then the
-    // display stops with an error naming the field; no pane is repointed.
+    // A task table without "HtmlImgCont": the display stops with an error naming
+    // the field; the question page is not replaced and no pane is repointed.
     void taskRowWithoutImageField()
     {
         FOpen.reset();
@@ -390,7 +398,7 @@ private slots:
         click(NavigateButton::Next);
         QCOMPARE(FOpen->errors.size(), 1);
         QVERIFY2(FOpen->errors[0].contains("\"HtmlImgCont\""), qPrintable(FOpen->errors[0]));
-        QCOMPARE(readFile(page("ques.htm")), QByteArray());
+        QCOMPARE(readFile(page("ques.htm")), QByteArray("an earlier page"));
         QVERIFY(!QFile::exists(page("ans.htm")));
         QVERIFY(form().WB1->shownFile().isEmpty() && form().WB2->shownFile().isEmpty());
     }

@@ -10,9 +10,7 @@
 // engine detail leaks above RowStore), write a function returning its
 // DatabaseEngine entry, and add that entry in databaseEngines(). The Jet entry
 // there is the example: viewer/jet/ provides `DatabaseEngine jetDatabaseEngine();`
-// in jet/JetEngine.h and a CMake target `viewer_jet`; when viewer/jet/ has a
-// CMakeLists.txt the build links it and defines QEL_HAVE_JET_ENGINE, otherwise
-// a Jet file gets a "not supported yet" error.
+// in jet/JetEngine.h and the CMake target `viewer_jet`, which viewer_engines links.
 
 #include "Database.h"
 

@@ -4,45 +4,16 @@
 #include "DatabaseEngine.h"
 #include "sqlite/SqliteDatabase.h"
 
-#ifdef QEL_HAVE_JET_ENGINE
 #include "JetEngine.h"
-#endif
 
 #include <QFile>
 #include <QFileInfo>
-
-namespace {
-
-#ifndef QEL_HAVE_JET_ENGINE
-bool isJetFile(const QByteArray& head) { return head.mid(4, 15) == "Standard Jet DB"; }
-
-// Recognised so that the message says what the file is; reading it comes later.
-DatabaseEngine jetNotSupportedYet()
-{
-    DatabaseEngine e;
-    e.name = QStringLiteral("Jet");
-    e.recognises = isJetFile;
-    e.needsPassword = [](const QString&) { return false; };
-    e.open = [](const QString& path, const QString&) -> std::unique_ptr<Database> {
-        throw DataError(QStringLiteral("%1 is a Jet (.mdb) database: this build cannot read Jet files yet. "
-                                       "Convert it to SQLite or use an SQLite database.")
-                            .arg(path));
-    };
-    return e;
-}
-#endif
-
-}  // namespace
 
 const std::vector<DatabaseEngine>& databaseEngines()
 {
     static const std::vector<DatabaseEngine> engines = {
         SqliteDatabase::engine(),
-#ifdef QEL_HAVE_JET_ENGINE
         jetDatabaseEngine(),
-#else
-        jetNotSupportedYet(),
-#endif
     };
     return engines;
 }

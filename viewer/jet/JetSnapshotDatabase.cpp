@@ -6,6 +6,7 @@
 #include "JetDatabase.h"
 #include "JetError.h"
 #include "JetRowStore.h"
+#include "JetSnapshot.h"
 
 namespace {
 
@@ -38,6 +39,13 @@ std::unique_ptr<RowStore> JetSnapshotDatabase::openTable(const QString& name) {
     const JetTable* table = FSnapshot->findTable(name.toStdString());
     if (!table) throw DataError(QStringLiteral("The database %1 has no table \"%2\"").arg(FPath, name));
     return std::make_unique<JetRowStore>(FSnapshot, *table, FPath);
+}
+
+QStringList JetSnapshotDatabase::tableNames() {
+    QStringList names;
+    if (FSnapshot)
+        for (const JetTable& table : FSnapshot->tables) names.append(QString::fromStdString(table.name));
+    return names;
 }
 
 void JetSnapshotDatabase::close() {

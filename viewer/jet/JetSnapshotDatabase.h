@@ -18,6 +18,7 @@ public:
     QString filePath() const override { return FPath; }
     std::unique_ptr<RowStore> openTable(const QString& name) override;
     void close() override;
+    QStringList tableNames() override;
 
 private:
     QString FPath;

@@ -3,10 +3,14 @@
 #include "DataError.h"
 #include "SqliteNames.h"
 #include "SqliteValueLookup.h"
+#include "SqliteRowScan.h"
 
 #include <QSqlError>
 #include <QStringList>
 #include <QVariant>
+
+#include <algorithm>
+#include <sqlite3.h>
 
 namespace {
 
@@ -27,6 +31,21 @@ FieldKind kindOfDeclaredType(const QString& declared)
     return FieldKind::Other;
 }
 
+// The names SQLite accepts for a table's rowid; a column of the same name hides
+// that one, so rows are addressed by the first name no column takes.
+QString unshadowedRowidName(const QVector<FieldInfo>& fields)
+{
+    for (const char* candidate : {"rowid", "_rowid_", "oid"}) {
+        const QString name = QString::fromLatin1(candidate);
+        const bool taken = std::any_of(fields.begin(), fields.end(), [&](const FieldInfo& field) {
+            return field.name.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (!taken)
+            return name;
+    }
+    return QString();
+}
+
 QString placeholders(int count)
 {
     QStringList marks;
@@ -36,8 +55,9 @@ QString placeholders(int count)
 
 }  // namespace
 
-SqliteRowStore::SqliteRowStore(QSqlDatabase db, const QString& table, const QString& filePath, bool readOnly)
-    : FDb(db), FFilePath(filePath), FReadOnly(readOnly)
+SqliteRowStore::SqliteRowStore(QSqlDatabase db, std::shared_ptr<SqliteStatements> statements, const QString& table,
+                               const QString& filePath, bool readOnly)
+    : FDb(db), FStatements(std::move(statements)), FFilePath(filePath), FReadOnly(readOnly)
 {
     QSqlQuery lookup(FDb);
     lookup.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
@@ -61,7 +81,7 @@ void SqliteRowStore::readFields()
     exec(info);
     int keyColumns = 0;
     int integerKey = -1;
-    QStringList columns{QStringLiteral("rowid")};
+    QStringList columns;
     while (info.next()) {
         const QString name = info.value(0).toString();
         const QString type = info.value(1).toString();
@@ -75,10 +95,14 @@ void SqliteRowStore::readFields()
     }
     if (keyColumns == 1)
         FRowidAlias = integerKey;
+    FRowid = unshadowedRowidName(FFields);
+    if (FRowid.isEmpty())
+        fail(QStringLiteral("its columns \"rowid\", \"_rowid_\" and \"oid\" hide the row numbers; rename one of them"));
+    columns.prepend(FRowid);
     FSelectList = columns.join(',');
 
     QSqlQuery rowid(FDb);
-    if (!rowid.exec(QStringLiteral("SELECT rowid FROM %1 LIMIT 0").arg(FQuotedName)))
+    if (!rowid.exec(QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(FRowid, FQuotedName)))
         fail(QStringLiteral("the table has no rowid (WITHOUT ROWID tables are not supported)"));
 }
 
@@ -136,7 +160,7 @@ SqliteValueLookup* SqliteRowStore::lookupFor(const QString& field)
     const bool rowid = FRowidAlias >= 0 && FFields[FRowidAlias].name.compare(field, Qt::CaseInsensitive) == 0;
     std::unique_ptr<SqliteValueLookup> lookup;
     if (!rowid && !hasIndexStartingWith(field))
-        lookup = std::make_unique<SqliteValueLookup>(FDb, FQuotedName, quotedField(field));
+        lookup = std::make_unique<SqliteValueLookup>(FDb, FQuotedName, quotedField(field), FRowid);
     return FLookups.emplace(field, std::move(lookup)).first->second.get();
 }
 
@@ -156,11 +180,11 @@ QVector<RowKey> SqliteRowStore::keys(const RowFilter& filter, std::optional<RowK
     if (!filter.isEmpty())
         conditions << quotedField(filter.condition().field) + QStringLiteral(" = ?");
     if (after)
-        conditions << QStringLiteral("rowid > ?");
-    QString sql = QStringLiteral("SELECT rowid FROM ") + FQuotedName;
+        conditions << FRowid + QStringLiteral(" > ?");
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(FRowid, FQuotedName);
     if (!conditions.isEmpty())
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY rowid LIMIT ?");
+    sql += QStringLiteral(" ORDER BY %1 LIMIT ?").arg(FRowid);
 
     QSqlQuery& query = prepared(sql);
     if (!filter.isEmpty())
@@ -180,8 +204,8 @@ QVector<RowValues> SqliteRowStore::rows(const QVector<RowKey>& keys)
 {
     if (keys.isEmpty())
         return {};
-    QSqlQuery& query = prepared(QStringLiteral("SELECT %1 FROM %2 WHERE rowid IN (%3)")
-                                    .arg(FSelectList, FQuotedName, placeholders(keys.size())));
+    QSqlQuery& query = prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
+                                    .arg(FSelectList, FQuotedName, FRowid, placeholders(keys.size())));
     for (RowKey key : keys)
         query.addBindValue(qlonglong(key));
     exec(query);
@@ -246,7 +270,7 @@ RowKey SqliteRowStore::updateRow(RowKey key, const RowValues& values, const QVec
     if (assignments.isEmpty())
         return key;
     QSqlQuery query(FDb);
-    if (!query.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(FQuotedName, assignments.join(','))))
+    if (!query.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(FQuotedName, assignments.join(','), FRowid)))
         fail(query.lastError().text());
     for (const QVariant& value : bound)
         query.addBindValue(value);
@@ -262,7 +286,7 @@ RowKey SqliteRowStore::updateRow(RowKey key, const RowValues& values, const QVec
 void SqliteRowStore::deleteRow(RowKey key)
 {
     QSqlQuery query(FDb);
-    if (!query.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(FQuotedName)))
+    if (!query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(FQuotedName, FRowid)))
         fail(query.lastError().text());
     query.addBindValue(qlonglong(key));
     execWrite(query, key, [] { return std::optional<RowKey>(); });
@@ -284,4 +308,31 @@ void SqliteRowStore::execWrite(QSqlQuery& query, std::optional<RowKey> key,
         query.finish();
         fail(reason);
     }
+}
+
+std::unique_ptr<RowScan> SqliteRowStore::scan(const QVector<int>& columns, const RowFilter& filter)
+{
+    QStringList selected;
+    for (int column : columns)
+        selected << sqliteQuoted(FFields.at(column).name);
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(selected.join(','), FQuotedName);
+    if (!filter.isEmpty())
+        sql += QStringLiteral(" WHERE ") + quotedField(filter.condition().field) + QStringLiteral(" = ?");
+    // With an index on the filtered field this needs no sorting: its entries
+    // are in rowid order for each value.
+    sql += QStringLiteral(" ORDER BY ") + FRowid;
+    sqlite3_stmt* statement = FStatements->acquire(sql);
+    if (!filter.isEmpty())
+        sqlite3_bind_int(statement, 1, filter.condition().value);
+    return std::make_unique<SqliteRowScan>(FStatements, statement,
+                                           QStringLiteral("Table \"%1\" of %2").arg(FName, FFilePath));
+}
+
+int64_t SqliteRowStore::rowCount()
+{
+    QSqlQuery& query = prepared(QStringLiteral("SELECT count(*) FROM ") + FQuotedName);
+    exec(query);
+    const int64_t count = query.next() ? query.value(0).toLongLong() : 0;
+    query.finish();
+    return count;
 }

@@ -17,8 +17,8 @@ const char* const IntegerValueCondition = "typeof(%2) IN ('integer', 'real') AND
 
 }  // namespace
 
-SqliteValueLookup::SqliteValueLookup(QSqlDatabase db, QString quotedTable, QString quotedField)
-    : FDb(std::move(db)), FTable(std::move(quotedTable)), FField(std::move(quotedField))
+SqliteValueLookup::SqliteValueLookup(QSqlDatabase db, QString quotedTable, QString quotedField, QString rowid)
+    : FDb(std::move(db)), FTable(std::move(quotedTable)), FField(std::move(quotedField)), FRowid(std::move(rowid))
 {
 }
 
@@ -38,9 +38,9 @@ void SqliteValueLookup::build()
     const Stamp before = stamp();
     QSqlQuery query(FDb);
     query.setForwardOnly(true);
-    const QString sql = QStringLiteral("SELECT CAST(%2 AS INTEGER), rowid FROM %1 WHERE ") +
+    const QString sql = QStringLiteral("SELECT CAST(%2 AS INTEGER), %3 FROM %1 WHERE ") +
                         QLatin1String(IntegerValueCondition);
-    if (!query.exec(sql.arg(FTable, FField)))
+    if (!query.exec(sql.arg(FTable, FField, FRowid)))
         throw DataError(QStringLiteral("Cannot read %1 of table %2: %3")
                             .arg(FField, FTable, query.lastError().text()));
     std::vector<Entry> entries;
@@ -67,9 +67,9 @@ std::vector<RowKey> SqliteValueLookup::keys(qint64 value, std::optional<RowKey> 
 std::optional<qint64> SqliteValueLookup::valueOf(RowKey key) const
 {
     QSqlQuery query(FDb);
-    const QString sql = QStringLiteral("SELECT CAST(%2 AS INTEGER) FROM %1 WHERE rowid = ? AND ") +
+    const QString sql = QStringLiteral("SELECT CAST(%2 AS INTEGER) FROM %1 WHERE %3 = ? AND ") +
                         QLatin1String(IntegerValueCondition);
-    if (!query.prepare(sql.arg(FTable, FField)))
+    if (!query.prepare(sql.arg(FTable, FField, FRowid)))
         return std::nullopt;
     query.addBindValue(qlonglong(key));
     if (!query.exec() || !query.next())

@@ -20,8 +20,9 @@
 
 class SqliteValueLookup {
 public:
-    // Names are given quoted for SQL.
-    SqliteValueLookup(QSqlDatabase db, QString quotedTable, QString quotedField);
+    // Names are given quoted for SQL; rowid is the name of the table's rowid
+    // that none of its columns hides.
+    SqliteValueLookup(QSqlDatabase db, QString quotedTable, QString quotedField, QString rowid);
 
     // Keys of the rows whose field equals value, ascending, each after `after`,
     // at most `limit`. Throws DataError (through fail) when the table cannot be read.
@@ -54,6 +55,7 @@ private:
     QSqlDatabase FDb;
     QString FTable;
     QString FField;
+    QString FRowid;
     std::vector<Entry> FEntries;
     bool FBuilt = false;
     Stamp FStamp;
