@@ -345,14 +345,15 @@ void TForm1::showTaskIfChanged()
 void TForm1::showCurrentTask()
 {
     FTaskSeen = currentTaskMark();
-    ExportPage(*ADOTable2, QuestionPage, *WB1, true);
     const Field id = ADOTable2->fieldByName(QStringLiteral("Id"));
     if (id.isNull()) {
-        // No task, or a new one without an Id yet: it has no answers.
+        // No task, or a new one without an Id yet: no page and no answers.
+        showEmptyPage(QuestionPage, *WB1);
         showEmptyPage(AnswersPage, *WB2);
         Notice->checkPages({});
         return;
     }
+    ExportPage(*ADOTable2, QuestionPage, *WB1, true);
     ADOTable1->setFilterText(QStringLiteral("TaskID=") + id.asText());
     ADOTable1->first();
     ExportPage(*ADOTable1, AnswersPage, *WB2, false);

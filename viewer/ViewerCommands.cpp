@@ -69,7 +69,7 @@ ViewerCommands::ViewerCommands(ViewerCommandsTargets targets, QObject* parent)
     addAction(QStringLiteral("Zoom in"),
               {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)},
               &ViewerCommands::zoomIn);
-    addAction(QStringLiteral("Zoom out"), {QKeySequence::ZoomOut, QKeySequence(Qt::CTRL | Qt::Key_Minus)},
+    addAction(QStringLiteral("Zoom out"), {QKeySequence::ZoomOut},
               &ViewerCommands::zoomOut);
     addAction(QStringLiteral("Actual size"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, &ViewerCommands::zoomReset);
     addAction(QStringLiteral("Print"), {QKeySequence::Print}, &ViewerCommands::print);

@@ -191,6 +191,8 @@ private slots:
         QCOMPARE(form().WB2->zoomFactor(), 1.1);
         QCOMPARE(form().DBGrid1->columnWidth(1), 222);
         QCOMPARE(form().DBGrid2->columnWidth(2), 150);
+        form().show();
+        QVERIFY(QTest::qWaitForWindowActive(&form()));
         QTest::keyClick(&form(), Qt::Key_0, Qt::ControlModifier);
         QCOMPARE(form().Commands->zoom(), 1.0);
         const QByteArray remembered = readFile(FDir.filePath("view.ini"));

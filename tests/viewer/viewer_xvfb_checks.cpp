@@ -125,6 +125,8 @@ int shots(const QString& directory)
             return 1;
         form.FindBar1->open();
         QTest::keyClicks(form.FindBar1->field(), "resist");
+        if (!QTest::qWaitFor([&] { return form.FindBar1->status() == "1 of 3"; }, 10000))
+            return 1;
         QTest::keyClick(form.FindBar1->field(), Qt::Key_Return);
         if (!QTest::qWaitFor([&] { return form.FindBar1->status() == "2 of 3"; }, 10000)) {
             std::fprintf(stderr, "find says \"%s\"\n", qPrintable(form.FindBar1->status()));
