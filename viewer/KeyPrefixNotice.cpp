@@ -24,10 +24,13 @@ KeyPrefixNotice::KeyPrefixNotice(const QString& prefixSource, QWidget* parent)
                               ? QStringLiteral("the environment variable %1 or the settings file %2")
                                     .arg(settings::PrefixVariable, SettingsPlaces::defaultUserFile())
                               : prefixSource;
+    // Short enough for the band; the whole of it in the tool tip.
     FText->setText(QStringLiteral("<b>These pages do not look like text:</b> the %1 is probably wrong. "
-                                  "Set the right one in %2 and start the viewer again.")
-                       .arg(settings::PrefixKey, where.toHtmlEscaped()));
-    FText->setToolTip(FText->text());
+                                  "Set it in %2 or the settings file, then restart.")
+                       .arg(settings::PrefixKey, settings::PrefixVariable));
+    FText->setToolTip(QStringLiteral("The %1 was taken from %2. Set the right one there and start the viewer "
+                                     "again.")
+                          .arg(settings::PrefixKey, where.toHtmlEscaped()));
     FText->setTextFormat(Qt::RichText);
     FClose->setText(QStringLiteral("\u00D7"));
     FClose->setToolTip(QStringLiteral("Close this notice"));
