@@ -71,7 +71,7 @@ private slots:
         int shown = 0;
         for (int row = 0; row < tasks.loadedRowCount(); ++row) {
             tasks.moveTo(row);
-            QTest::keyRelease(form.DBGrid1, Qt::Key_Down);
+            QTest::keyClick(form.DBGrid1, Qt::Key_Shift);  // pressed and released in the grid
             const int id = tasks.fieldByName("Id").asInteger();
             QVERIFY2(readFile(page("ques.htm")) == readFile(expectedPage(id, "ques")), qPrintable(QString::number(id)));
             QVERIFY2(readFile(page("ans.htm")) == readFile(expectedPage(id, "ans")), qPrintable(QString::number(id)));
