@@ -33,6 +33,8 @@ test_packages=(
   sqlite3
   xvfb
   xauth
+  xdotool
+  desktop-file-utils
   clang-14
   libclang-rt-14-dev
   libfuzzer-14-dev

@@ -133,6 +133,16 @@ SecretSettings secretsFrom(const SettingsPlaces& places, const QHash<QString, QS
     return secrets;
 }
 
+// The demo lies beside the program in the build tree, and in the shared data
+// directory (<prefix>/share/qel-viewer) when installed. Empty when there is none.
+QString demoDirectory(const QString& programDir)
+{
+    for (const QString& directory : {programDir, programDir + QStringLiteral("/../share/qel-viewer")})
+        if (QFileInfo::exists(QDir(directory).filePath(settings::DemoDatabaseName)))
+            return QDir::cleanPath(directory);
+    return QString();
+}
+
 }  // namespace
 
 SettingsPlaces SettingsPlaces::fromSystem()
@@ -181,8 +191,8 @@ ViewerSettings readSettings(const SettingsPlaces& places)
         result.databasePath = QDir(places.currentDir).absoluteFilePath(DefaultDatabaseName);
     } else if (QFileInfo::exists(QDir(places.programDir).filePath(DefaultDatabaseName))) {
         result.databasePath = QDir(places.programDir).absoluteFilePath(DefaultDatabaseName);
-    } else if (QFileInfo::exists(QDir(places.programDir).filePath(DemoDatabaseName))) {
-        result.databasePath = QDir(places.programDir).absoluteFilePath(DemoDatabaseName);
+    } else if (!demoDirectory(places.programDir).isEmpty()) {
+        result.databasePath = QDir(demoDirectory(places.programDir)).absoluteFilePath(DemoDatabaseName);
         result.demo = true;
     } else {
         throw SettingsError(QStringLiteral("No database configured and no %1 found in %2 or %3. Set %4 or put "
@@ -194,7 +204,7 @@ ViewerSettings readSettings(const SettingsPlaces& places)
     if (result.demo) {
         // The demo's rows were enciphered under its own prefix: its settings
         // file is the only one that fits them.
-        const QString demoFile = QDir(places.programDir).filePath(DemoSettingsName);
+        const QString demoFile = QDir(demoDirectory(places.programDir)).filePath(DemoSettingsName);
         if (!QFileInfo::exists(demoFile))
             throw SettingsError(QStringLiteral("The demo settings file %1 is missing").arg(demoFile));
         const QHash<QString, QString> demo = readSettingsFile(demoFile, false);

@@ -3,6 +3,7 @@
 #include "DataError.h"
 #include "DatabaseEngine.h"
 #include "PageDirectory.h"
+#include "ViewMemory.h"
 
 #include <QMessageBox>
 
@@ -68,6 +69,8 @@ Startup startViewer(const SettingsPlaces& places, const StartupHooks& hooks)
         form.pageDirectory = pages.path;
         form.pageDirectoryNote = pages.note;
         form.settingsFile = places.userFile;
+        form.prefixSource = settings.prefixSource;
+        form.viewMemoryFile = ViewMemory::defaultFile();
         return Startup{std::make_unique<TForm1>(form), ExitOk};
     } catch (const SettingsError& e) {
         return failed(hooks, e.text(), ExitSettingsError);

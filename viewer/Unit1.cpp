@@ -12,9 +12,14 @@
 #include "RowKeyId.h"
 #include "Table.h"
 #include "TableModel.h"
+#include "FindBar.h"
+#include "KeyPrefixNotice.h"
+#include "ViewMemory.h"
+#include "ViewerCommands.h"
 #include "WindowPlacement.h"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -48,6 +53,13 @@ const char* const StoredBlowfish1 =
 constexpr QPoint WindowPosition(97, 123);
 constexpr QSize OuterSize(870, 640);
 constexpr QSize ClientSize(870 - 16, 640 - 39);
+
+// A page file just written, for the check that it looks like text.
+QByteArray readPage(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 void requireField(Table& table, const QString& name, FieldKind kind, const char* kindName)
 {
@@ -86,6 +98,7 @@ TForm1::TForm1(const FormSettings& settings, QWidget* parent)
     PageDirectoryNote->setVisible(!settings.pageDirectoryNote.isEmpty());
     try {
         openDatabase(settings);
+        createCommands(settings);
     } catch (...) {
         teardown();
         throw;
@@ -171,6 +184,38 @@ void TForm1::placeComponents()
     DBGrid2->setGeometry(368, 24, 481, 153);
     ReadOnlyHint->setGeometry(0, 552, 240, 25);
     PageDirectoryNote->setGeometry(4, 2, 845, 20);
+}
+
+void TForm1::createCommands(const FormSettings& settings)
+{
+    Notice = new KeyPrefixNotice(settings.prefixSource, FCanvas);
+    Notice->setGeometry(0, 1, 849, 22);
+    FindBar1 = new FindBar(WB1, WB2, FCanvas);
+    FindBar1->setGeometry(496, 548, 353, 32);
+    Memory = new ViewMemory(settings.viewMemoryFile, this);
+    Memory->keepColumnWidths(DBGrid1, TasksTable);
+    Memory->keepColumnWidths(DBGrid2, AnswersTable);
+    ViewerCommandsTargets targets;
+    targets.window = this;
+    targets.question = WB1;
+    targets.answers = WB2;
+    targets.find = FindBar1;
+    targets.memory = Memory;
+    targets.goToTask = [this](int32_t id) { return goToTask(id); };
+    targets.shownTaskName = [this] {
+        return FTaskSeen.id.isNull() ? QStringLiteral("task") : QStringLiteral("task-") + FTaskSeen.id.toString();
+    };
+    Commands = new ViewerCommands(targets, this);
+}
+
+bool TForm1::goToTask(int32_t id)
+{
+    bool found = false;
+    handle([&] { found = ADOTable2->locate(QStringLiteral("Id"), id); });
+    // The change of the current task shows it.
+    if (found)
+        DBGrid1->setFocus();
+    return found;
 }
 
 void TForm1::showEvent(QShowEvent* event)
@@ -269,6 +314,8 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::FormClose()
 {
+    if (Memory)
+        Memory->save();
     DBGrid1->setEnabled(false);
     DBGrid2->setEnabled(false);
     ADOConnection1->close();
@@ -309,16 +356,19 @@ void TForm1::showTaskIfChanged()
 void TForm1::showCurrentTask()
 {
     FTaskSeen = currentTaskMark();
-    ExportPage(*ADOTable2, QuestionPage, *WB1, true);
     const Field id = ADOTable2->fieldByName(QStringLiteral("Id"));
     if (id.isNull()) {
-        // No task, or a new one without an Id yet: it has no answers.
+        // No task, or a new one without an Id yet: no page and no answers.
+        showEmptyPage(QuestionPage, *WB1);
         showEmptyPage(AnswersPage, *WB2);
+        Notice->checkPages({});
         return;
     }
+    ExportPage(*ADOTable2, QuestionPage, *WB1, true);
     ADOTable1->setFilterText(QStringLiteral("TaskID=") + id.asText());
     ADOTable1->first();
     ExportPage(*ADOTable1, AnswersPage, *WB2, false);
+    Notice->checkPages({readPage(pagePath(QuestionPage)), readPage(pagePath(AnswersPage))});
 }
 
 void TForm1::showEmptyPage(const QString& fileName, BrowserPane& pane)

@@ -20,7 +20,11 @@
 #include <string>
 
 class BrowserPane;
+class FindBar;
+class KeyPrefixNotice;
 class QLabel;
+class ViewerCommands;
+class ViewMemory;
 class QScrollArea;
 class Connection;
 class DataGrid;
@@ -37,9 +41,13 @@ struct FormSettings {
     // Where the page files go (see PageDirectory.h) and, when that is not
     // beside the program, the window's note saying so.
     QString pageDirectory;
-    QString pageDirectoryNote;
+    QString pageDirectoryNote = {};
     // The settings file, which pages may never read (nor the database).
-    QString settingsFile;
+    QString settingsFile = {};
+    // Where the prefix came from, for the notice on pages that do not look like text.
+    QString prefixSource = {};
+    // The file of the remembered zoom and column widths; empty: remember nothing.
+    QString viewMemoryFile = {};
 };
 
 class TForm1 : public QWidget {
@@ -59,6 +67,13 @@ public:
     QLabel* ReadOnlyHint = nullptr;
     // Above the grids when the page files are not beside the program.
     QLabel* PageDirectoryNote = nullptr;
+    // In the band above the grids when the shown pages do not look like text.
+    KeyPrefixNotice* Notice = nullptr;
+    // Find in the pages (Ctrl+F), beside the navigator.
+    FindBar* FindBar1 = nullptr;
+    // Find, go to, zoom, print, save, the panes' menu.
+    ViewerCommands* Commands = nullptr;
+    ViewMemory* Memory = nullptr;
     Connection* ADOConnection1 = nullptr;
     Table* ADOTable2 = nullptr;  // "t_Tasks"
     Table* ADOTable1 = nullptr;  // "t_Answers", filtered
@@ -94,6 +109,8 @@ protected:
 private:
     void createComponents();
     void placeComponents();
+    void createCommands(const FormSettings& settings);
+    bool goToTask(int32_t id);
     // Puts the window's outer rectangle at the form's place and size, wholly
     // on the screen's available area, measuring the frame the system gives it.
     void placeWindow();

@@ -272,6 +272,30 @@ void Table::moveTo(int row)
         setCursor(int(found - FKeys.cbegin()), false, false);
 }
 
+bool Table::locate(const QString& field, int32_t value)
+{
+    store();
+    if (fieldIndex(field) < 0)
+        throw DataError(QStringLiteral("Table \"%1\" has no field \"%2\"").arg(FName, field));
+    // The engine's filter finds the row's key without reading the rows before it.
+    const QVector<RowKey> found = store().keys(RowFilter(FieldEquals{field, value}), std::nullopt, 1);
+    if (found.isEmpty())
+        return false;
+    checkBrowseMode();
+    if (!FFilter.isEmpty()) {
+        // Under a filter the row must also pass it.
+        const QVector<RowKey> passing = store().keys(FFilter, found.first() - 1, 1);
+        if (passing.isEmpty() || passing.first() != found.first())
+            return false;
+    }
+    loadKeysUntil(found.first());
+    const auto row = std::lower_bound(FKeys.cbegin(), FKeys.cend(), found.first());
+    if (row == FKeys.cend() || *row != found.first())
+        return false;
+    setCursor(int(row - FKeys.cbegin()), false, false);
+    return true;
+}
+
 bool Table::isModified() const { return std::find(FChanged.cbegin(), FChanged.cend(), true) != FChanged.cend(); }
 
 void Table::requireWritable(const char* operation) const

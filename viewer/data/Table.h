@@ -75,6 +75,10 @@ public:
     // change of its rows: a grid moving its own selection then must not move
     // (and so post or drop) the row being changed.
     void moveTo(int row);
+    // Makes the first row (in table order, under the current filter) whose
+    // field equals value current, posting or dropping an edit first. Returns
+    // false, leaving the cursor, when no row has it. Throws DataError.
+    bool locate(const QString& field, int32_t value);
 
     // Editing: a cursor move, a filter change or a refresh posts a modified row
     // first and drops an unmodified one. A post the engine refuses (for example

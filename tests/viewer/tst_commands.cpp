@@ -1,0 +1,287 @@
+// What the window offers beyond the form: the notice on pages that do not look
+// like text, find in the pages, go to a task, zoom and column widths
+// remembered, saving and printing the shown pages, the panes' context menu.
+
+#include "BrowserPane.h"
+#include "DataGrid.h"
+#include "FindBar.h"
+#include "KeyPrefixNotice.h"
+#include "Navigator.h"
+#include "Table.h"
+#include "TestSupport.h"
+#include "Unit1.h"
+#include "ViewerCommands.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPrinter>
+#include <QToolButton>
+
+using namespace testing;
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+}  // namespace
+
+class CommandsTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir FDir;
+    QString FFile;
+    QString FPages;
+    std::unique_ptr<TForm1> FForm;
+    QStringList FErrors;
+    QStringList FTold;
+
+    std::unique_ptr<TForm1> openForm(const QString& prefix = demoPrefix())
+    {
+        auto form = std::make_unique<TForm1>(
+            FormSettings{FFile, QString(), prefix, FPages, QString(), FDir.filePath("view.ini")});
+        form->setErrorReporter([this](const QString& message) { FErrors << message; });
+        form->Commands->tell = [this](const QString& message) { FTold << message; };
+        QCoreApplication::processEvents();
+        return form;
+    }
+
+    TForm1& form() { return *FForm; }
+
+    // Shows the task in that row and waits until both panes have loaded it.
+    void showTask(int row)
+    {
+        QSignalSpy question(form().WB1, &QWebEngineView::loadFinished);
+        QSignalSpy answers(form().WB2, &QWebEngineView::loadFinished);
+        form().ADOTable2->moveTo(row);
+        form().DBNavigator2->button(NavigateButton::Refresh)->click();
+        QVERIFY(question.wait(20000) || !question.isEmpty());
+        QVERIFY(answers.wait(20000) || !answers.isEmpty());
+    }
+
+private slots:
+    void init()
+    {
+        FFile = copySample(FDir);
+        FPages = FDir.filePath("pages");
+        QDir().mkpath(FPages);
+        QFile::remove(FDir.filePath("view.ini"));
+        FErrors.clear();
+        FTold.clear();
+        FForm = openForm();
+        form().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form()));
+    }
+
+    void cleanup()
+    {
+        QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join('\n')));
+        FForm.reset();
+    }
+
+    void wrongPrefixNotice()
+    {
+        QVERIFY(form().Notice->isHidden());
+        FForm = openForm(QString(32, 'x'));
+        form().show();
+        showTask(0);
+        QVERIFY(form().Notice->isVisible());
+        QVERIFY2(form().Notice->text().contains("ContentKeyPrefix is probably wrong"),
+                 qPrintable(form().Notice->text()));
+        QCOMPARE(form().Notice->geometry().bottom() < form().DBGrid1->geometry().top(), true);
+        // A new task without pages says nothing.
+        form().DBNavigator2->button(NavigateButton::Insert)->click();
+        QVERIFY(form().Notice->isHidden());
+        form().DBNavigator2->button(NavigateButton::Cancel)->click();
+        showTask(0);
+        QVERIFY(form().Notice->isVisible());
+        // Closed, it stays away.
+        form().Notice->findChild<QToolButton*>()->click();
+        showTask(4);
+        QVERIFY(form().Notice->isHidden());
+
+        // With the right prefix, no notice.
+        FForm = openForm();
+        form().show();
+        for (int row : {0, 4})
+            showTask(row);
+        QVERIFY(form().Notice->isHidden());
+    }
+
+    // "resist" is twice in task 1's question and once in its answers: the
+    // matches run through both panes as one document.
+    void findInPages()
+    {
+        showTask(0);
+        FindBar& bar = *form().FindBar1;
+        QTest::keyClick(&form(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(bar.isVisible());
+        QCOMPARE(QApplication::focusWidget(), bar.field());
+        QTest::keyClicks(bar.field(), "resist");
+        QTRY_COMPARE(bar.status(), QString("1 of 3"));
+        const QStringList steps{"2 of 3", "3 of 3", "1 of 3"};
+        for (const QString& expected : steps) {
+            QTest::keyClick(bar.field(), Qt::Key_Return);
+            QTRY_COMPARE(bar.status(), expected);
+        }
+        for (const char* expected : {"3 of 3", "2 of 3"}) {
+            QTest::keyClick(bar.field(), Qt::Key_Return, Qt::ShiftModifier);
+            QTRY_COMPARE(bar.status(), QString(expected));
+        }
+        // Another task: the search is made again in its pages.
+        showTask(4);
+        QTRY_COMPARE(bar.status(), QString("No matches"));
+        bar.field()->setText("prime");
+        QTRY_VERIFY(bar.status().startsWith("1 of "));
+        QTest::keyClick(bar.field(), Qt::Key_Escape);
+        QVERIFY(bar.isHidden());
+    }
+
+    void goToTask()
+    {
+        int asked = 0;
+        std::optional<int32_t> answer = 5;
+        form().Commands->askTaskId = [&] {
+            ++asked;
+            return answer;
+        };
+        form().DBGrid1->setFocus();
+        QTest::keyClick(&form(), Qt::Key_G, Qt::ControlModifier);
+        QCOMPARE(asked, 1);
+        QCOMPARE(form().ADOTable2->fieldByName("Id").asInteger(), 5);
+        QTRY_COMPARE(readFile(QDir(FPages).filePath("ques.htm")), readFile(expectedPage(5, "ques")));
+        QCOMPARE(readFile(QDir(FPages).filePath("ans.htm")), readFile(expectedPage(5, "ans")));
+
+        answer = 99;
+        form().Commands->goToTask();
+        QCOMPARE(form().ADOTable2->fieldByName("Id").asInteger(), 5);
+        QCOMPARE(FTold, QStringList{"There is no task with Id 99."});
+        answer = std::nullopt;  // the dialog cancelled
+        form().Commands->goToTask();
+        QCOMPARE(FTold.size(), 1);
+    }
+
+    // Zoom and column widths are remembered in the view file, nowhere else.
+    void zoomAndWidthsRemembered()
+    {
+        QCOMPARE(form().Commands->zoom(), 1.0);
+        form().WB1->setFocus();
+        QTest::keyClick(&form(), Qt::Key_Plus, Qt::ControlModifier);
+        QTest::keyClick(&form(), Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(form().Commands->zoom(), 1.25);
+        QTest::keyClick(&form(), Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(form().Commands->zoom(), 1.1);
+        QCOMPARE(form().WB1->zoomFactor(), 1.1);
+        QCOMPARE(form().WB2->zoomFactor(), 1.1);
+        form().DBGrid1->setColumnWidth(1, 222);
+        form().DBGrid2->setColumnWidth(2, 150);
+        // A display reads the answers again; their widths stay.
+        showTask(0);
+        QTest::qWait(50);
+        QCOMPARE(form().DBGrid2->columnWidth(2), 150);
+        form().close();
+
+        FForm = openForm();
+        QCOMPARE(form().Commands->zoom(), 1.1);
+        QCOMPARE(form().WB2->zoomFactor(), 1.1);
+        QCOMPARE(form().DBGrid1->columnWidth(1), 222);
+        QCOMPARE(form().DBGrid2->columnWidth(2), 150);
+        form().show();
+        QVERIFY(QTest::qWaitForWindowActive(&form()));
+        QTest::keyClick(&form(), Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(form().Commands->zoom(), 1.0);
+        const QByteArray remembered = readFile(FDir.filePath("view.ini"));
+        QVERIFY(!remembered.contains(demoPrefix().toLatin1()));
+    }
+
+    void savePages()
+    {
+        const QTemporaryDir target;
+        form().Commands->askFolder = [&] { return target.path(); };
+        form().Commands->savePages();
+        QCOMPARE(FTold, QStringList{"No task is shown yet: select one first."});
+        FTold.clear();
+
+        showTask(0);
+        QTest::keyClick(&form(), Qt::Key_S, Qt::ControlModifier);
+        const QString question = target.filePath("task-1-question.htm");
+        const QString answers = target.filePath("task-1-answers.htm");
+        QCOMPARE(readFile(question), readFile(expectedPage(1, "ques")));
+        QCOMPARE(readFile(answers), readFile(expectedPage(1, "ans")));
+        QCOMPARE(QFile::permissions(question) & 0x0077, QFileDevice::Permissions());
+
+        // Existing files are replaced only when the user agrees.
+        QFile::resize(question, 3);
+        QStringList asked;
+        bool agree = false;
+        form().Commands->confirmReplace = [&](const QStringList& existing) {
+            asked = existing;
+            return agree;
+        };
+        QVERIFY(!form().Commands->savePagesTo(target.path()));
+        QCOMPARE(asked, (QStringList{"task-1-question.htm", "task-1-answers.htm"}));
+        QCOMPARE(QFileInfo(question).size(), 3);
+        agree = true;
+        QVERIFY(form().Commands->savePagesTo(target.path()));
+        QCOMPARE(readFile(question), readFile(expectedPage(1, "ques")));
+
+        // An unwritable folder: an error naming it, nothing left behind.
+        QVERIFY(!form().Commands->savePagesTo(target.filePath("missing")));
+        QVERIFY2(FTold.last().contains(target.filePath("missing")), qPrintable(FTold.last()));
+    }
+
+    void printToPdf()
+    {
+        showTask(0);
+        const QTemporaryDir target;
+        const QString pdf = target.filePath("task.pdf");
+        QSignalSpy printed(form().Commands, &ViewerCommands::printed);
+        form().Commands->printToPdf(pdf);
+        QVERIFY(printed.wait(30000) || !printed.isEmpty());
+        QVERIFY2(printed.at(0).at(0).toBool(), qPrintable(printed.at(0).at(1).toString()));
+        const QByteArray bytes = readFile(pdf);
+        QVERIFY(bytes.startsWith("%PDF"));
+        QVERIFY(bytes.size() > 2000);
+        // The joined page is gone again.
+        QVERIFY(!QFile::exists(QDir(FPages).filePath("print.htm")));
+
+        // Ctrl+P with a printer set to write a PDF file.
+        const QString viaDialog = target.filePath("dialog.pdf");
+        form().Commands->askPrinter = [&](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(viaDialog);
+            return true;
+        };
+        printed.clear();
+        QTest::keyClick(&form(), Qt::Key_P, Qt::ControlModifier);
+        QVERIFY(printed.wait(30000) || !printed.isEmpty());
+        QVERIFY(readFile(viaDialog).startsWith("%PDF"));
+    }
+
+    // The panes' menu has only entries that work.
+    void paneMenu()
+    {
+        showTask(0);
+        QCOMPARE(form().WB1->contextMenuPolicy(), Qt::CustomContextMenu);
+        QMenu* menu = form().Commands->paneMenu(form().WB1);
+        QStringList entries;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                entries << action->text();
+        QCOMPARE(entries, (QStringList{"Copy", "Select all", "Find in pages...", "Zoom in", "Zoom out", "Actual size",
+                                       "Print...", "Save pages..."}));
+        QVERIFY(!menu->actions().first()->isEnabled());  // nothing selected to copy
+        delete menu;
+
+        form().Commands->paneMenu(form().WB2)->actions().at(4)->trigger();  // Zoom in
+        QCOMPARE(form().Commands->zoom(), 1.1);
+    }
+};
+
+QEL_VIEWER_TEST_MAIN(CommandsTest)
+#include "tst_commands.moc"

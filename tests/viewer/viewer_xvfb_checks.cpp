@@ -1,0 +1,154 @@
+// Checks of the real window on a real X server (Xvfb in CI), with real input
+// where it matters:
+//   keyrelease        An error box dismissed with Enter (a real key, sent with
+//                     xdotool) must not come back: the key's release reaches
+//                     the tasks grid, which did not see its press.
+//   shots <directory> Pictures of the wrong-prefix notice and of find in the
+//                     pages, for a person to look at.
+// Exit status 0 when the check passed.
+
+#include "BrowserPane.h"
+#include "DataGrid.h"
+#include "FindBar.h"
+#include "KeyPrefixNotice.h"
+#include "Navigator.h"
+#include "Table.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cstdio>
+
+namespace {
+
+const QString DemoPrefix = QStringLiteral("Q7f3pLm9Xa2Rt8Wc4Vb6Nz1Hy5Ks0Jd!");
+
+QString copySample(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath("sample.sqlite");
+    QFile::copy(QStringLiteral(QEL_TEST_DATA_DIR "/sample/sample.sqlite"), path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return path;
+}
+
+bool showWindow(TForm1& form)
+{
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        return false;
+    form.activateWindow();
+    form.DBGrid1->setFocus();
+    return QTest::qWaitForWindowActive(&form);
+}
+
+bool xdotoolKey(const char* key) { return QProcess::execute("xdotool", {"key", key}) == 0; }
+
+int keyRelease()
+{
+    const QTemporaryDir dir;
+    TForm1 form(FormSettings{copySample(dir), QString(), DemoPrefix, dir.filePath("missing")});
+    int boxes = 0;
+    form.setErrorReporter([&](const QString& message) {
+        ++boxes;
+        std::printf("error box %d: %s\n", boxes, qPrintable(message));
+        QMessageBox box(QMessageBox::Critical, "Form1", message, QMessageBox::Ok, &form);
+        QTimer::singleShot(700, &box, [&] {
+            if (boxes > 3)
+                box.reject();  // the fault: do not go on for ever
+            else if (!xdotoolKey("Return"))
+                box.reject();
+        });
+        box.exec();
+    });
+    if (!showWindow(form)) {
+        std::fprintf(stderr, "the window did not show\n");
+        return 3;
+    }
+    if (!xdotoolKey("Down")) {
+        std::fprintf(stderr, "xdotool failed\n");
+        return 3;
+    }
+    QTest::qWait(4000);
+    if (boxes != 1) {
+        std::fprintf(stderr, "the error box came %d times, expected once\n", boxes);
+        return 1;
+    }
+    std::printf("the error box came once\n");
+    return 0;
+}
+
+// Shows the task in that row through the navigator and waits for both panes.
+bool showTask(TForm1& form, int row)
+{
+    QSignalSpy question(form.WB1, &QWebEngineView::loadFinished);
+    QSignalSpy answers(form.WB2, &QWebEngineView::loadFinished);
+    form.ADOTable2->moveTo(row);
+    form.DBNavigator2->button(NavigateButton::Refresh)->click();
+    return QTest::qWaitFor([&] { return !question.isEmpty() && !answers.isEmpty(); }, 30000);
+}
+
+bool saveShot(TForm1& form, const QString& file)
+{
+    QTest::qWait(1000);  // the pixels follow the load by a little
+    const bool saved = form.screen()->grabWindow(0).save(file);
+    std::printf("%s %s\n", saved ? "saved" : "cannot save", qPrintable(file));
+    return saved;
+}
+
+int shots(const QString& directory)
+{
+    QDir().mkpath(directory);
+    const QTemporaryDir dir;
+    const QString database = copySample(dir);
+    {
+        TForm1 form(FormSettings{database, QString(), QString(32, 'x'), dir.path()});
+        form.setErrorReporter([](const QString& message) { std::fprintf(stderr, "%s\n", qPrintable(message)); });
+        if (!showWindow(form) || !showTask(form, 0) || !form.Notice->isVisible())
+            return 1;
+        if (!saveShot(form, QDir(directory).filePath("notice.png")))
+            return 1;
+    }
+    {
+        TForm1 form(FormSettings{database, QString(), DemoPrefix, dir.path()});
+        if (!showWindow(form) || !showTask(form, 0))
+            return 1;
+        form.FindBar1->open();
+        QTest::keyClicks(form.FindBar1->field(), "resist");
+        if (!QTest::qWaitFor([&] { return form.FindBar1->status() == "1 of 3"; }, 10000))
+            return 1;
+        QTest::keyClick(form.FindBar1->field(), Qt::Key_Return);
+        if (!QTest::qWaitFor([&] { return form.FindBar1->status() == "2 of 3"; }, 10000)) {
+            std::fprintf(stderr, "find says \"%s\"\n", qPrintable(form.FindBar1->status()));
+            return 1;
+        }
+        if (!saveShot(form, QDir(directory).filePath("find.png")))
+            return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (mode == "keyrelease")
+        return keyRelease();
+    if (mode == "shots" && argc == 3)
+        return shots(QString::fromLocal8Bit(argv[2]));
+    std::fprintf(stderr, "usage: viewer_xvfb_checks keyrelease | shots <directory>\n");
+    return 2;
+}

@@ -1,0 +1,58 @@
+#include "KeyPrefixNotice.h"
+
+#include "PageText.h"
+#include "Settings.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+#include <string_view>
+
+KeyPrefixNotice::KeyPrefixNotice(const QString& prefixSource, QWidget* parent)
+    : QFrame(parent), FText(new QLabel(this)), FClose(new QToolButton(this))
+{
+    setObjectName(QStringLiteral("KeyPrefixNotice"));
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, QColor(0xFF, 0xF4, 0xC2));
+    colours.setColor(QPalette::WindowText, Qt::black);
+    setPalette(colours);
+
+    const QString where = prefixSource.isEmpty()
+                              ? QStringLiteral("the environment variable %1 or the settings file %2")
+                                    .arg(settings::PrefixVariable, SettingsPlaces::defaultUserFile())
+                              : prefixSource;
+    // Short enough for the band; the whole of it in the tool tip.
+    FText->setText(QStringLiteral("<b>These pages do not look like text:</b> the %1 is probably wrong. "
+                                  "Set it in %2 or the settings file, then restart.")
+                       .arg(settings::PrefixKey, settings::PrefixVariable));
+    FText->setToolTip(QStringLiteral("The %1 was taken from %2. Set the right one there and start the viewer "
+                                     "again.")
+                          .arg(settings::PrefixKey, where.toHtmlEscaped()));
+    FText->setTextFormat(Qt::RichText);
+    FClose->setText(QStringLiteral("\u00D7"));
+    FClose->setToolTip(QStringLiteral("Close this notice"));
+    FClose->setAutoRaise(true);
+    connect(FClose, &QToolButton::clicked, this, [this] {
+        FDismissed = true;
+        hide();
+    });
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(6, 0, 2, 0);
+    layout->addWidget(FText, 1);
+    layout->addWidget(FClose);
+    hide();
+}
+
+QString KeyPrefixNotice::text() const { return FText->text(); }
+
+void KeyPrefixNotice::checkPages(const QList<QByteArray>& pages)
+{
+    bool suspect = false;
+    for (const QByteArray& page : pages)
+        suspect = suspect || !qel::looksLikeText(std::string_view(page.constData(), size_t(page.size())));
+    setVisible(suspect && !FDismissed);
+}

@@ -1,0 +1,29 @@
+#pragma once
+// KeyPrefixNotice: a band above the grids saying that the pages just shown do
+// not look like text, so the ContentKeyPrefix is probably wrong, and how to
+// change it. Not modal: the window goes on working, and the user may close the
+// notice (it then stays away for the rest of the run). It disappears by itself
+// when a later task's pages look like text.
+
+#include <QFrame>
+
+class QLabel;
+class QToolButton;
+
+class KeyPrefixNotice : public QFrame {
+    Q_OBJECT
+public:
+    // prefixSource: where the prefix came from ("environment variable ...",
+    // "the settings file ..."); may be empty.
+    explicit KeyPrefixNotice(const QString& prefixSource, QWidget* parent = nullptr);
+
+    // The deciphered pages of the task just shown.
+    void checkPages(const QList<QByteArray>& pages);
+    QString text() const;
+    bool dismissed() const { return FDismissed; }
+
+private:
+    QLabel* FText;
+    QToolButton* FClose;
+    bool FDismissed = false;
+};

@@ -1,0 +1,84 @@
+#pragma once
+// ViewerCommands: what the window offers beyond the form, with its shortcuts:
+// find in the pages (Ctrl+F), go to a task by its Id (Ctrl+G), zoom of the
+// panes (Ctrl+plus, Ctrl+minus, Ctrl+0; remembered), print or save as PDF the
+// shown pages (Ctrl+P), save the shown task's two pages to a folder (Ctrl+S),
+// and the panes' context menu, which offers only these and copying.
+//
+// The dialogs are hooks, so that tests can answer them.
+
+#include <QObject>
+
+#include <QKeySequence>
+#include <QList>
+
+#include <functional>
+#include <optional>
+
+class BrowserPane;
+class FindBar;
+class QAction;
+class QMenu;
+class QPageLayout;
+class QPrinter;
+class QWebEngineView;
+class ViewMemory;
+
+struct ViewerCommandsTargets {
+    QWidget* window = nullptr;
+    BrowserPane* question = nullptr;
+    BrowserPane* answers = nullptr;
+    FindBar* find = nullptr;
+    ViewMemory* memory = nullptr;
+    // Makes the task with this Id current; false when there is none.
+    std::function<bool(int32_t)> goToTask;
+    // The shown task's name for saved files ("task-7").
+    std::function<QString()> shownTaskName;
+};
+
+class ViewerCommands : public QObject {
+    Q_OBJECT
+public:
+    ViewerCommands(ViewerCommandsTargets targets, QObject* parent = nullptr);
+
+    // The zoom steps; the factor is one of them.
+    static const QList<double>& zoomLevels();
+    double zoom() const { return FZoom; }
+    void zoomIn();
+    void zoomOut();
+    void zoomReset();
+
+    void openFind();
+    void goToTask();
+    // Asks for a printer (or a PDF file) and prints both pages, the question's
+    // first, as one document.
+    void print();
+    // Without a dialog: both pages into one PDF file; printed(ok, message) tells the end.
+    void printToPdf(const QString& file);
+    // Asks for a folder and saves the two page files there.
+    void savePages();
+    // Without a dialog; returns false (after telling the user why) on failure.
+    bool savePagesTo(const QString& folder);
+
+    // The context menu of a pane, built afresh each time.
+    QMenu* paneMenu(BrowserPane* pane);
+
+    // Hooks for the dialogs.
+    std::function<std::optional<int32_t>()> askTaskId;
+    std::function<QString()> askFolder;
+    std::function<bool(const QStringList& existing)> confirmReplace;
+    std::function<bool(QPrinter&)> askPrinter;
+    std::function<void(const QString&)> tell;
+
+signals:
+    void printed(bool ok, const QString& message);
+
+private:
+    QAction* addAction(const QString& text, const QList<QKeySequence>& keys, void (ViewerCommands::*slot)());
+    void setZoom(double factor);
+    bool pagesShown();
+    void printPages(std::function<void(QWebEngineView*)> start, const std::function<void()>& cleanup);
+
+    ViewerCommandsTargets FTargets;
+    double FZoom = 1.0;
+};
