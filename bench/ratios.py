@@ -4,7 +4,8 @@
 The benchmark runs with repetitions (3 unless told); each side's median CPU time
 is taken. The ratio is OpenSSL's time over ours for the same work, which
 for the throughput workloads is the throughput ratio ours / OpenSSL: above 1 we
-are faster. Where a target is set for a workload, the row says PASS or MISS.
+are faster. Where bench/targets.json sets a target for a workload, the row says
+PASS or MISS.
 
 Builds nothing: point it at a built binary (see bench/README.md).
 """
@@ -18,18 +19,14 @@ import sys
 DEFAULT_BINARY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build-bench", "bench",
                               "components_bench")
 
-# Minimum ratio per (workload, size); size None for the workloads without one.
-TARGETS = {
-    ("BM_Init", None): 1.0,
-    ("BM_CbcDecrypt", "65536"): 2.5,
-    ("BM_CbcEncrypt", "4096"): 1.0,
-    ("BM_CbcEncrypt", "65536"): 1.0,
-    ("BM_CbcEncrypt", "16777216"): 1.0,
-    ("BM_DecryptContent", "4096"): 1.4,
-    ("BM_Md5", "4096"): 0.95,
-    ("BM_Base64Encode", "1048576"): 1.0,
-    ("BM_Base64Decode", "1048576"): 1.0,
-}
+TARGETS_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "targets.json")
+
+
+def load_targets(path=TARGETS_FILE):
+    """Minimum ratio per (workload, size) from bench/targets.json; size None for the workloads without one."""
+    with open(path) as f:
+        entries = json.load(f)["components"]["targets"]
+    return {(t["workload"], t["size"]): t["min_ratio"] for t in entries}
 
 
 # Table order; workloads not listed come last.
@@ -113,7 +110,7 @@ def combine(runs):
     return out
 
 
-def table(runs):
+def table(runs, targets):
     rows = combine(runs)
     many = len(runs) > 1
     head = "| workload | size | ours | peer | peer side | ratio |%s target | |" % (" %d runs |" % len(runs) if many else "")
@@ -129,7 +126,7 @@ def table(runs):
                    if "ours" in r.get(key, {}) and peer in r.get(key, {})]
         ratio = median(per_run)
         spread = " %.3f-%.3f |" % (min(per_run), max(per_run)) if many else ""
-        target = TARGETS.get(key)
+        target = targets.get(key)
         verdict = "" if target is None else ("PASS" if ratio >= target else "MISS")
         lines.append("| %s | %s | %s | %s | %s | %.3f |%s %s | %s |" % (
             workload[3:], show_size(size), show(*sides["ours"]), show(*sides[peer]), peer, ratio, spread,
@@ -172,7 +169,7 @@ def main():
     reps = reports[0]["benchmarks"][0].get("repetitions", args.repetitions) if reports[0]["benchmarks"] else 0
     print("%d run(s) of %d repetitions, medians of CPU time; ratio = OpenSSL's time / ours" % (len(reports), reps))
     print()
-    print(table([medians(r) for r in reports]))
+    print(table([medians(r) for r in reports], load_targets()))
     return 0
 
 

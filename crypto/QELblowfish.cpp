@@ -19,6 +19,18 @@ inline void StoreBE(uint8_t* p, uint32_t v) {
     std::memcpy(p, &v, 4);
 }
 
+// Lane loops are unrolled whatever the optimisation level the library is built with.
+#define QEL_BF_FOR_LANES(l) _Pragma("GCC unroll 8") for (int l = 0; l < Lanes; ++l)
+// A lane's half as the round function reads it, pinned to a general register:
+// the round is four table lookups, and packing lanes into vector registers
+// (which GCC's vectoriser does at -O2 and -O3) only adds shuffles, so each lane
+// stays scalar whatever the build's flags.
+inline uint32_t InRegister(uint32_t x) {
+    asm("" : "+r"(x));
+    return x;
+}
+#define QEL_BF_SCALAR(x) InRegister(x)
+
 // The round function over the key-dependent S-boxes.
 #define QEL_BF_F(S, x) \
     ((((S)[0][(x) >> 24] + (S)[1][((x) >> 16) & 0xFF]) ^ (S)[2][((x) >> 8) & 0xFF]) + (S)[3][(x)&0xFF])
@@ -31,14 +43,25 @@ inline void Crypt(const uint32_t (&S)[4][256], const uint32_t* P, int step, uint
     // step is +1 for encryption (P[0] .. P[17]) and -1 for decryption (P[17] .. P[0]).
     const uint32_t* k = step > 0 ? P : P + 17;
 #define QEL_BF_ROUND(i, x, y) \
-    for (int l = 0; l < Lanes; ++l) y[l] = (y[l] ^ k[step * (i)]) ^ QEL_BF_F(S, x[l]);
-    for (int l = 0; l < Lanes; ++l) a[l] ^= k[0];
-    QEL_BF_ROUND(1, a, b)
-    QEL_BF_ROUND(2, b, a)
-    QEL_BF_ROUND(3, a, b) QEL_BF_ROUND(4, b, a) QEL_BF_ROUND(5, a, b) QEL_BF_ROUND(6, b, a) QEL_BF_ROUND(7, a, b)
-        QEL_BF_ROUND(8, b, a) QEL_BF_ROUND(9, a, b) QEL_BF_ROUND(10, b, a) QEL_BF_ROUND(11, a, b) QEL_BF_ROUND(12, b, a)
-            QEL_BF_ROUND(13, a, b) QEL_BF_ROUND(14, b, a) QEL_BF_ROUND(15, a, b)
-                QEL_BF_ROUND(16, b, a) for (int l = 0; l < Lanes; ++l) b[l] ^= k[step * 17];
+    QEL_BF_FOR_LANES(l) y[l] = (y[l] ^ k[step * (i)]) ^ QEL_BF_F(S, QEL_BF_SCALAR(x[l]))
+    QEL_BF_FOR_LANES(l) a[l] ^= k[0];
+    QEL_BF_ROUND(1, a, b);
+    QEL_BF_ROUND(2, b, a);
+    QEL_BF_ROUND(3, a, b);
+    QEL_BF_ROUND(4, b, a);
+    QEL_BF_ROUND(5, a, b);
+    QEL_BF_ROUND(6, b, a);
+    QEL_BF_ROUND(7, a, b);
+    QEL_BF_ROUND(8, b, a);
+    QEL_BF_ROUND(9, a, b);
+    QEL_BF_ROUND(10, b, a);
+    QEL_BF_ROUND(11, a, b);
+    QEL_BF_ROUND(12, b, a);
+    QEL_BF_ROUND(13, a, b);
+    QEL_BF_ROUND(14, b, a);
+    QEL_BF_ROUND(15, a, b);
+    QEL_BF_ROUND(16, b, a);
+    QEL_BF_FOR_LANES(l) b[l] ^= k[step * 17];
 #undef QEL_BF_ROUND
 }
 
@@ -86,6 +109,54 @@ void TQEL_blowfish::Wipe() {
     TQEL_blockcipher64::Wipe();
 }
 
+void TQEL_blowfish::MixKey(const uint8_t* Key, uint32_t KeyBytes) {
+    std::memcpy(SBoxes, InitialSBoxes, sizeof SBoxes);
+    std::memcpy(PArray, InitialPArray, sizeof PArray);
+    uint32_t j = 0;
+    for (uint32_t& p : PArray) {
+        uint32_t word = 0;
+        for (int k = 0; k < 4; ++k) {
+            word = word << 8 | Key[j];
+            if (++j == KeyBytes) j = 0;
+        }
+        p ^= word;
+    }
+}
+
+template <int Lanes>
+void TQEL_blowfish::ScheduleLanes(TQEL_blowfish* const Ciphers[], const void* const Keys[], uint32_t KeyBytes) {
+    TQEL_blowfish* c[Lanes];
+    for (int l = 0; l < Lanes; ++l) {
+        c[l] = Ciphers[l];
+        c[l]->MixKey(static_cast<const uint8_t*>(Keys[l]), KeyBytes);
+    }
+    // Each lane encrypts the block its previous encryption left, the halves kept
+    // in registers (l and r are what the block's bytes 0..3 and 4..7 would hold),
+    // and overwrites its own tables two words at a time. One lane's chain is
+    // serial; the lanes' chains interleave.
+    uint32_t a[Lanes] = {}, b[Lanes] = {};
+    auto next = [&](int table, int i) {
+#define QEL_BF_LANE_ROUND(n, x, y) \
+    QEL_BF_FOR_LANES(l) y[l] = (y[l] ^ c[l]->PArray[n]) ^ QEL_BF_F(c[l]->SBoxes, QEL_BF_SCALAR(x[l]));
+        QEL_BF_FOR_LANES(l) a[l] ^= c[l]->PArray[0];
+        QEL_BF_LANE_ROUND(1, a, b) QEL_BF_LANE_ROUND(2, b, a) QEL_BF_LANE_ROUND(3, a, b) QEL_BF_LANE_ROUND(4, b, a)
+        QEL_BF_LANE_ROUND(5, a, b) QEL_BF_LANE_ROUND(6, b, a) QEL_BF_LANE_ROUND(7, a, b) QEL_BF_LANE_ROUND(8, b, a)
+        QEL_BF_LANE_ROUND(9, a, b) QEL_BF_LANE_ROUND(10, b, a) QEL_BF_LANE_ROUND(11, a, b) QEL_BF_LANE_ROUND(12, b, a)
+        QEL_BF_LANE_ROUND(13, a, b) QEL_BF_LANE_ROUND(14, b, a) QEL_BF_LANE_ROUND(15, a, b) QEL_BF_LANE_ROUND(16, b, a)
+#undef QEL_BF_LANE_ROUND
+        QEL_BF_FOR_LANES(l) {
+            b[l] ^= c[l]->PArray[17];
+            std::swap(a[l], b[l]);
+            uint32_t* out = table < 0 ? c[l]->PArray + i : c[l]->SBoxes[table] + i;
+            out[0] = a[l];
+            out[1] = b[l];
+        }
+    };
+    for (int i = 0; i < 18; i += 2) next(-1, i);
+    for (int table = 0; table < 4; ++table)
+        for (int i = 0; i < 256; i += 2) next(table, i);
+}
+
 void TQEL_blowfish::ScheduleKey(const void* Key, uint32_t KeyBits) {
     const uint32_t m = KeyBits / 8;  // whole key bytes; bits of a half byte are ignored
     if (m == 0) {
@@ -93,38 +164,40 @@ void TQEL_blowfish::ScheduleKey(const void* Key, uint32_t KeyBits) {
         Wipe();
         throw EQEL_cipher(QELconst::InvalidKeySize);
     }
-    std::memcpy(SBoxes, InitialSBoxes, sizeof SBoxes);
-    std::memcpy(PArray, InitialPArray, sizeof PArray);
+    TQEL_blowfish* self = this;
+    ScheduleLanes<1>(&self, &Key, m);
+}
 
-    const auto* key = static_cast<const uint8_t*>(Key);
-    uint32_t j = 0;
-    for (uint32_t& p : PArray) {
-        uint32_t word = 0;
-        for (int k = 0; k < 4; ++k) {
-            word = word << 8 | key[j];
-            if (++j == m) j = 0;
-        }
-        p ^= word;
-    }
+static_assert(TQEL_blowfish::InitLanes == 4, "InitMany's tail handles up to 3 lanes");
 
-    // Each encryption takes the block left by the previous one; the halves stay in
-    // registers (l and r are what the block's bytes 0..3 and 4..7 would hold).
-    uint32_t l[1] = {0}, r[1] = {0};
-    auto next = [&] {
-        Crypt<1>(SBoxes, PArray, +1, l, r);
-        std::swap(l[0], r[0]);
-    };
-    for (int i = 0; i < 18; i += 2) {
-        next();
-        PArray[i] = l[0];
-        PArray[i + 1] = r[0];
-    }
-    for (auto& box : SBoxes)
-        for (int i = 0; i < 256; i += 2) {
-            next();
-            box[i] = l[0];
-            box[i + 1] = r[0];
+void TQEL_blowfish::InitMany(TQEL_blowfish* const Ciphers[], const void* const Keys[], uint32_t KeyBits,
+                             size_t Count) {
+    const uint32_t m = KeyBits / 8;
+    try {
+        // The family's checks and bookkeeping, one instance at a time.
+        for (size_t i = 0; i < Count; ++i) {
+            Ciphers[i]->TQEL_cipher::Init(Keys[i], KeyBits, nullptr);
+            if (m == 0) throw EQEL_cipher(QELconst::InvalidKeySize);
         }
+    } catch (...) {
+        for (size_t i = 0; i < Count; ++i)
+            if (Ciphers[i]->Initialized()) Ciphers[i]->Wipe();
+        throw;
+    }
+    size_t i = 0;
+    for (; i + InitLanes <= Count; i += InitLanes) ScheduleLanes<InitLanes>(Ciphers + i, Keys + i, m);
+    switch (Count - i) {
+        case 3: ScheduleLanes<3>(Ciphers + i, Keys + i, m); break;
+        case 2: ScheduleLanes<2>(Ciphers + i, Keys + i, m); break;
+        case 1: ScheduleLanes<1>(Ciphers + i, Keys + i, m); break;
+        default: break;
+    }
+    // What Init does after the schedule: the vector is E(zero block).
+    for (i = 0; i < Count; ++i) {
+        std::memset(Ciphers[i]->StoredIV, 0, sizeof Ciphers[i]->StoredIV);
+        Ciphers[i]->EncryptBlock(Ciphers[i]->StoredIV, Ciphers[i]->StoredIV);
+        Ciphers[i]->Reset();
+    }
 }
 
 void TQEL_blowfish::EncryptBlock(const void* Input, void* Output) {

@@ -5,6 +5,7 @@
 // A key of KeyBits 4 passes the family's key-size test but holds no whole key byte;
 // Init refuses it with EQEL_cipher "Invalid key size" and leaves the instance wiped.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "QELblockciphers.h"
@@ -28,6 +29,14 @@ public:
     int32_t GetMaxKeySize() const override { return Class::GetMaxKeySize(); }
     bool SelfTest() const override { return Class::SelfTest(); }
 
+    // Init(Keys[i], KeyBits, nullptr) on Ciphers[i] for every i below Count, with
+    // up to InitLanes key schedules interleaved. A schedule is a chain of 521
+    // encryptions, each waiting for the one before; the chains of different keys
+    // are independent, so the processor overlaps them. The instances must be
+    // distinct. An invalid key size wipes them all and raises what Init raises.
+    static constexpr size_t InitLanes = 4;
+    static void InitMany(TQEL_blowfish* const Ciphers[], const void* const Keys[], uint32_t KeyBits, size_t Count);
+
     void Wipe() override;
     void EncryptBlock(const void* Input, void* Output) override;
     void DecryptBlock(const void* Input, void* Output) override;
@@ -40,4 +49,11 @@ protected:
 
     uint32_t SBoxes[4][256];
     uint32_t PArray[18];
+
+private:
+    // Sets up P-array and S-boxes of Lanes instances from their keys (KeyBytes each).
+    template <int Lanes>
+    static void ScheduleLanes(TQEL_blowfish* const Ciphers[], const void* const Keys[], uint32_t KeyBytes);
+    // Copies the initial tables and mixes the key into the P-array.
+    void MixKey(const uint8_t* Key, uint32_t KeyBytes);
 };

@@ -1,20 +1,11 @@
 #include "QELcrypt2.h"
 
-#include <cstring>
-
 #include "QELconst.h"
 
 void XorBlock(void* Target, const void* Mask, uint32_t Count) {
     auto* t = static_cast<uint8_t*>(Target);
     const auto* m = static_cast<const uint8_t*>(Mask);
     for (uint32_t i = 0; i < Count; ++i) t[i] ^= m[i];
-}
-
-void WipeBytes(void* Target, uint8_t Value, size_t Count) {
-    std::memset(Target, Value, Count);
-    // Tell the compiler the bytes are read afterwards, so the store stays even
-    // when the object dies right after (a wipe in a destructor).
-    __asm__ __volatile__("" : : "r"(Target) : "memory");
 }
 
 // ---- TQEL_cipher ----------------------------------------------------------
@@ -66,7 +57,7 @@ TQEL_blockcipher::TQEL_blockcipher(TComponent* AOwner) : TQEL_cipher(AOwner) {
                     CipherMode = static_cast<TQEL_ciphermode>(m);
                     return;
                 }
-            throw Exception("Property CipherMode needs cmCBC, cmCFB8bit, cmCFBblock, cmOFB or cmCTR, not: " + value);
+            throw EPropertyError("Property CipherMode needs cmCBC, cmCFB8bit, cmCFBblock, cmOFB or cmCTR, not: " + value);
         });
 }
 

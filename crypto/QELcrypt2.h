@@ -10,6 +10,7 @@
 
 #include "Component.h"
 #include "Exception.h"
+#include "SecureWipe.h"  // WipeBytes, for key material
 
 class EQEL_cipher : public Exception {
 public:
@@ -32,10 +33,6 @@ enum TQEL_ciphermode : uint8_t { cmCBC = 0, cmCFB8bit = 1, cmCFBblock = 2, cmOFB
 
 // Target[i] ^= Mask[i] for i in [0, Count). Target and Mask may be the same area.
 void XorBlock(void* Target, const void* Mask, uint32_t Count);
-
-// Overwrites Count bytes with Value in a way the compiler may not drop as a dead
-// store (used for wiping key material, also in destructors).
-void WipeBytes(void* Target, uint8_t Value, size_t Count);
 
 class TQEL_cipher : public TComponent {
 public:

@@ -59,7 +59,7 @@ public:
 
     void prepare(const QStringList& tables, bool replace) override
     {
-        FLink.execScript(QStringLiteral("BEGIN"));
+        FLink.begin();
         if (!FSchema.isEmpty())
             FLink.execScript(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(quoted(FSchema)));
         for (const QString& table : tables) {
@@ -143,7 +143,7 @@ public:
         FLink.execScript(QStringLiteral("CLOSE import_check"));
     }
 
-    void commit() override { FLink.execScript(QStringLiteral("COMMIT")); }
+    void commit() override { FLink.commit(); }
 
 private:
     QString qualified(const QString& table) const

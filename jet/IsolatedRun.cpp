@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/resource.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,75 +10,16 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <exception>
-#include <new>
 
+#include "IsolatedReply.h"
 #include "JetError.h"
+
+extern char** environ;
 
 namespace {
 
-// The first byte the child sends says what follows.
-constexpr char kResult = 'R';
-constexpr char kError = 'E';
-
-bool writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
-// Address space mapped by this process now, from /proc/self/statm (in pages).
-uint64_t mappedBytes() {
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    if (!f) return 0;
-    unsigned long long pages = 0;
-    const int fields = std::fscanf(f, "%llu", &pages);
-    std::fclose(f);
-    return fields == 1 ? pages * uint64_t(sysconf(_SC_PAGESIZE)) : 0;
-}
-
-void setLimit(int resource, rlim_t soft, rlim_t hard) {
-    const rlimit limit{soft, hard};
-    setrlimit(resource, &limit);
-}
-
-[[noreturn]] void runChild(int out, const std::function<std::string()>& work, const IsolationLimits& limits,
-                           uint64_t addressSpace) {
-    const int devNull = open("/dev/null", O_RDWR);
-    if (devNull >= 0) {
-        dup2(devNull, STDIN_FILENO);
-        dup2(devNull, STDOUT_FILENO);
-        dup2(devNull, STDERR_FILENO);
-    }
-    // A crash ends the child plainly, whatever crash handlers the parent installed.
-    for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) signal(sig, SIG_DFL);
-    setLimit(RLIMIT_CPU, limits.cpuSeconds, limits.cpuSeconds + 1);
-    if (addressSpace > 0) setLimit(RLIMIT_AS, addressSpace, addressSpace);
-    setLimit(RLIMIT_CORE, 0, 0);   // a crash leaves no core file behind
-    setLimit(RLIMIT_FSIZE, 0, 0);  // the work reads; it never writes to a file
-
-    std::string message;
-    char kind = kResult;
-    try {
-        message = work();
-    } catch (const std::bad_alloc&) {
-        kind = kError;
-        message = "it needs more memory than the limit of " + std::to_string(limits.extraAddressSpace >> 20) + " MiB";
-    } catch (const std::exception& e) {
-        kind = kError;
-        message = e.what();
-    } catch (...) {
-        kind = kError;
-        message = "unknown failure";
-    }
-    const bool sent = writeAll(out, &kind, 1) && writeAll(out, message.data(), message.size());
-    _exit(sent ? 0 : 1);
-}
+// Longest error text taken from a helper: a reply is data, not to be trusted.
+constexpr size_t kMaxErrorText = 1000;
 
 std::string seconds(std::chrono::milliseconds ms) {
     char text[32];
@@ -90,34 +31,92 @@ std::string describeStatus(int status, const IsolationLimits& limits) {
     if (WIFSIGNALED(status)) {
         const int sig = WTERMSIG(status);
         if (sig == SIGXCPU) return "it used more than " + std::to_string(limits.cpuSeconds) + " s of processor time";
+        if (sig == SIGKILL) return "the reading process was killed (signal 9, " + std::string(strsignal(sig)) + ")";
         return "the reading process crashed (signal " + std::to_string(sig) + ", " + strsignal(sig) + ")";
     }
     if (WIFEXITED(status)) return "the reading process ended with status " + std::to_string(WEXITSTATUS(status));
     return "the reading process ended abnormally";
 }
 
+// The helper's environment: this one without the viewer's secrets, which it
+// has no use for.
+std::vector<char*> helperEnvironment() {
+    std::vector<char*> result;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string_view text(*entry);
+        if (text.rfind("QEL_DATABASE_PASSWORD=", 0) == 0 || text.rfind("QEL_CONTENT_KEY_PREFIX=", 0) == 0) continue;
+        result.push_back(*entry);
+    }
+    result.push_back(nullptr);
+    return result;
+}
+
+// Starts the helper with its standard output on `out`, its standard input and
+// error on /dev/null, no other descriptor of ours, default signal handling.
+pid_t spawnHelper(const std::string& program, const std::vector<std::string>& arguments, int out) {
+    posix_spawn_file_actions_t files;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&files);
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&files, out, STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&files, STDERR_FILENO + 1);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<std::string> texts = arguments;
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (std::string& text : texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    std::vector<char*> environment = helperEnvironment();
+
+    pid_t pid = -1;
+    const int error = posix_spawn(&pid, program.c_str(), &files, &attributes, argv.data(), environment.data());
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0)
+        throw EJetError("the reading program \"" + program + "\" cannot be started: " + strerror(error));
+    return pid;
+}
+
+// Waits for the helper to end on its own, at most until the deadline.
+bool exitsBefore(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        siginfo_t info{};
+        const int result = waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if (result == 0 && info.si_pid == pid) return true;
+        if (result < 0 && errno != EINTR) return true;  // waitpid says what became of it
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        usleep(2000);
+    }
+}
+
 }  // namespace
 
-std::string runIsolated(const std::function<std::string()>& work, const IsolationLimits& limits) {
+std::string runIsolated(const std::string& program, const std::vector<std::string>& arguments,
+                        const IsolationLimits& limits) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw EJetError(std::string("cannot create a pipe: ") + strerror(errno));
-    const uint64_t addressSpace = limits.extraAddressSpace ? mappedBytes() + limits.extraAddressSpace : 0;
-
-    const pid_t pid = fork();
-    if (pid < 0) {
-        const int err = errno;
+    pid_t pid;
+    try {
+        std::vector<std::string> argv{std::to_string(limits.cpuSeconds), std::to_string(limits.extraAddressSpace)};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        pid = spawnHelper(program, argv, fds[1]);
+    } catch (...) {
         close(fds[0]);
         close(fds[1]);
-        throw EJetError(std::string("cannot start the reading process: ") + strerror(err));
-    }
-    if (pid == 0) {
-        close(fds[0]);
-        runChild(fds[1], work, limits, addressSpace);
+        throw;
     }
     close(fds[1]);
 
-    // Collect the child's bytes until it closes the pipe, it sends too much,
-    // or time runs out.
+    // Collect the helper's bytes until it closes its output, it sends too
+    // much, or time runs out.
     std::string received;
     std::string failure;
     const auto deadline = std::chrono::steady_clock::now() + limits.wallClock;
@@ -147,6 +146,7 @@ std::string runIsolated(const std::function<std::string()>& work, const Isolatio
         }
     }
     close(fds[0]);
+    if (failure.empty() && !exitsBefore(pid, deadline)) failure = "it did not finish within " + seconds(limits.wallClock);
     if (!failure.empty()) kill(pid, SIGKILL);
 
     int status = 0;
@@ -157,10 +157,10 @@ std::string runIsolated(const std::function<std::string()>& work, const Isolatio
 
     if (!failure.empty()) throw EJetError(failure);
     const bool exitedCleanly = waited == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (received.empty() || (waited == pid && !exitedCleanly))
+    if (received.empty() || (waited == pid && !exitedCleanly && received[0] != kReplyError))
         throw EJetError(waited == pid ? describeStatus(status, limits) : "the reading process vanished");
-    if (received[0] == kError) throw EJetError(received.substr(1));
-    if (received[0] != kResult) throw EJetError("the reading process sent malformed data");
+    if (received[0] == kReplyError) throw EJetError(received.substr(1, kMaxErrorText));
+    if (received[0] != kReplyResult) throw EJetError("the reading process sent malformed data");
     received.erase(0, 1);
     return received;
 }

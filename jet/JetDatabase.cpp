@@ -88,30 +88,28 @@ IsolationLimits limitsForFileSize(uint64_t bytes, const JetContentLimits& conten
     return limits;
 }
 
+std::string jetReaderProgram() {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) throw EJetError(std::string("cannot find the running program: ") + strerror(errno));
+    std::string directory(self, size_t(n));
+    directory.erase(directory.rfind('/') + 1);
+    return directory + kJetReaderName;
+}
+
 JetSnapshot openJetDatabase(const std::string& path, const std::string& password, const JetOpenOptions& options) {
     const uint64_t size = checkFile(path, password);
     try {
+        const std::string program = options.readerProgram.empty() ? jetReaderProgram() : options.readerProgram;
+        std::vector<std::string> arguments{path, std::to_string(options.content.maxValueBytes),
+                                           std::to_string(options.content.maxSnapshotBytes)};
+        arguments.insert(arguments.end(), options.tables.begin(), options.tables.end());
         const std::string bytes = runIsolated(
-            [&] {
-                // libmdb takes its text encoding and debug switches from the
-                // environment; the snapshot's text must be UTF-8 and its output quiet.
-                unsetenv("MDB_ICONV");
-                unsetenv("MDB_OPTS");
-                return serializeSnapshot(readJetSnapshot(path, options.tables, options.content));
-            },
-            options.isolation ? *options.isolation : limitsForFileSize(size, options.content));
+            program, arguments, options.isolation ? *options.isolation : limitsForFileSize(size, options.content));
         return deserializeSnapshot(bytes);
     } catch (const EJetError& e) {
         throw EJetError("Cannot read " + quoted(path) + ": " + e.what());
     }
-}
-
-bool looksLikeJetFile(const std::string& path) {
-    ReadOnlyFile file(path);
-    if (file.fd() < 0) return false;
-    uint8_t start[32];
-    const size_t got = file.readStart(start, sizeof start);
-    return jetFileKind(start, got) != JetFileKind::Other;
 }
 
 bool jetFileHasPassword(const std::string& path) {
@@ -125,14 +123,4 @@ bool jetFileHasPassword(const std::string& path) {
     } catch (const EJetError&) {
         return false;
     }
-}
-
-void requireFields(const JetSnapshot& snapshot, std::string_view table, std::initializer_list<std::string_view> fields,
-                   const std::string& fileName) {
-    const JetTable* t = snapshot.findTable(table);
-    if (!t) throw EJetError(quoted(fileName) + " has no table " + quoted(std::string(table)));
-    for (std::string_view field : fields)
-        if (t->columnIndex(field) < 0)
-            throw EJetError("Table " + quoted(t->name) + " in " + quoted(fileName) + " has no field " +
-                            quoted(std::string(field)));
 }

@@ -3,14 +3,13 @@
 // viewer uses.
 //
 // The file is opened for reading only and never changed. The header and the
-// database password are checked here; the tables are then read by libmdb in a
-// child process under time and memory limits (see IsolatedRun.h), so a damaged
-// or hostile file gives an EJetError, never a crash or a hang.
+// database password are checked here; the tables are then read by libmdb in the
+// helper program qel-jet-reader under time and memory limits (see
+// IsolatedRun.h), so a damaged or hostile file gives an EJetError, never a
+// crash or a hang. The helper lies beside the running program.
 
-#include <initializer_list>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "IsolatedRun.h"
@@ -21,7 +20,13 @@ struct JetOpenOptions {
     std::vector<std::string> tables;  // tables to read, in this order; empty: every user table
     JetContentLimits content;
     std::optional<IsolationLimits> isolation;  // empty: limitsForFileSize() of the file
+    std::string readerProgram;                 // empty: jetReaderProgram()
 };
+
+inline constexpr const char* kJetReaderName = "qel-jet-reader";
+
+// The helper beside the running program (whichever program uses this library).
+std::string jetReaderProgram();
 
 // Limits for reading a file of `bytes`: a few seconds for a small file, more
 // for a large one. libmdb loops forever on some damaged files; these bound how
@@ -35,17 +40,7 @@ IsolationLimits limitsForFileSize(uint64_t bytes, const JetContentLimits& conten
 // content. Messages never contain either password.
 JetSnapshot openJetDatabase(const std::string& path, const std::string& password, const JetOpenOptions& options = {});
 
-// True when the file starts like an Access database (Jet, or the later ACE
-// format, which openJetDatabase refuses with a message saying so). For choosing
-// a database engine by file content; false when the file cannot be read.
-bool looksLikeJetFile(const std::string& path);
-
 // True when the file is a Jet 3/4 database protected by a database password;
 // false for anything else, a file that cannot be read included (opening it
 // says why). Tells whether to ask the user for the password.
 bool jetFileHasPassword(const std::string& path);
-
-// Throws EJetError naming `fileName`, the table and the first of `fields` that
-// the snapshot lacks.
-void requireFields(const JetSnapshot& snapshot, std::string_view table, std::initializer_list<std::string_view> fields,
-                   const std::string& fileName);

@@ -8,6 +8,7 @@
 #include "JetText.h"
 #include "LittleEndian.h"
 #include "Rc4.h"
+#include "SecureWipe.h"
 
 namespace {
 
@@ -23,18 +24,6 @@ constexpr size_t kCreationDateOffset = 0x72;
 constexpr size_t kSignatureOffset = 4;
 constexpr std::string_view kJetSignature("Standard Jet DB\0", 16);
 constexpr std::string_view kAceSignature("Standard ACE DB\0", 16);
-
-// Overwrites a buffer that held a password, in a way the optimiser keeps.
-void wipe(std::string& s) {
-    volatile char* p = s.data();
-    for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
-    s.clear();
-}
-
-void wipe(uint8_t* p, size_t n) {
-    volatile uint8_t* v = p;
-    for (size_t i = 0; i < n; ++i) v[i] = 0;
-}
 
 // Compares in time independent of where the texts first differ.
 bool sameText(const std::string& a, const std::string& b) {
@@ -94,7 +83,7 @@ PasswordCheck checkDatabasePassword(const uint8_t* page, size_t size, const JetH
     if (header.version == 4) {
         const double days = std::trunc(readLeDouble(plain + kCreationDateOffset));
         if (!std::isfinite(days) || days < -2147483648.0 || days > 2147483647.0) {
-            wipe(plain, sizeof plain);
+            WipeBytes(plain, 0, sizeof plain);
             throw EJetError("\"" + fileName + "\" is damaged: the creation date in its header is not a date");
         }
         const uint32_t mask = uint32_t(int32_t(days));
@@ -104,17 +93,17 @@ PasswordCheck checkDatabasePassword(const uint8_t* page, size_t size, const JetH
         size_t length = 0;  // in bytes, up to the first NUL character
         while (length + 1 < sizeof field && (field[length] | field[length + 1]) != 0) length += 2;
         stored = utf16leToUtf8(field, length);
-        wipe(field, sizeof field);
+        WipeBytes(field, 0, sizeof field);
     } else {
         const uint8_t* field = plain + kPasswordOffset;
         size_t length = 0;
         while (length < 20 && field[length] != 0) ++length;
         stored = latin1ToUtf8(field, length);
     }
-    wipe(plain, sizeof plain);
+    WipeBytes(plain, 0, sizeof plain);
 
     PasswordCheck result = PasswordCheck::NoPassword;
     if (!stored.empty()) result = sameText(stored, given) ? PasswordCheck::Matches : PasswordCheck::Wrong;
-    wipe(stored);
+    WipeText(stored);
     return result;
 }

@@ -26,14 +26,14 @@ private:
     TQEL_blowfish& FCipher;
 };
 
-uint32_t checkedCount(size_t count)
+}  // namespace
+
+uint32_t pageByteCount(size_t count)
 {
     if (count > std::numeric_limits<uint32_t>::max())
         throw std::length_error("A stored page is larger than 4 GiB - 1 bytes");
     return uint32_t(count);
 }
-
-}  // namespace
 
 void decipherPage(TQEL_blowfish& cipher, const char key[RowKeyLength], const void* stored, void* page,
                   uint32_t count)
@@ -41,7 +41,13 @@ void decipherPage(TQEL_blowfish& cipher, const char key[RowKeyLength], const voi
     if (count == 0)
         return;
     CipherWipe wipe(cipher);
-    cipher.Init(key, RowKeyLength * 8, nullptr);
+    cipher.Init(key, RowKeyBits, nullptr);
+    decipherKeyedPage(cipher, stored, page, count);
+}
+
+void decipherKeyedPage(TQEL_blowfish& cipher, const void* stored, void* page, uint32_t count)
+{
+    CipherWipe wipe(cipher);
     cipher.DecryptCBC(stored, page, count);
 }
 
@@ -51,7 +57,7 @@ void encipherPage(TQEL_blowfish& cipher, const char key[RowKeyLength], const voi
     if (count == 0)
         return;
     CipherWipe wipe(cipher);
-    cipher.Init(key, RowKeyLength * 8, nullptr);
+    cipher.Init(key, RowKeyBits, nullptr);
     cipher.EncryptCBC(page, stored, count);
 }
 
@@ -68,7 +74,7 @@ PageDecipherer::~PageDecipherer()
 
 void PageDecipherer::decipher(int32_t id, const void* stored, void* page, size_t count)
 {
-    const uint32_t n = checkedCount(count);
+    const uint32_t n = pageByteCount(count);
     if (n == 0)
         return;
     char key[RowKeyLength];
@@ -79,7 +85,7 @@ void PageDecipherer::decipher(int32_t id, const void* stored, void* page, size_t
 
 void PageDecipherer::encipher(int32_t id, const void* page, void* stored, size_t count)
 {
-    const uint32_t n = checkedCount(count);
+    const uint32_t n = pageByteCount(count);
     if (n == 0)
         return;
     char key[RowKeyLength];

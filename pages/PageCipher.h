@@ -21,6 +21,14 @@ namespace qel {
 
 void decipherPage(TQEL_blowfish& cipher, const char key[RowKeyLength], const void* stored, void* page,
                   uint32_t count);
+// The same recipe split for batches that key several ciphers at once: a row's
+// key is RowKeyBits long and keys the cipher with Init(key, RowKeyBits, nullptr)
+// (or TQEL_blowfish::InitMany); decipherKeyedPage then does the rest and wipes
+// the cipher.
+constexpr uint32_t RowKeyBits = RowKeyLength * 8;
+void decipherKeyedPage(TQEL_blowfish& cipher, const void* stored, void* page, uint32_t count);
+// A stored page's byte count as the cipher takes it; std::length_error beyond 4 GiB - 1.
+uint32_t pageByteCount(size_t count);
 // The inverse: what is stored for a page.
 void encipherPage(TQEL_blowfish& cipher, const char key[RowKeyLength], const void* page, void* stored,
                   uint32_t count);

@@ -5,14 +5,8 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "Exception.h"
 
 namespace {
-
-class EPropertyError : public Exception {
-public:
-    using Exception::Exception;
-};
 
 std::string Trim(const std::string& s) {
     const auto first = s.find_first_not_of(" \t\r");

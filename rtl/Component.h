@@ -10,6 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "Exception.h"
+
+// A property that does not exist, or a value a property cannot take.
+class EPropertyError : public Exception {
+public:
+    using Exception::Exception;
+};
+
 class TComponent {
 public:
     explicit TComponent(TComponent* AOwner);

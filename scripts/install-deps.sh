@@ -1,25 +1,80 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian 12 machine lacks to build, test and run the viewer.
-# Safe to run again: packages already present are skipped by apt.
+# Installs the Debian 12 packages the project needs for one purpose:
+#   scripts/install-deps.sh run   building and running the viewer (scripts/run.sh)
+#   scripts/install-deps.sh       everything: also the tests and benchmarks (scripts/test.sh, CI)
+# Packages already present are skipped. QEL_SKIP_DEPS=1 skips this step altogether,
+# for machines where the user manages the packages.
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
-  qt6-base-dev libqt6sql6-sqlite qt6-webengine-dev libgl-dev
-  mdbtools-dev libglib2.0-dev
-  sqlite3 libsqlite3-dev xvfb xauth fonts-dejavu-core
-  postgresql-15 libpq-dev openssl
+# One list per purpose; keep one package per line so that additions merge cleanly.
+build_packages=(
+  build-essential
+  cmake
+  ninja-build
+  pkg-config
+  qt6-base-dev
+  qt6-webengine-dev
+  libgl-dev
+  mdbtools-dev
+  libglib2.0-dev
+  libpq-dev
 )
+run_packages=(
+  libqt6sql6-sqlite
+  fonts-dejavu-core
+)
+test_packages=(
+  libgtest-dev
+  libgmock-dev
+  libssl-dev
+  libsqlite3-dev
+  sqlite3
+  xvfb
+  xauth
+  clang-14
+  libclang-rt-14-dev
+  libfuzzer-14-dev
+  postgresql-15
+  openssl
+)
+bench_packages=(
+  libbenchmark-dev
+  libssl-dev
+  libsqlite3-dev
+)
+
+if [ "${QEL_SKIP_DEPS:-0}" = 1 ]; then
+  echo "QEL_SKIP_DEPS=1: not checking or installing packages." >&2
+  exit 0
+fi
+
+case "${1:-all}" in
+  run) packages=("${build_packages[@]}" "${run_packages[@]}") ;;
+  all) packages=("${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
+  *)
+    echo "usage: $0 [run|all]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+# A package listed for two purposes is asked for once.
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
 
 SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "These packages are missing: ${missing[*]}" >&2
+    echo "Installing them needs root or sudo, and neither is available here." >&2
+    echo "Install them another way, then run again with QEL_SKIP_DEPS=1." >&2
+    exit 1
+  fi
+  SUDO="sudo"
+fi
 export DEBIAN_FRONTEND=noninteractive
 apt_opts=(-o DPkg::Lock::Timeout=600 -y -q)
 $SUDO apt-get "${apt_opts[@]}" update

@@ -3,10 +3,12 @@
 # demo database carried with the project (see README: Settings).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+# Only what building and running need; QEL_SKIP_DEPS=1 skips the package step.
+scripts/install-deps.sh run
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)" --target Project1
+# The tests and benchmarks stay out of this configuration, so their packages are not needed.
+cmake --preset run
+cmake --build --preset run -j "$(nproc)" --target Project1
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display found: run this from a desktop session, or under xvfb-run." >&2

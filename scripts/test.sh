@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the full build, then the component
-# library again under AddressSanitizer + UndefinedBehaviorSanitizer.
+# library again under AddressSanitizer + UndefinedBehaviorSanitizer, then every
+# fuzz harness briefly (a finding fails; its input is kept in build/ci-artifacts/fuzz/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# QEL_SKIP_DEPS=1 skips the package step.
 scripts/install-deps.sh
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export QTWEBENGINE_DISABLE_SANDBOX=1
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+# The configure lines are the presets in CMakePresets.json.
+cmake --preset default
+cmake --build --preset default -j "$jobs"
+ctest --preset default -j "$jobs"
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON -DQEL_COMPONENTS_ONLY=ON
-cmake --build build-asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+cmake --preset asan
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs"
+
+# About 15 s per harness, two at a time.
+FUZZ_PARALLEL=${FUZZ_PARALLEL:-2} scripts/fuzz.sh "${QEL_FUZZ_SECONDS:-15}"

@@ -3,6 +3,7 @@
 #include "DataError.h"
 #include "TableModel.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
@@ -98,21 +99,63 @@ void DataGrid::onGridRowChanged(const QModelIndex& current, const QModelIndex&)
         scheduleFollowTable();
 }
 
+void DataGrid::keyPressed(const QKeyEvent* event) { FPressedKeys.insert(event->key()); }
+
+void DataGrid::keyReleasedHere(const QKeyEvent* event)
+{
+    if (event->isAutoRepeat() || !FPressedKeys.remove(event->key()))
+        return;
+    emit keyReleased(event->key(), event->modifiers());
+}
+
+void DataGrid::keyPressEvent(QKeyEvent* event)
+{
+    // Recorded first: the press may move the row, and whoever hears of that
+    // asks keyHeld().
+    keyPressed(event);
+    QTableView::keyPressEvent(event);
+}
+
 void DataGrid::keyReleaseEvent(QKeyEvent* event)
 {
     QTableView::keyReleaseEvent(event);
-    if (!event->isAutoRepeat())
-        emit keyReleased(event->key(), event->modifiers());
+    keyReleasedHere(event);
+}
+
+void DataGrid::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
+    forgetKeysIfFocusLeft();
+}
+
+void DataGrid::forgetKeysIfFocusLeft()
+{
+    // Keys pressed before the focus went elsewhere (a message box, another
+    // control) are released there, not here. The grid's own cell editor counts
+    // as the grid.
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == this || isAncestorOf(focus)))
+        return;
+    FPressedKeys.clear();
 }
 
 bool DataGrid::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyRelease && watched != this) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->isAutoRepeat())
-            emit keyReleased(key->key(), key->modifiers());
-        // Taken here so that it does not reach the grid a second time.
-        return true;
+    if (watched != this) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            keyPressed(static_cast<QKeyEvent*>(event));
+            break;
+        case QEvent::KeyRelease:
+            keyReleasedHere(static_cast<QKeyEvent*>(event));
+            // Taken here so that it does not reach the grid a second time.
+            return true;
+        case QEvent::FocusOut:
+            forgetKeysIfFocusLeft();
+            break;
+        default:
+            break;
+        }
     }
     return QTableView::eventFilter(watched, event);
 }

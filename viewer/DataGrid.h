@@ -5,8 +5,12 @@
 // loop, so that a loop over many rows does not repaint the grid for each.
 //
 // keyReleased is emitted for every key released while the grid or its cell
-// editor has the focus (auto-repeat releases excepted).
+// editor has the focus (auto-repeat releases excepted), provided the key was
+// also pressed there: the release of a key that closed a message box elsewhere
+// is not the grid's. keyHeld() tells whether such a key is still down, so that
+// a row change made by a key press can be left to the key's release.
 
+#include <QSet>
 #include <QTableView>
 
 class TableModel;
@@ -18,6 +22,7 @@ public:
 
     void setDataSource(TableModel* source);
     TableModel* dataSource() const { return FSource; }
+    bool keyHeld() const { return !FPressedKeys.isEmpty(); }
 
 signals:
     void keyReleased(int key, Qt::KeyboardModifiers modifiers);
@@ -25,15 +30,21 @@ signals:
     void error(const QString& message);
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void scheduleFollowTable();
     void followTable();
     void onGridRowChanged(const QModelIndex& current, const QModelIndex& previous);
+    void keyPressed(const QKeyEvent* event);
+    void keyReleasedHere(const QKeyEvent* event);
+    void forgetKeysIfFocusLeft();
 
     TableModel* FSource = nullptr;
     bool FFollowPending = false;
     bool FFollowing = false;
+    QSet<int> FPressedKeys;
 };

@@ -100,6 +100,21 @@ std::optional<QString> fileValue(const QHash<QString, QString>& values, const QS
     return found == values.constEnd() || found->isEmpty() ? std::nullopt : std::optional<QString>(*found);
 }
 
+// Each secret from its environment variable, else from the user's settings file.
+SecretSettings secretsFrom(const SettingsPlaces& places, const QHash<QString, QString>& user)
+{
+    using namespace settings;
+    SecretSettings secrets;
+    if ((secrets.contentKeyPrefix = environmentValue(places.environment, PrefixVariable)))
+        secrets.prefixSource = QStringLiteral("environment variable %1").arg(PrefixVariable);
+    else if ((secrets.contentKeyPrefix = fileValue(user, PrefixKey)))
+        secrets.prefixSource = QStringLiteral("the settings file %1").arg(places.userFile);
+    secrets.databasePassword = environmentValue(places.environment, PasswordVariable);
+    if (!secrets.databasePassword)
+        secrets.databasePassword = fileValue(user, PasswordKey);
+    return secrets;
+}
+
 }  // namespace
 
 SettingsPlaces SettingsPlaces::fromSystem()
@@ -157,14 +172,18 @@ ViewerSettings readSettings(const SettingsPlaces& places)
         return result;
     }
 
-    if ((result.contentKeyPrefix = environmentValue(places.environment, PrefixVariable)))
-        result.prefixSource = QStringLiteral("environment variable %1").arg(PrefixVariable);
-    else if ((result.contentKeyPrefix = fileValue(user, PrefixKey)))
-        result.prefixSource = QStringLiteral("the settings file %1").arg(places.userFile);
-    result.databasePassword = environmentValue(places.environment, PasswordVariable);
-    if (!result.databasePassword)
-        result.databasePassword = fileValue(user, PasswordKey);
+    const SecretSettings secrets = secretsFrom(places, user);
+    result.contentKeyPrefix = secrets.contentKeyPrefix;
+    result.prefixSource = secrets.prefixSource;
+    result.databasePassword = secrets.databasePassword;
     return result;
+}
+
+SecretSettings readSecretSettings(const SettingsPlaces& places)
+{
+    const QHash<QString, QString> user =
+        QFileInfo::exists(places.userFile) ? readSettingsFile(places.userFile, true) : QHash<QString, QString>();
+    return secretsFrom(places, user);
 }
 
 bool isPrintableAscii(const QString& text)
@@ -198,13 +217,22 @@ void rememberSettings(const QString& userFile, const std::optional<QString>& con
         if (!value)
             return;
         const QString text = key + QStringLiteral("=\"") + *value + '"';
-        for (SettingsLine& line : lines) {
-            if (line.key == key) {
-                line.text = text;
-                return;
+        // The reader takes a key's last line: the value goes on the first one
+        // and later ones are dropped.
+        bool written = false;
+        for (auto line = lines.begin(); line != lines.end();) {
+            if (line->key != key) {
+                ++line;
+            } else if (written) {
+                line = lines.erase(line);
+            } else {
+                line->text = text;
+                written = true;
+                ++line;
             }
         }
-        lines.append({text, key});
+        if (!written)
+            lines.append({text, key});
     };
     set(settings::PrefixKey, contentKeyPrefix);
     set(settings::PasswordKey, databasePassword);

@@ -68,6 +68,16 @@ struct ViewerSettings {
 // Throws SettingsError (unsafe or unreadable settings file, no database found).
 ViewerSettings readSettings(const SettingsPlaces& places);
 
+// The two secrets alone, for a program that is given its database: each from
+// its environment variable, else from the user's settings file (which must be
+// private). Throws SettingsError.
+struct SecretSettings {
+    std::optional<QString> databasePassword;
+    std::optional<QString> contentKeyPrefix;
+    QString prefixSource;  // see ViewerSettings
+};
+SecretSettings readSecretSettings(const SettingsPlaces& places);
+
 bool isPrintableAscii(const QString& text);
 
 // Throws SettingsError unless the prefix is 32 printable ASCII characters.

@@ -8,6 +8,7 @@
 #include "PageFile.h"
 #include "PageGuard.h"
 #include "QELblowfish.h"
+#include "RowKeyId.h"
 #include "Table.h"
 #include "TableModel.h"
 
@@ -15,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <limits>
 
@@ -128,6 +130,7 @@ void TForm1::createComponents()
     for (TableModel* source : {DataSource1, DataSource2})
         connect(source, &TableModel::error, this, &TForm1::reportError);
     connect(DBNavigator2, &Navigator::error, this, &TForm1::reportError);
+    connect(ADOTable2, &Table::cursorChanged, this, &TForm1::scheduleTaskCheck);
 }
 
 void TForm1::placeComponents()
@@ -155,6 +158,7 @@ void TForm1::openDatabase(const FormSettings& settings)
     requireField(*ADOTable1, QStringLiteral("TaskID"), FieldKind::Integer, "an integer");
     requireField(*ADOTable1, QStringLiteral("HtmlContCmpr"), FieldKind::Blob, "a blob");
     showReadOnlyHint(ADOTable2->isReadOnly());
+    FTaskSeen = currentTaskMark();
 }
 
 void TForm1::showReadOnlyHint(bool readOnly)
@@ -221,13 +225,52 @@ void TForm1::DBGrid1KeyUp(int, Qt::KeyboardModifiers) { showCurrentTask(); }
 
 void TForm1::DBNavigator2Click(NavigateButton) { showCurrentTask(); }
 
+TForm1::TaskMark TForm1::currentTaskMark()
+{
+    if (!ADOTable2 || !ADOTable2->isActive() || ADOTable2->currentRow() < 0)
+        return TaskMark();
+    return TaskMark{ADOTable2->currentRow(), ADOTable2->currentValue(ADOTable2->fieldIndex(QStringLiteral("Id")))};
+}
+
+void TForm1::scheduleTaskCheck()
+{
+    // Checked once control is back in the event loop: a navigator click shows
+    // the task itself, and a row moved by a key press is shown on the key's
+    // release, so neither is shown twice.
+    if (FTaskCheckPending)
+        return;
+    FTaskCheckPending = true;
+    QTimer::singleShot(0, this, &TForm1::showTaskIfChanged);
+}
+
+void TForm1::showTaskIfChanged()
+{
+    FTaskCheckPending = false;
+    if (!ADOTable2 || !ADOTable2->isActive() || DBGrid1->keyHeld() || currentTaskMark() == FTaskSeen)
+        return;
+    handle([this] { showCurrentTask(); });
+}
+
 void TForm1::showCurrentTask()
 {
+    FTaskSeen = currentTaskMark();
     ExportPage(*ADOTable2, QuestionPage, *WB1, true);
-    const QString id = ADOTable2->fieldByName(QStringLiteral("Id")).asText();
-    ADOTable1->setFilterText(QStringLiteral("TaskID=") + id);
+    const Field id = ADOTable2->fieldByName(QStringLiteral("Id"));
+    if (id.isNull()) {
+        // No task, or a new one without an Id yet: it has no answers.
+        showEmptyPage(AnswersPage, *WB2);
+        return;
+    }
+    ADOTable1->setFilterText(QStringLiteral("TaskID=") + id.asText());
     ADOTable1->first();
     ExportPage(*ADOTable1, AnswersPage, *WB2, false);
+}
+
+void TForm1::showEmptyPage(const QString& fileName, BrowserPane& pane)
+{
+    const QString path = pagePath(fileName);
+    PageFile(path).finish();
+    pane.showFile(path);
 }
 
 QString TForm1::pagePath(const QString& fileName) const
@@ -244,11 +287,17 @@ void TForm1::ExportPage(Table& table, const QString& fileName, BrowserPane& pane
     const QString path = pagePath(fileName);
     PageFile file(path);
     QByteArray buffer;
+    // Rows whose Id gives no key show no page; the message says why, once the
+    // pane shows the others'.
+    QStringList withoutKey;
     const auto exportRow = [&] {
         const Field content = table.fieldByName(QStringLiteral("HtmlContCmpr"));
-        const int32_t id = table.fieldByName(QStringLiteral("Id")).asInteger();
+        const RowKeyId id = rowKeyId(table.fieldByName(QStringLiteral("Id")).value());
         int count = 0;
-        DecryptContent(content, buffer, id, count);
+        if (id.hasKey())
+            DecryptContent(content, buffer, *id.id, count);
+        else
+            withoutKey << id.reason;
         if (currentRowOnly) {
             // Its content is not shown, but a task row must have it.
             if (!table.fieldByName(QStringLiteral("HtmlImgCont")).isBlob())
@@ -267,6 +316,13 @@ void TForm1::ExportPage(Table& table, const QString& fileName, BrowserPane& pane
     }
     file.finish();
     pane.showFile(path);
+    if (!withoutKey.isEmpty())
+        throw DataError(QStringLiteral("No page shown for %1 of table \"%2\" (a page's key is made from a "
+                                       "whole-number Id): %3")
+                            .arg(withoutKey.size() == 1 ? QStringLiteral("a row") : QStringLiteral("%1 rows").arg(withoutKey.size()),
+                                 table.name(),
+                                 withoutKey.mid(0, 3).join(QStringLiteral("; ")) +
+                                     (withoutKey.size() > 3 ? QStringLiteral("; ...") : QString())));
 }
 
 void TForm1::DecryptContent(const Field& field, QByteArray& buffer, int32_t id, int& count)

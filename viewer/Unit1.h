@@ -4,10 +4,12 @@
 // cipher that deciphers every page. Creating it opens the database and both
 // tables; closing it runs FormClose.
 //
-// Showing a task (a key released in the tasks grid, any navigator click): the
-// task's page goes to "ques.htm" in the left pane, the answers are narrowed to
-// the task's and their pages go, one after another, to "ans.htm" in the right
-// pane. The page files lie in the page directory (the program's own).
+// Showing a task (a key released in the tasks grid, any navigator click, and
+// any other change of the current task, such as a mouse click in the grid):
+// the task's page goes to "ques.htm" in the left pane, the answers are narrowed
+// to the task's and their pages go, one after another, to "ans.htm" in the
+// right pane. A new task without an Id yet, or no task at all, gives empty
+// pages. The page files lie in the page directory (the program's own).
 
 #include "Navigator.h"
 
@@ -88,6 +90,16 @@ private:
     void showReadOnlyHint(bool readOnly);
     void teardown();
     void showCurrentTask();
+    void showEmptyPage(const QString& fileName, BrowserPane& pane);
+    // The current task, as far as telling one task from another goes.
+    struct TaskMark {
+        int row = -1;
+        QVariant id;
+        bool operator==(const TaskMark& other) const { return row == other.row && id == other.id; }
+    };
+    TaskMark currentTaskMark();
+    void scheduleTaskCheck();
+    void showTaskIfChanged();
     QString pagePath(const QString& fileName) const;
     // Runs an event handler; an exception that leaves it goes to the error box.
     void handle(const std::function<void()>& handler);
@@ -97,4 +109,8 @@ private:
     QString FPageDirectory;
     std::string FContentKeyPrefix;
     std::function<void(const QString&)> FReportError;
+    // The task the panes show (at start: the one current then, which is not
+    // shown until it is selected).
+    TaskMark FTaskSeen;
+    bool FTaskCheckPending = false;
 };

@@ -1,7 +1,7 @@
 // Time to open a Jet file and copy its tables into a snapshot, per MB of file.
 //
 //   isolated   openJetDatabase: what the viewer does at start-up
-//   in_process readJetSnapshot alone: libmdb's reading without the child process
+//   in_process readJetSnapshot alone: libmdb's reading without the helper process
 //
 // The "s_per_MB" column is wall-clock seconds per megabyte (10^6 bytes) of file.
 

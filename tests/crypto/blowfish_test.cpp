@@ -1,59 +1,25 @@
-// Blowfish blocks against the published vectors and OpenSSL, and the key schedule's rules.
+// What is Blowfish's own: its blocks against OpenSSL for keys of every length,
+// the key schedule's rules, the 4-bit key, the self-test and the class values.
+// The tests every 64-bit block cipher passes are in blockcipher64_test.cpp.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <openssl/blowfish.h>
 
 #include <cstring>
 #include <random>
 
-#include "QELblowfish.h"
+#include "CipherProbes.h"
 #include "VecFile.h"
 
-namespace {
+using testing::StrEq;
+using testing::ThrowsMessage;
 
-// Exposes the key schedule and the vector to the tests.
-class BlowfishProbe : public TQEL_blowfish {
-public:
-    BlowfishProbe() : TQEL_blowfish(nullptr) {}
-    using TQEL_blowfish::ChainValue;
-    using TQEL_blowfish::PArray;
-    using TQEL_blowfish::SBoxes;
-    using TQEL_blowfish::StoredIV;
-    bool ScheduleIs(uint8_t byte) const {
-        const auto* p = reinterpret_cast<const uint8_t*>(PArray);
-        const auto* s = reinterpret_cast<const uint8_t*>(SBoxes);
-        for (size_t i = 0; i < sizeof PArray; ++i)
-            if (p[i] != byte) return false;
-        for (size_t i = 0; i < sizeof SBoxes; ++i)
-            if (s[i] != byte) return false;
-        return true;
-    }
-    bool SameScheduleAs(const BlowfishProbe& o) const {
-        return std::memcmp(PArray, o.PArray, sizeof PArray) == 0 && std::memcmp(SBoxes, o.SBoxes, sizeof SBoxes) == 0;
-    }
-};
-
-}  // namespace
-
-TEST(Blowfish, PublishedAndLongKeyVectorsBothWaysAlsoInPlace) {
-    TQEL_blowfish bf(nullptr);
-    int count = 0;
-    for (const auto& rec : ReadVecFile("blowfish.vec")) {
-        const auto key = rec.Hex("Key"), in = rec.Hex("In"), out = rec.Hex("Out");
-        bf.Init(key.data(), static_cast<uint32_t>(8 * key.size()), nullptr);
-        uint8_t block[8];
-        bf.EncryptBlock(in.data(), block);
-        EXPECT_EQ(ToHex(block, 8), ToHex(out)) << rec.Where();
-        bf.DecryptBlock(out.data(), block);
-        EXPECT_EQ(ToHex(block, 8), ToHex(in)) << rec.Where();
-        std::memcpy(block, in.data(), 8);
-        bf.EncryptBlock(block, block);
-        EXPECT_EQ(ToHex(block, 8), ToHex(out)) << rec.Where() << " in place";
-        bf.DecryptBlock(block, block);
-        EXPECT_EQ(ToHex(block, 8), ToHex(in)) << rec.Where() << " in place";
-        ++count;
-    }
-    EXPECT_GT(count, 60);
+TEST(Blowfish, BlockVectorFileHoldsThePublishedAndLongKeySets) {
+    size_t count = 0;
+    for (const char* section : {"ecb", "variable-key", "long-key"})
+        count += ReadVecSection("blowfish.vec", section).size();
+    EXPECT_GT(count, 60u);
 }
 
 TEST(Blowfish, MatchesOpenSslForRandomKeysOfEveryLength) {
@@ -66,7 +32,7 @@ TEST(Blowfish, MatchesOpenSslForRandomKeysOfEveryLength) {
             BF_KEY ref;
             BF_set_key(&ref, len, key.data());
             bf.Init(key.data(), 8u * len, nullptr);
-            // Several blocks in one call exercise the batched path too.
+            // Eight blocks one at a time through the single-block transforms.
             uint8_t plain[64], ours[64], theirs[64];
             for (auto& b : plain) b = static_cast<uint8_t>(rng());
             for (int k = 0; k < 8; ++k) {
@@ -77,6 +43,19 @@ TEST(Blowfish, MatchesOpenSslForRandomKeysOfEveryLength) {
             uint8_t back[64];
             for (int k = 0; k < 8; ++k) bf.DecryptBlock(theirs + 8 * k, back + 8 * k);
             ASSERT_EQ(ToHex(back, 64), ToHex(plain, 64)) << "key length " << len;
+
+            // The same eight blocks in one CBC call each way: decryption takes the
+            // interleaved batch path, encryption the register-chained one.
+            uint8_t iv[8], refIv[8];
+            for (auto& b : iv) b = static_cast<uint8_t>(rng());
+            std::memcpy(refIv, iv, 8);
+            BF_cbc_encrypt(plain, theirs, sizeof plain, &ref, refIv, BF_ENCRYPT);
+            bf.SetIV(iv);
+            bf.EncryptCBC(plain, ours, sizeof plain);
+            ASSERT_EQ(ToHex(ours, 64), ToHex(theirs, 64)) << "CBC, key length " << len;
+            bf.SetIV(iv);
+            bf.DecryptCBC(theirs, back, sizeof back);
+            ASSERT_EQ(ToHex(back, 64), ToHex(plain, 64)) << "CBC, key length " << len;
         }
     }
 }
@@ -89,14 +68,14 @@ TEST(Blowfish, KeyScheduleRules) {
     // Half a byte beyond the whole bytes is ignored.
     a.Init(key, 12, nullptr);
     b.Init(key, 8, nullptr);
-    EXPECT_TRUE(a.SameScheduleAs(b));
+    EXPECT_TRUE(a.SameKeyMaterialAs(b));
     a.Init(key, 260, nullptr);
     b.Init(key, 256, nullptr);
-    EXPECT_TRUE(a.SameScheduleAs(b));
+    EXPECT_TRUE(a.SameKeyMaterialAs(b));
     // A second Init leaves nothing of the first key.
     a.Init(key + 3, 448, nullptr);
     a.Init(key, 256, nullptr);
-    EXPECT_TRUE(a.SameScheduleAs(b));
+    EXPECT_TRUE(a.SameKeyMaterialAs(b));
     EXPECT_EQ(std::memcmp(a.StoredIV, b.StoredIV, 8), 0);
 }
 
@@ -110,42 +89,13 @@ TEST(Blowfish, InitWithoutVectorDerivesTheEncryptedZeroBlock) {
     EXPECT_EQ(ToHex(iv, 8), "4EF997456198DD78");
 }
 
-TEST(Blowfish, WipeAndConstructionLeaveFFAndBlocksRefused) {
-    BlowfishProbe bf;
-    EXPECT_TRUE(bf.ScheduleIs(0xFF));
-    const uint8_t key[4] = {1, 2, 3, 4};
-    bf.Init(key, 32, nullptr);
-    EXPECT_FALSE(bf.ScheduleIs(0xFF));
-    bf.Wipe();
-    EXPECT_TRUE(bf.ScheduleIs(0xFF));
-    EXPECT_EQ(ToHex(bf.StoredIV, 8), "FFFFFFFFFFFFFFFF");
-    EXPECT_EQ(ToHex(bf.ChainValue, 8), "FFFFFFFFFFFFFFFF");
-
-    uint8_t out[8];
-    std::memset(out, 0x11, 8);
-    for (auto op : {&TQEL_blowfish::EncryptBlock, &TQEL_blowfish::DecryptBlock}) {
-        try {
-            (bf.*op)(key, out);
-            ADD_FAILURE() << "no exception";
-        } catch (const EQEL_blockcipher& e) {
-            EXPECT_STREQ(e.what(), "Cipher not initialized");
-        }
-        EXPECT_EQ(ToHex(out, 8), "1111111111111111");
-    }
-}
-
 TEST(Blowfish, FourBitKeyIsRefusedAsInvalidKeySize) {
     BlowfishProbe bf;
     const uint8_t key[8] = {0xAB};
     bf.Init(key, 64, nullptr);
-    try {
-        bf.Init(key, 4, nullptr);
-        ADD_FAILURE() << "no exception";
-    } catch (const EQEL_cipher& e) {
-        EXPECT_STREQ(e.what(), "Invalid key size");
-    }
+    EXPECT_THAT([&] { bf.Init(key, 4, nullptr); }, ThrowsMessage<EQEL_cipher>(StrEq("Invalid key size")));
     EXPECT_FALSE(bf.Initialized());
-    EXPECT_TRUE(bf.ScheduleIs(0xFF));
+    EXPECT_TRUE(bf.KeyMaterialIs(0xFF));
 }
 
 TEST(Blowfish, SelfTestAndClassValues) {

@@ -1,27 +1,27 @@
 // The cipher base: key-size test, states, identity properties, form loading,
 // ownership, wiping on destruction, XorBlock.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <new>
 
-#include "QELblowfish.h"
+#include "CipherProbes.h"
 #include "VecFile.h"
+
+using testing::AllOf;
+using testing::HasSubstr;
+using testing::Not;
+using testing::StrEq;
+using testing::ThrowsMessage;
+using testing::WhenDynamicCastTo;
 
 namespace {
 
 const uint8_t Key[56] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
                          20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38,
                          39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56};
-
-class BlowfishProbe : public TQEL_blowfish {
-public:
-    explicit BlowfishProbe(TComponent* owner = nullptr) : TQEL_blowfish(owner) {}
-    using TQEL_blowfish::ChainValue;
-    using TQEL_blowfish::PArray;
-    using TQEL_blowfish::StoredIV;
-};
 
 }  // namespace
 
@@ -41,14 +41,12 @@ TEST(CipherBase, KeySizeTest) {
                 EXPECT_TRUE(bf.Initialized());
                 continue;
             }
-            try {
-                bf.Init(Key, c.bits, nullptr);
-                ADD_FAILURE() << c.bits << ": no exception";
-            } catch (const EQEL_blockcipher&) {
-                ADD_FAILURE() << c.bits << ": raised the block cipher exception";
-            } catch (const EQEL_cipher& e) {
-                EXPECT_STREQ(e.what(), "Invalid key size") << c.bits;
-            }
+            // The cipher family's exception, not the block cipher's.
+            EXPECT_THAT([&] { bf.Init(Key, c.bits, nullptr); },
+                        testing::Throws<EQEL_cipher>(
+                            AllOf(testing::Property(&std::exception::what, StrEq("Invalid key size")),
+                                  Not(WhenDynamicCastTo<const EQEL_blockcipher&>(testing::_)))))
+                << c.bits;
             EXPECT_FALSE(bf.Initialized()) << c.bits;
             EXPECT_EQ(ToHex(bf.StoredIV, 8), "FFFFFFFFFFFFFFFF") << c.bits;
             EXPECT_EQ(bf.PArray[0], 0xFFFFFFFFu) << c.bits;
@@ -95,16 +93,24 @@ TEST(CipherBase, IdentityPropertiesAndStoredForm) {
     LoadComponentText(*bf, "CipherMode = cmCFB8bit\n");
     EXPECT_EQ(bf->CipherMode, cmCFB8bit);
 
-    // Malformed forms are refused with a message naming the line.
-    const char* bad[] = {"CipherMode = cmECB", "Colour = clRed", "Tag = many", "Name = 'open", "just words"};
-    for (const char* text : bad) {
-        try {
-            LoadComponentText(*bf, text);
-            ADD_FAILURE() << text;
-        } catch (const Exception& e) {
-            EXPECT_FALSE(std::string(e.what()).empty());
-        }
-    }
+    // Malformed forms are refused with EPropertyError, which callers can catch by
+    // type, naming the line or the value.
+    const struct {
+        const char* text;
+        const char* named;
+    } bad[] = {
+        {"CipherMode = cmECB", "not: cmECB"},
+        {"Colour = clRed", "Unknown property in line: Colour = clRed"},
+        {"Tag = many", "Property Tag needs an integer, not: many"},
+        {"Name = 'open", "Badly quoted text in line: Name = 'open"},
+        {"just words", "Expected 'Property = value' in line: just words"},
+    };
+    for (const auto& b : bad)
+        EXPECT_THAT([&] { LoadComponentText(*bf, b.text); }, ThrowsMessage<EPropertyError>(HasSubstr(b.named)))
+            << b.text;
+    EXPECT_THAT([&] { bf->SetPropertyText("CipherMode", "cmECB"); },
+                ThrowsMessage<EPropertyError>(HasSubstr("cmCBC, cmCFB8bit, cmCFBblock, cmOFB or cmCTR")));
+    EXPECT_THAT([&] { bf->GetPropertyText("Colour"); }, ThrowsMessage<EPropertyError>(StrEq("Unknown property: Colour")));
     EXPECT_EQ(bf->CipherMode, cmCFB8bit);
 }
 

@@ -1,6 +1,7 @@
 // MD5 against RFC 1321 and longer known answers, every split of the input,
 // OpenSSL on random messages, and the component's states and failures.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <openssl/md5.h>
 
@@ -133,12 +134,8 @@ TEST(Md5, UninitialisedUseFailsAndChangesNothing) {
     for (const auto& c : cases) {
         Md5Probe h;
         c.prepare(h);
-        try {
-            c.call(h);
-            ADD_FAILURE() << c.name << ": no exception";
-        } catch (const EQEL_hash& e) {
-            EXPECT_STREQ(e.what(), "Hash not initialized") << c.name;
-        }
+        EXPECT_THAT([&] { c.call(h); }, testing::ThrowsMessage<EQEL_hash>(testing::StrEq("Hash not initialized")))
+            << c.name;
         EXPECT_FALSE(h.Initialized()) << c.name;
         EXPECT_TRUE(h.AllZero()) << c.name;
     }

@@ -2,6 +2,7 @@
 // CipherMode says, chaining from call to call, NUL bytes as data, and refusal on an
 // uninitialised component before anything moves.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "CipherProbes.h"
 #include "QELbase64.h"
-#include "QELblowfish.h"
 
 using namespace std::literals;
 
@@ -20,16 +21,11 @@ namespace {
 // 32 key characters = 256 bits, the shape the viewer uses.
 constexpr char kKey[] = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
 
-// Exposes the running chaining value, which GetIV refuses to read while uninitialised.
-class ProbedBlowfish : public TQEL_blowfish {
-public:
-    ProbedBlowfish() : TQEL_blowfish(nullptr) {}
-    std::array<uint8_t, 8> Chain() const {
-        std::array<uint8_t, 8> value;
-        std::memcpy(value.data(), ChainValue, 8);
-        return value;
-    }
-};
+std::array<uint8_t, 8> ToArray(const uint8_t (&bytes)[8]) {
+    std::array<uint8_t, 8> value;
+    std::memcpy(value.data(), bytes, 8);
+    return value;
+}
 
 std::array<uint8_t, 8> IV(TQEL_blockcipher& cipher) {
     std::array<uint8_t, 8> value;
@@ -119,25 +115,21 @@ TEST(TextEncryption, EmptyResultLeavesChainValue) {
 }
 
 TEST(TextEncryption, RefusedWhenNotInitialized) {
-    ProbedBlowfish fresh;
-    ProbedBlowfish wiped;
+    BlowfishProbe fresh;
+    BlowfishProbe wiped;
     wiped.Init(kKey, 256, nullptr);
     wiped.EncryptText("used before the wipe");
     wiped.Wipe();
     const std::array<uint8_t, 8> wipedChain = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-    for (ProbedBlowfish* bf : {&fresh, &wiped}) {
+    for (BlowfishProbe* bf : {&fresh, &wiped}) {
         SCOPED_TRACE(bf == &fresh ? "new component" : "wiped component");
         for (const std::string& text : {""s, "Zm9vYmFy"s}) {
             SCOPED_TRACE("text '" + text + "'");
             for (bool encrypt : {true, false}) {
-                try {
-                    encrypt ? bf->EncryptText(text) : bf->DecryptText(text);
-                    ADD_FAILURE() << (encrypt ? "EncryptText" : "DecryptText") << " did not throw";
-                } catch (const EQEL_blockcipher& e) {
-                    EXPECT_STREQ(e.what(), "Cipher not initialized");
-                }
-                EXPECT_EQ(bf->Chain(), wipedChain);
+                EXPECT_THAT([&] { encrypt ? bf->EncryptText(text) : bf->DecryptText(text); }, ThrowsNotInitialized())
+                    << (encrypt ? "EncryptText" : "DecryptText");
+                EXPECT_EQ(ToArray(bf->ChainValue), wipedChain);
                 EXPECT_FALSE(bf->Initialized());
             }
         }

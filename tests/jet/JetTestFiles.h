@@ -7,6 +7,9 @@
 #include <vector>
 
 std::string jetData(const std::string& name);  // path of a fixture
+
+// The database password of the sample fixture (sample.mdb).
+inline const std::string kSamplePassword = "Qa-Viewer-12";
 std::string readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::string& bytes);
 

@@ -1,15 +1,18 @@
-// The child process that libmdb runs in: results come back whole, and every
-// way the child can fail becomes an EJetError in the caller.
+// The helper process libmdb runs in: results come back whole, and every way
+// the helper can fail becomes an EJetError in the caller, never a hang.
+// fake_reader.cpp plays the failing helper.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <csignal>
-#include <list>
-#include <stdexcept>
+#include <cstdlib>
 
 #include "IsolatedRun.h"
+#include "JetDatabase.h"
 #include "JetError.h"
+#include "JetTestFiles.h"
 
 namespace {
 
@@ -22,17 +25,37 @@ IsolationLimits quickLimits() {
     return limits;
 }
 
+std::string runFake(const std::string& mode, const IsolationLimits& limits = quickLimits()) {
+    return runIsolated(QEL_FAKE_READER, {mode}, limits);
+}
+
 TEST(IsolatedRun, ReturnsTheWholeResult) {
     // Larger than a pipe's buffer, so it arrives in many reads.
     std::string expected(3 << 20, '\0');
     for (size_t i = 0; i < expected.size(); ++i) expected[i] = char(i * 7 + i / 4096);
-    EXPECT_TRUE(runIsolated([&] { return expected; }, quickLimits()) == expected);
-    EXPECT_EQ(runIsolated([] { return std::string(); }, quickLimits()), "");
+    EXPECT_TRUE(runFake("large") == expected);
+    EXPECT_EQ(runFake("empty"), "");
+}
+
+// The helper gets neither the viewer's secrets nor its open files.
+TEST(IsolatedRun, HelperInheritsNoSecretsAndNoDescriptors) {
+    setenv("QEL_DATABASE_PASSWORD", "pw", 1);
+    setenv("QEL_CONTENT_KEY_PREFIX", "prefix", 1);
+    setenv("QEL_TEST_OTHER", "1", 1);
+    const int leaked = open("/dev/null", O_RDONLY);  // without close-on-exec
+    const std::string environment = runFake("environment");
+    const std::string descriptors = runFake("descriptors");
+    close(leaked);
+    unsetenv("QEL_DATABASE_PASSWORD");
+    unsetenv("QEL_CONTENT_KEY_PREFIX");
+    unsetenv("QEL_TEST_OTHER");
+    EXPECT_EQ(environment, "other");
+    EXPECT_EQ(descriptors, "3");  // standard input, output and error
 }
 
 struct Failure {
     const char* name;
-    std::function<std::string()> work;
+    const char* mode;
     const char* expected;  // part of the message
 };
 
@@ -48,54 +71,56 @@ TEST_P(IsolatedRunFailure, BecomesAnError) {
     if (std::string(f.name) == "OutOfMemory") GTEST_SKIP() << "AddressSanitizer's allocator ends the process instead";
 #endif
     IsolationLimits limits = quickLimits();
-    limits.wallClock = std::chrono::milliseconds(1500);
-    try {
-        runIsolated(f.work, limits);
-        ADD_FAILURE() << "no error";
-    } catch (const EJetError& e) {
-        EXPECT_NE(std::string(e.what()).find(f.expected), std::string::npos) << e.what();
-    }
-}
-
-std::string spin() {
-    volatile uint64_t n = 0;
-    for (;;) n = n + 1;
-}
-
-std::string exhaustMemory() {
-    std::list<std::string> hoard;
-    for (;;) hoard.emplace_back(size_t(4) << 20, 'x');
+    limits.wallClock = std::chrono::seconds(3);
+    EXPECT_THAT([&] { runFake(f.mode, limits); }, testing::ThrowsMessage<EJetError>(testing::HasSubstr(f.expected)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, IsolatedRunFailure,
-    testing::Values(Failure{"Exception", []() -> std::string { throw EJetError("table \"x\" cannot be read"); },
-                            "table \"x\" cannot be read"},
-                    Failure{"Crash",
-                            []() -> std::string {
-                                raise(SIGSEGV);
-                                return "";
-                            },
-                            "crashed (signal 11"},
-                    Failure{"Hang",
-                            []() -> std::string {
-                                for (;;) pause();
-                            },
-                            "did not finish within 1.5 s"},
-                    Failure{"EndlessLoop", [] { return spin(); }, "did not finish within"},
-                    Failure{"OutOfMemory", [] { return exhaustMemory(); }, "more memory than"},
-                    Failure{"TooMuchOutput", [] { return std::string(size_t(40) << 20, 'x'); }, "more than 32 MiB"}),
+    testing::Values(Failure{"Exception", "exception", "table \"x\" cannot be read"},
+                    Failure{"Crash", "crash", "crashed (signal 11"},
+                    Failure{"Killed", "killed", "was killed (signal 9"},
+                    Failure{"Hang", "hang", "did not finish within 3.0 s"},
+                    Failure{"EndlessLoop", "spin", "did not finish within"},
+                    Failure{"OutOfMemory", "memory", "more memory than"},
+                    Failure{"TooMuchOutput", "too-much", "more than 32 MiB"},
+                    Failure{"EndsWithoutAReply", "exit", "ended with status 3"},
+                    Failure{"WritesGarbage", "raw-garbage", "sent malformed data"}),
     [](const testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
 
 TEST(IsolatedRun, ProcessorTimeIsLimitedEvenWithoutAWallClock) {
     IsolationLimits limits = quickLimits();
     limits.wallClock = std::chrono::seconds(60);
     limits.cpuSeconds = 1;
-    try {
-        runIsolated([] { return spin(); }, limits);
-        ADD_FAILURE() << "no error";
-    } catch (const EJetError& e) {
-        EXPECT_NE(std::string(e.what()).find("more than 1 s of processor time"), std::string::npos) << e.what();
+    EXPECT_THAT([&] { runFake("spin", limits); },
+                testing::ThrowsMessage<EJetError>(testing::HasSubstr("more than 1 s of processor time")));
+}
+
+// Through openJetDatabase: the real reader is found beside this test program;
+// a missing one or one that answers with something other than a snapshot
+// gives an error naming the file.
+TEST(JetReaderProgram, IsFoundBesideTheRunningProgram) {
+    const std::string reader = jetReaderProgram();
+    EXPECT_EQ(reader.substr(reader.rfind('/') + 1), "qel-jet-reader");
+    EXPECT_EQ(access(reader.c_str(), X_OK), 0) << reader;
+}
+
+TEST(JetReaderProgram, MissingOrGarbageGivesAClearError) {
+    const std::string file = jetData("sample.mdb");
+    const struct {
+        std::string program;
+        std::string expected;
+    } cases[] = {
+        {"/nonexistent/qel-jet-reader",
+         "the reading program \"/nonexistent/qel-jet-reader\" cannot be started: No such file or directory"},
+        {QEL_FAKE_READER, "the snapshot data is malformed"},
+    };
+    for (const auto& c : cases) {
+        JetOpenOptions options;
+        options.readerProgram = c.program;
+        EXPECT_THAT([&] { openJetDatabase(file, "Qa-Viewer-12", options); },
+                    testing::ThrowsMessage<EJetError>(testing::StrEq("Cannot read \"" + file + "\": " + c.expected)))
+            << c.program;
     }
 }
 

@@ -1,6 +1,7 @@
 // Damaged and hostile files: each gives an EJetError naming the file and the
 // fault, never a crash or a hang, and the file is left as it was.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,9 +11,14 @@
 #include "JetError.h"
 #include "JetTestFiles.h"
 
+using testing::AllOf;
+using testing::AnyOf;
+using testing::HasSubstr;
+using testing::StartsWith;
+using testing::ThrowsMessage;
+
 namespace {
 
-const std::string kSamplePassword = "Qa-Viewer-12";
 constexpr size_t kPage = 4096;
 constexpr uint32_t kLongPage = 9650;  // task 4's page, stored as a chain of long-value rows
 
@@ -54,14 +60,8 @@ TEST_P(JetDamagedFile, GivesAClearError) {
     d.apply(bytes);
     writeBytes(path, bytes);
 
-    try {
-        openJetDatabase(path, kSamplePassword, viewerTables());
-        ADD_FAILURE() << "opened a damaged file";
-    } catch (const EJetError& e) {
-        const std::string message = e.what();
-        EXPECT_NE(message.find("\"" + path + "\""), std::string::npos) << message;
-        EXPECT_NE(message.find(d.expected), std::string::npos) << message;
-    }
+    EXPECT_THAT([&] { openJetDatabase(path, kSamplePassword, viewerTables()); },
+                ThrowsMessage<EJetError>(AllOf(HasSubstr("\"" + path + "\""), HasSubstr(d.expected))));
     EXPECT_TRUE(readBytes(path) == bytes) << "the file changed";
 }
 
@@ -129,16 +129,9 @@ TEST(JetLibmdbLoop, EndsWithAnErrorOnceTheTimeIsUp) {
     ASSERT_EQ(bytes.compare(47 * 2048 + 4, 4, "LVAL"), 0);
     bytes[47 * 2048 + 0x683] = char(175);
     writeBytes(path, bytes);
-    try {
-        openJetDatabase(path, "");
-        ADD_FAILURE() << "opened a file libmdb cannot finish reading";
-    } catch (const EJetError& e) {
-        const std::string message = e.what();
-        EXPECT_EQ(message.rfind("Cannot read \"" + path + "\": ", 0), 0u) << message;
-        EXPECT_TRUE(message.find("s of processor time") != std::string::npos ||
-                    message.find("did not finish within") != std::string::npos)
-            << message;
-    }
+    EXPECT_THAT([&] { openJetDatabase(path, ""); },
+                ThrowsMessage<EJetError>(AllOf(StartsWith("Cannot read \"" + path + "\": "),
+                                               AnyOf(HasSubstr("s of processor time"), HasSubstr("did not finish within")))));
 }
 
 // Bytes changed at random in the catalog: whatever libmdb makes of them, the

@@ -1,6 +1,7 @@
 // Opening the fixture databases: every value read, the password check, and the
 // file left exactly as it was.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -9,12 +10,17 @@
 
 #include "JetDatabase.h"
 #include "JetError.h"
+#include "JetHeader.h"
 #include "JetTestFiles.h"
 #include "Rc4.h"
 
+using testing::AllOf;
+using testing::HasSubstr;
+using testing::Not;
+using testing::ThrowsMessage;
+
 namespace {
 
-const std::string kSamplePassword = "Qa-Viewer-12";
 
 // Opens `path` and checks that its bytes are the same afterwards, whether the
 // open succeeded or not.
@@ -213,18 +219,12 @@ TEST_P(JetPassword, OpensOnlyWithTheStoredPasswordIfThereIsOne) {
         EXPECT_NO_THROW(openUnchanged(path, c.given));
         return;
     }
-    try {
-        openUnchanged(path, c.given);
-        ADD_FAILURE() << "opened with a wrong password";
-    } catch (const EJetError& e) {
-        const std::string message = e.what();
-        EXPECT_NE(message.find(path), std::string::npos) << message;
-        EXPECT_NE(message.find("DatabasePassword setting does not match"), std::string::npos) << message;
-        if (*c.given) {
-            EXPECT_EQ(message.find(c.given), std::string::npos) << "echoes the given password";
-        }
-        EXPECT_EQ(message.find(kSamplePassword), std::string::npos) << "echoes the stored password";
-    }
+    // The message names the file and the setting, and echoes neither password.
+    const testing::Matcher<std::string> notTheGivenPassword =
+        *c.given ? testing::Matcher<std::string>(Not(HasSubstr(c.given))) : testing::Matcher<std::string>(testing::_);
+    EXPECT_THAT([&] { openUnchanged(path, c.given); },
+                ThrowsMessage<EJetError>(AllOf(HasSubstr(path), HasSubstr("DatabasePassword setting does not match"),
+                                               notTheGivenPassword, Not(HasSubstr(kSamplePassword)))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -280,30 +280,28 @@ TEST(JetPassword, ReadsJet3AndNonAsciiPasswords) {
 
 TEST(JetOpen, NamesAMissingTableOrField) {
     const std::string path = jetData("sample.mdb");
-    try {
-        openUnchanged(path, kSamplePassword, tables({"t_Tasks", "t_Missing"}));
-        ADD_FAILURE() << "opened without the table";
-    } catch (const EJetError& e) {
-        EXPECT_NE(std::string(e.what()).find("no table \"t_Missing\""), std::string::npos) << e.what();
-    }
+    EXPECT_THAT([&] { openUnchanged(path, kSamplePassword, tables({"t_Tasks", "t_Missing"})); },
+                ThrowsMessage<EJetError>(HasSubstr("no table \"t_Missing\"")));
 
     const JetSnapshot snapshot = openUnchanged(path, kSamplePassword, tables({"t_tasks"}));  // names ignore case
-    EXPECT_NO_THROW(requireFields(snapshot, "t_Tasks", {"Id", "htmlcontcmpr", "HtmlImgCont"}, path));
-    try {
-        requireFields(snapshot, "t_Tasks", {"Id", "TaskID"}, path);
-        ADD_FAILURE() << "accepted a missing field";
-    } catch (const EJetError& e) {
-        EXPECT_NE(std::string(e.what()).find("\"t_Tasks\" in \"" + path + "\" has no field \"TaskID\""),
-                  std::string::npos)
-            << e.what();
-    }
+    ASSERT_NE(snapshot.findTable("t_Tasks"), nullptr);
+    EXPECT_GE(snapshot.findTable("T_TASKS")->columnIndex("htmlcontcmpr"), 0);
+    EXPECT_LT(snapshot.findTable("t_Tasks")->columnIndex("TaskID"), 0);
 }
 
+// The rule the viewer chooses the Jet engine by, applied to the start of each file.
 TEST(JetOpen, RecognisesJetFilesByContent) {
-    EXPECT_TRUE(looksLikeJetFile(jetData("sample.mdb")));
-    EXPECT_TRUE(looksLikeJetFile(jetData("V1997_no-password.mdb")));
-    EXPECT_FALSE(looksLikeJetFile(jetData("sample.sqlite")));
-    EXPECT_FALSE(looksLikeJetFile(jetData("no-such-file.mdb")));
+    auto kindOf = [](const std::string& start) {
+        return jetFileKind(reinterpret_cast<const uint8_t*>(start.data()), start.size());
+    };
+    const std::string jet = readBytes(jetData("sample.mdb")).substr(0, 32);
+    EXPECT_EQ(kindOf(jet), JetFileKind::Jet);
+    EXPECT_EQ(kindOf(readBytes(jetData("V1997_no-password.mdb")).substr(0, 32)), JetFileKind::Jet);
+    EXPECT_EQ(kindOf(readBytes(jetData("sample.sqlite")).substr(0, 32)), JetFileKind::Other);
+    std::string ace = jet;
+    ace.replace(4, 15, "Standard ACE DB");
+    EXPECT_EQ(kindOf(ace), JetFileKind::Ace);
+    EXPECT_EQ(kindOf(jet.substr(0, 19)), JetFileKind::Other);  // cut inside the signature
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ public:
     // The certificate the server presents, for sslrootcert.
     QString certificate() const { return FDir + QStringLiteral("/server.crt"); }
     int port() const { return FPort; }
+    // The cluster's own directory, which the server may read and write.
+    QString directory() const { return FDir; }
 
     // Runs SQL as the superuser (several statements allowed).
     void sql(const QString& statements, const QString& database = QStringLiteral("postgres")) const;

@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 
 #include <QAbstractItemModelTester>
+#include <QTableView>
 #include <QToolButton>
 
 using namespace testing;
@@ -269,6 +270,34 @@ private slots:
         QCOMPARE(model.rowCount(), 6);
         QCOMPARE(model.headerData(3, Qt::Vertical).toString(), TableModel::insertMark());
         QCOMPARE(model.data(model.index(4, 1)).toString(), QString("changed"));
+    }
+
+    // Five rows with 5 MB captions: a grid cell shows the first few hundred
+    // characters, editing gets the whole text. Painting the grid over them
+    // once froze the window for about 24 s.
+    void longTextsShownShortened()
+    {
+        const QString longText = QString("0123456789").repeated(500000);
+        QVector<RowValues> rows;
+        for (int i = 1; i <= 5; ++i)
+            rows << RowValues{qlonglong(i), QString::number(i) + longText};
+        Table table;
+        TableModel model(table);
+        table.open(std::make_unique<MemoryStore>(
+            "t_Long", QVector<FieldInfo>{{"Id", FieldKind::Integer}, {"Caption", FieldKind::Text}}, rows, false));
+        const QString shown = model.data(model.index(2, 1)).toString();
+        QCOMPARE(shown.size(), TableModel::DisplayedTextLength + 1);
+        QVERIFY(shown.startsWith("3012345678") && shown.endsWith(QChar(0x2026)));
+        QCOMPARE(model.data(model.index(2, 1), Qt::EditRole).toString(), QString::number(3) + longText);
+        QCOMPARE(model.data(model.index(0, 0)).toLongLong(), 1);  // short values as they are
+
+        // A grid over them paints (the time is the benchmark's, not the test's).
+        QTableView grid;
+        grid.setModel(&model);
+        grid.resize(400, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        grid.grab();
     }
 
     // A read-only table: nothing editable in the grid, the navigator's editing

@@ -14,8 +14,11 @@
 #include "VecFile.h"
 
 #include <QFile>
+#include <QMessageBox>
+#include <QTimer>
 #include <QToolButton>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace testing;
@@ -189,17 +192,51 @@ private slots:
             QTRY_COMPARE(form().DBGrid2->currentIndex().row(), answers - 1);
     }
 
-    // A mouse click selects a task without showing it.
-    void mouseSelectionDoesNotDisplay()
+    // Every change of the current task shows it, once: by mouse as by key.
+    void selectionShowsTaskOnce_data()
     {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("mouse click") << "mouse";
+        QTest::newRow("arrow key") << "key";
+        QTest::newRow("held arrow key") << "held key";
+    }
+
+    void selectionShowsTaskOnce()
+    {
+        QFETCH(QString, how);
         form().show();
         QVERIFY(QTest::qWaitForWindowExposed(&form()));
-        const QRect cell = form().DBGrid1->visualRect(form().DataSource1->index(4, 0));
-        QTest::mouseClick(form().DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+        form().DBGrid1->setFocus();
+        // Each display narrows the answers once.
+        QSignalSpy displays(form().ADOTable1, &Table::reset);
+        if (how == "mouse") {
+            const QRect cell = form().DBGrid1->visualRect(form().DataSource1->index(4, 0));
+            QTest::mouseClick(form().DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+        } else {
+            form().ADOTable2->moveTo(3);
+            QCoreApplication::processEvents();  // a move by code shows the task too
+            displays.clear();
+            QTest::keyPress(form().DBGrid1, Qt::Key_Down);
+            // While the key is down the event loop turns; the release shows it.
+            QTest::qWait(how == "held key" ? 100 : 0);
+            QCOMPARE(displays.count(), 0);
+            QTest::keyRelease(form().DBGrid1, Qt::Key_Down);
+        }
+        QTest::qWait(50);
         QCOMPARE(form().ADOTable2->currentRow(), 4);
+        QCOMPARE(displays.count(), 1);
+        QCOMPARE(readFile(page("ques.htm")), readFile(expectedPage(5, "ques")));
+        QCOMPARE(readFile(page("ans.htm")), readFile(expectedPage(5, "ans")));
+        QCOMPARE(form().WB1->shownFile(), page("ques.htm"));
+        QVERIFY(FOpen->errors.isEmpty());
+    }
+
+    // The window shows no page before the first selection.
+    void nothingShownAtStart()
+    {
+        QTest::qWait(50);
         QVERIFY(!QFile::exists(page("ques.htm")));
-        QVERIFY(form().WB1->shownFile().isEmpty());
-        QCOMPARE(form().DataSource2->rowCount(), 13);
+        QVERIFY(form().WB1->shownFile().isEmpty() && form().WB2->shownFile().isEmpty());
     }
 
     // Refresh and a declined deletion show the then-current task again.
@@ -221,23 +258,75 @@ private slots:
         QCOMPARE(readFile(page("ans.htm")), readFile(expectedPage(6, "ans")));
     }
 
-    // A new row has no Id yet: an empty question page, then the filter is
-    // refused and the answers pane keeps its page.
+    // A new row has no Id yet and so no answers: empty pages, no error; the
+    // answers stay narrowed as they were.
     void newUnsavedTask()
     {
         showTask(0);
-        const QByteArray answersBefore = readFile(page("ans.htm"));
-        QCOMPARE(answersBefore, readFile(expectedPage(1, "ans")));
-        const QString answersUrl = form().WB2->shownFile();
-
+        QCOMPARE(readFile(page("ans.htm")), readFile(expectedPage(1, "ans")));
         click(NavigateButton::Insert);
-        QCOMPARE(FOpen->errors.size(), 1);
-        QVERIFY2(FOpen->errors[0].contains("\"TaskID=\""), qPrintable(FOpen->errors[0]));
+        QVERIFY2(FOpen->errors.isEmpty(), qPrintable(FOpen->errors.join('\n')));
         QCOMPARE(readFile(page("ques.htm")), QByteArray());
+        QCOMPARE(readFile(page("ans.htm")), QByteArray());
         QCOMPARE(form().WB1->shownFile(), page("ques.htm"));
-        QCOMPARE(form().WB2->shownFile(), answersUrl);
-        QCOMPARE(readFile(page("ans.htm")), answersBefore);
+        QCOMPARE(form().WB2->shownFile(), page("ans.htm"));
         QCOMPARE(form().ADOTable1->filterText(), QString("TaskID=1"));
+    }
+
+    // Keys in an empty tasks grid: no task, empty pages, no error.
+    void keysInEmptyTasksGrid()
+    {
+        FOpen.reset();
+        execute(FFile, "DELETE FROM t_Tasks");
+        FOpen = openForm(FFile, FPages);
+        form().DBGrid1->setFocus();
+        for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_Return})
+            QTest::keyClick(form().DBGrid1, key);
+        QVERIFY2(FOpen->errors.isEmpty(), qPrintable(FOpen->errors.join('\n')));
+        QCOMPARE(readFile(page("ques.htm")), QByteArray());
+        QCOMPARE(readFile(page("ans.htm")), QByteArray());
+        QCOMPARE(form().WB2->shownFile(), page("ans.htm"));
+        QCOMPARE(form().DataSource2->rowCount(), 13);
+    }
+
+    // An error box dismissed with Enter or Esc does not come back: the key's
+    // release reaches the grid, but its press did not happen there.
+    void dismissedErrorBoxStaysAway_data()
+    {
+        QTest::addColumn<int>("dismissKey");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Esc") << int(Qt::Key_Escape);
+    }
+
+    void dismissedErrorBoxStaysAway()
+    {
+        QFETCH(int, dismissKey);
+        const auto key = Qt::Key(dismissKey);
+        form().setPageDirectory(FDir.filePath("missing"));
+        int boxes = 0;
+        // A real modal box, dismissed by a key pressed in its window.
+        form().setErrorReporter([&](const QString& message) {
+            ++boxes;
+            QMessageBox box(QMessageBox::Critical, "Form1", message, QMessageBox::Ok, &form());
+            QTimer::singleShot(100, &box, [&] { QTest::keyPress(box.windowHandle(), key); });
+            box.exec();
+        });
+        form().show();
+        QVERIFY(QTest::qWaitForWindowActive(&form()));
+        form().DBGrid1->setFocus();
+        QTest::keyClick(form().windowHandle(), Qt::Key_Down);
+        QCOMPARE(boxes, 1);
+        // The window manager's part: the window is active again, the grid has the focus.
+        form().activateWindow();
+        QTRY_VERIFY(form().isActiveWindow());
+        QTRY_COMPARE(QApplication::focusWidget(), form().DBGrid1);
+        // The release of the key that closed the box goes to the grid.
+        QTest::keyRelease(form().windowHandle(), key);
+        QTest::qWait(50);
+        QCOMPARE(boxes, 1);
+        // A key pressed and released in the grid still shows the task.
+        QTest::keyClick(form().windowHandle(), Qt::Key_Up);
+        QCOMPARE(boxes, 2);
     }
 
     // A page file that cannot be written is an error naming it and why; its
@@ -273,11 +362,18 @@ private slots:
             if (access(qPrintable(bad), W_OK) == 0)
                 QSKIP("this user may write into any directory (root)");
         } else if (setup.endsWith(" full")) {
-            QVERIFY(QFile::link("/dev/full", QDir(bad).filePath(setup.section(' ', 0, 0))));
+            // One page of room: task 6's question fits, its answers do not;
+            // taken up beforehand, not even the question fits.
+            if (mount("tmpfs", qPrintable(bad), "tmpfs", 0, "size=4k,mode=0700") != 0)
+                QSKIP("cannot mount a small file system here (needs root)");
+            if (setup == "ques.htm full")
+                writeFile(QDir(bad).filePath("filler"), QByteArray(4096, 'x'));
         }
         form().setPageDirectory(bad);
 
         click(NavigateButton::Next);  // task 6, which has a question and answers
+        if (setup.endsWith(" full"))
+            umount2(qPrintable(bad), MNT_DETACH);
         QFile::setPermissions(bad, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(FOpen->errors.size(), 1);
         const QString message = FOpen->errors[0];
@@ -291,8 +387,8 @@ private slots:
         QCOMPARE(form().WB2->shownFile(), goodAnswers);
     }
 
-    // A task table without "HtmlImgCont": the question page is emptied, then the
-    // display stops with an error naming the field; no pane is repointed.
+    // A task table without "HtmlImgCont": the display stops with an error naming
+    // the field; the question page is not replaced and no pane is repointed.
     void taskRowWithoutImageField()
     {
         FOpen.reset();
@@ -302,7 +398,7 @@ private slots:
         click(NavigateButton::Next);
         QCOMPARE(FOpen->errors.size(), 1);
         QVERIFY2(FOpen->errors[0].contains("\"HtmlImgCont\""), qPrintable(FOpen->errors[0]));
-        QCOMPARE(readFile(page("ques.htm")), QByteArray());
+        QCOMPARE(readFile(page("ques.htm")), QByteArray("an earlier page"));
         QVERIFY(!QFile::exists(page("ans.htm")));
         QVERIFY(form().WB1->shownFile().isEmpty() && form().WB2->shownFile().isEmpty());
     }

@@ -326,6 +326,23 @@ private slots:
         QVERIFY(text.readAll().startsWith("# my viewer\n"));
     }
 
+    // A key given twice is read from its last line; remembering a value must
+    // not leave an older one behind that wins (found by fuzzing).
+    void rememberOverKeysGivenTwice()
+    {
+        World world;
+        world.writeSettings("ContentKeyPrefix=old one\nDatabasePassword=old\n# note\nContentKeyPrefix=old two\n"
+                            "DatabasePassword=\"older\"\n");
+        world.setEnvironment(settings::DatabaseVariable, copySample(world.dir));
+        rememberSettings(world.places.userFile, PrefixB, QStringLiteral("new password"));
+        const ViewerSettings again = readSettings(world.places);
+        QCOMPARE(again.contentKeyPrefix.value_or(QString()), PrefixB);
+        QCOMPARE(again.databasePassword.value_or(QString()), QStringLiteral("new password"));
+        QFile text(world.places.userFile);
+        QVERIFY(text.open(QIODevice::ReadOnly));
+        QVERIFY(text.readAll().contains("# note\n"));
+    }
+
     void dialogMasksAndChecks()
     {
         SecretsDialog dialog({true, true, "/somewhere/viewer.ini"});

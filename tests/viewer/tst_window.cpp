@@ -10,6 +10,7 @@
 #include "Unit1.h"
 
 #include <QAbstractItemModelTester>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QToolButton>
@@ -80,13 +81,18 @@ private:
     TForm1& form() { return *FOpen->form; }
 
     // Showing a new row (on the Insert click, on keys released while typing
-    // into it) refuses the answers filter: the row has no Id yet.
-    void expectNewRowFilterRefused()
+    // into it) gives empty pages and no error: the row has no content and no
+    // answers yet.
+    void expectEmptyPagesShown()
     {
-        QVERIFY(!FOpen->errors.isEmpty());
-        for (const QString& error : FOpen->errors)
-            QVERIFY2(error.contains("\"TaskID=\""), qPrintable(error));
-        FOpen->errors.clear();
+        QVERIFY2(FOpen->errors.isEmpty(), qPrintable(FOpen->errors.join('\n')));
+        for (const QString name : {"ques.htm", "ans.htm"}) {
+            QFile page(FDir.filePath(name));
+            QVERIFY2(page.exists(), qPrintable(name));
+            QCOMPARE(page.size(), 0);
+        }
+        QCOMPARE(form().WB1->shownFile(), FDir.filePath("ques.htm"));
+        QCOMPARE(form().WB2->shownFile(), FDir.filePath("ans.htm"));
     }
 
 private slots:
@@ -239,14 +245,14 @@ private slots:
     {
         form().ADOTable2->moveTo(1);
         click(form(), NavigateButton::Insert);
-        expectNewRowFilterRefused();
+        expectEmptyPagesShown();
         QCOMPARE(form().ADOTable2->state(), Table::State::Insert);
         QCOMPARE(form().DataSource1->rowCount(), 7);
         QCOMPARE(form().ADOTable2->currentRow(), 1);
         QVERIFY(form().DBNavigator2->button(NavigateButton::Post)->isEnabled());
         QVERIFY(!form().DBNavigator2->button(NavigateButton::Edit)->isEnabled());
         typeIntoCell(form(), 1, 0, "42");
-        expectNewRowFilterRefused();
+        expectEmptyPagesShown();
         typeIntoCell(form(), 1, 1, "new task");
         click(form(), NavigateButton::Post);
         QCOMPARE(form().ADOTable2->state(), Table::State::Browse);
@@ -261,7 +267,7 @@ private slots:
         form().ADOTable2->moveTo(1);
         click(form(), NavigateButton::Insert);
         typeIntoCell(form(), 1, 1, "never kept");
-        expectNewRowFilterRefused();
+        expectEmptyPagesShown();
         click(form(), NavigateButton::Cancel);
         QCOMPARE(form().DataSource1->rowCount(), 6);
         QCOMPARE(currentTaskId(form()), 2);
@@ -304,14 +310,15 @@ private slots:
                  QString("typed in place"));
     }
 
-    // Every key released in the grid or its cell editor is reported once; a
-    // mouse click is not.
+    // Every key pressed and released in the grid or its cell editor is reported
+    // once; a release alone is not, nor is a mouse click.
     void keyReleases()
     {
         QSignalSpy released(form().DBGrid1, &DataGrid::keyReleased);
         form().DBGrid1->setFocus();
         QTest::keyClick(form().DBGrid1, Qt::Key_Down);
-        QTest::keyRelease(form().DBGrid1, Qt::Key_Shift);
+        QTest::keyClick(form().DBGrid1, Qt::Key_Shift);
+        QTest::keyRelease(form().DBGrid1, Qt::Key_Return);  // pressed elsewhere
         QTest::keyClick(form().DBGrid1, Qt::Key_PageDown);
         QCOMPARE(released.count(), 3);
         QCOMPARE(released.at(0).at(0).toInt(), int(Qt::Key_Down));

@@ -1,11 +1,19 @@
 #pragma once
 // Database: an open database file of some engine, the source of its tables.
 
+#include "DataError.h"
 #include "RowStore.h"
 
 #include <QStringList>
 
 #include <memory>
+
+// Whether a table has an index that answers "field = n" filters.
+enum class IndexState {
+    Unknown,     // the engine cannot tell
+    Missing,
+    Present,
+};
 
 class Database {
 public:
@@ -18,10 +26,35 @@ public:
     // The table of that name; throws DataError naming the table and the file
     // when there is none. The store must not outlive the Database.
     virtual std::unique_ptr<RowStore> openTable(const QString& name) = 0;
-    // The names of the database's own tables (no system tables), for tools
-    // that copy or list a whole database.
-    virtual QStringList tableNames() = 0;
 
     // Ends the connection. Stores opened from it may only be destroyed afterwards.
     virtual void close() = 0;
+
+    // For a summary of the file: its tables (empty when the engine cannot list
+    // them) and whether a table has an index on a field.
+    virtual QStringList tableNames() { return {}; }
+    virtual IndexState indexOn(const QString& table, const QString& field)
+    {
+        Q_UNUSED(table);
+        Q_UNUSED(field);
+        return IndexState::Unknown;
+    }
+
+    // All-or-nothing writes. Changes made through the stores between
+    // beginTransaction() and commitTransaction() are kept together or not at
+    // all: rollbackTransaction(), or the connection ending without a commit
+    // (the program killed included), leaves the data as it was. Transactions do
+    // not nest. Each throws DataError naming the database on failure; a failed
+    // commit leaves the transaction open, to be rolled back. An engine that
+    // cannot write refuses at the start. Transaction.h holds the scoped form.
+    virtual void beginTransaction() { refuseChanges(); }
+    virtual void commitTransaction() { refuseChanges(); }
+    virtual void rollbackTransaction() { refuseChanges(); }
+
+protected:
+    [[noreturn]] void refuseChanges() const
+    {
+        throw DataError(QStringLiteral("The %1 database %2 is read-only: it cannot be changed")
+                            .arg(engineName(), filePath()));
+    }
 };

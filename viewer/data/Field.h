@@ -17,6 +17,8 @@ public:
     bool isBlob() const { return kind() == FieldKind::Blob; }
 
     bool isNull() const;
+    // The value as the table holds it (a null QVariant for NULL).
+    QVariant value() const;
     // Null gives 0; a value outside the 32-bit range or text that is not a
     // decimal integer throws DataError naming the field.
     int32_t asInteger() const;
@@ -28,8 +30,6 @@ public:
     QByteArray blobBytes() const;
 
 private:
-    QVariant value() const;
-
     Table* FTable;
     int FColumn;
 };

@@ -8,7 +8,9 @@
 
 #include "FieldInfo.h"
 #include "RowFilter.h"
+#include "RowScan.h"
 
+#include <memory>
 #include <optional>
 
 class RowStore {
@@ -57,4 +59,11 @@ public:
         (void)asRead;
         deleteRow(key);
     }
+
+    // Bulk reading. The fields at these columns of every row that passes
+    // `filter`, in table order. The default reads through keys() and rows() in
+    // batches; an engine that can stream rows more cheaply overrides it.
+    virtual std::unique_ptr<RowScan> scan(const QVector<int>& columns, const RowFilter& filter);
+    // The number of rows in the table. The default counts the keys.
+    virtual int64_t rowCount();
 };

@@ -76,6 +76,14 @@ QVariant TableModel::data(const QModelIndex& index, int role) const
                                        : QVariant();
     if (role == Qt::EditRole)
         return value.isNull() ? QString() : value.toString();
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        if (text.size() > DisplayedTextLength) {
+            // Never half of a surrogate pair.
+            const int length = DisplayedTextLength - (text[DisplayedTextLength - 1].isHighSurrogate() ? 1 : 0);
+            return QString(text.left(length) + QChar(0x2026));
+        }
+    }
     return value;
 }
 

@@ -2,8 +2,10 @@
 // TableModel: a Table as an item model for the grids (the window's data sources).
 // Every field is a column in field order; the vertical header marks the current
 // row (browse, edit or insert). Blob fields show "(BLOB)", or "(blob)" when
-// null, and are not edited in place. Cells are editable unless the table is
-// read-only; an edited cell puts the row into Edit.
+// null, and are not edited in place. A long text shows only its first
+// DisplayedTextLength characters (laying out megabytes of text for one cell
+// froze the window); editing gets the whole value. Cells are editable unless
+// the table is read-only; an edited cell puts the row into Edit.
 
 #include "Table.h"
 
@@ -12,6 +14,8 @@
 class TableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    static constexpr int DisplayedTextLength = 300;
+
     explicit TableModel(Table& table, QObject* parent = nullptr);
 
     Table& table() const { return *FTable; }

@@ -144,6 +144,10 @@ void PgLink::ensureConnected()
         throw DataError(QStringLiteral("The connection to %1 is closed").arg(FShownLocation));
     if (PQstatus(FConn) == CONNECTION_OK)
         return;
+    if (FInTransaction)
+        throw DataError(QStringLiteral("The connection to %1 was lost during a transaction, whose changes were not "
+                                       "kept; roll it back to go on")
+                            .arg(FShownLocation));
     PQreset(FConn);
     if (PQstatus(FConn) != CONNECTION_OK)
         failConnect(QStringLiteral("Cannot reconnect to"));
@@ -192,7 +196,7 @@ PgResult PgLink::exec(const QString& sql, const QVector<PgParam>& params, Retry 
             return PgResult(result);
         // A read that met a connection the server had dropped (a restart) is
         // simply run again on a new one.
-        if (retry == Retry::ReadOnly && attempt == 0 && PQstatus(FConn) == CONNECTION_BAD) {
+        if (retry == Retry::ReadOnly && attempt == 0 && !FInTransaction && PQstatus(FConn) == CONNECTION_BAD) {
             PQclear(result);
             ensureConnected();
             continue;
@@ -209,6 +213,37 @@ void PgLink::execScript(const QString& sql)
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         failStatement(result);
     PQclear(result);
+}
+
+void PgLink::begin()
+{
+    if (FInTransaction)
+        throw DataError(QStringLiteral("%1: a transaction is already open").arg(FShownLocation));
+    execScript(QStringLiteral("BEGIN"));
+    FInTransaction = true;
+}
+
+void PgLink::commit()
+{
+    ensureConnected();
+    pg_result* result = PQexec(FConn, "COMMIT");
+    if (!result || PQresultStatus(result) != PGRES_COMMAND_OK)
+        failStatement(result);
+    // A transaction that had failed answers COMMIT with ROLLBACK.
+    const bool committed = qstrcmp(PQcmdStatus(result), "COMMIT") == 0;
+    PQclear(result);
+    if (!committed)
+        throw DataError(QStringLiteral("%1: the transaction had failed and was rolled back; nothing of it was kept")
+                            .arg(FShownLocation));
+    FInTransaction = false;
+}
+
+void PgLink::rollback()
+{
+    const bool connected = FConn && PQstatus(FConn) == CONNECTION_OK;
+    FInTransaction = false;
+    if (connected)
+        execScript(QStringLiteral("ROLLBACK"));
 }
 
 void PgLink::copyIn(const QString& sql)

@@ -92,6 +92,15 @@ public:
     // Ends the connection for good; later calls throw.
     void close();
 
+    // A transaction: while one is open a lost connection is not replaced (its
+    // changes are gone with it): every call throws until rollback().
+    void begin();
+    // Throws DataError when the server did not commit (the transaction had
+    // failed); the transaction then counts as open until rollback().
+    void commit();
+    void rollback();
+    bool inTransaction() const { return FInTransaction; }
+
     pg_conn* raw() const { return FConn; }
 
 private:
@@ -102,6 +111,7 @@ private:
     pg_conn* FConn = nullptr;
     QString FShownLocation;
     int FStatementTimeoutMs;
+    bool FInTransaction = false;
     QString FLastSqlState;
 };
 

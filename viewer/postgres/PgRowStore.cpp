@@ -251,6 +251,13 @@ void PgRowStore::failConflict(RowKey key, const char* action)
              .arg(what, QLatin1String(action)));
 }
 
+int64_t PgRowStore::rowCount()
+{
+    const PgResult result =
+        FLink.exec(QStringLiteral("SELECT count(*) FROM %1").arg(FQualifiedName), {}, PgLink::Retry::ReadOnly);
+    return result.bytes(0, 0).toLongLong();
+}
+
 RowKey PgRowStore::updateRow(RowKey key, const RowValues& values, const QVector<bool>& changed)
 {
     return update(key, nullptr, values, changed);

@@ -1,8 +1,14 @@
 // A program that uses the components the way an outside caller would: only the
-// public headers and the library target. Deciphers a page and checks its digest.
+// installed public headers and the qel::crypto target. Deciphers a page and checks
+// a digest.
 
 #include <QELblowfish.h>
 #include <QELmd5.h>
+
+// The library's own headers stay out of the installed package.
+#if __has_include(<QELblowfish_tables.h>) || __has_include(<QELconst.h>)
+#error "a private header of the component library is visible to callers"
+#endif
 
 #include <cstdio>
 #include <cstring>

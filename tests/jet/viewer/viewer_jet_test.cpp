@@ -1,6 +1,7 @@
 // The viewer's Jet engine: recognising and opening a Jet file, and its tables
 // served to the data layer's Table (cursor, end flag, filter, read-only).
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -15,9 +16,13 @@
 #include "JetValueConversion.h"
 #include "Table.h"
 
+using testing::AllOf;
+using testing::HasSubstr;
+using testing::Not;
+using testing::ThrowsMessage;
+
 namespace {
 
-const QString kSamplePassword = QStringLiteral("Qa-Viewer-12");
 
 QString dataPath(const char* name) {
     return QString::fromStdString(jetData(name));
@@ -29,7 +34,7 @@ QByteArray headOf(const QString& path) {
 }
 
 std::unique_ptr<Database> openSample() {
-    return jetDatabaseEngine().open(dataPath("sample.mdb"), kSamplePassword);
+    return jetDatabaseEngine().open(dataPath("sample.mdb"), QString::fromStdString(kSamplePassword));
 }
 
 // The Id field of every row, moving with first() and next() until the end flag.
@@ -58,24 +63,15 @@ TEST(JetEngine, RecognisesJetFilesAndTellsWhichNeedAPassword) {
 }
 
 TEST(JetEngine, RefusesAWrongPasswordWithoutEchoingIt) {
-    try {
-        jetDatabaseEngine().open(dataPath("sample.mdb"), QStringLiteral("Not-The-One-9"));
-        ADD_FAILURE() << "opened with a wrong password";
-    } catch (const DataError& e) {
-        EXPECT_TRUE(e.text().contains(dataPath("sample.mdb"))) << e.what();
-        EXPECT_FALSE(e.text().contains(QStringLiteral("Not-The-One-9"))) << e.what();
-        EXPECT_FALSE(e.text().contains(kSamplePassword)) << e.what();
-    }
+    EXPECT_THAT([] { jetDatabaseEngine().open(dataPath("sample.mdb"), QStringLiteral("Not-The-One-9")); },
+                ThrowsMessage<DataError>(AllOf(HasSubstr(dataPath("sample.mdb").toStdString()),
+                                               Not(HasSubstr("Not-The-One-9")), Not(HasSubstr(kSamplePassword)))));
 }
 
 TEST(JetEngine, NamesAMissingTable) {
     const auto db = openSample();
-    try {
-        db->openTable(QStringLiteral("t_Questions"));
-        ADD_FAILURE() << "opened a missing table";
-    } catch (const DataError& e) {
-        EXPECT_TRUE(e.text().contains(QStringLiteral("no table \"t_Questions\""))) << e.what();
-    }
+    EXPECT_THAT([&] { db->openTable(QStringLiteral("t_Questions")); },
+                ThrowsMessage<DataError>(HasSubstr("no table \"t_Questions\"")));
 }
 
 TEST(JetTable, MovesThroughRowsAndFiltersInTableOrder) {

@@ -1,21 +1,18 @@
 #include "SqliteDatabase.h"
 
 #include "DataError.h"
-#include "SqliteNames.h"
 #include "SqliteRowStore.h"
 
 #include <QAtomicInt>
-#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QVariant>
 
 namespace {
 
-// The filter the window sets on every display: answers by their task.
-const QString AnswersTable = QStringLiteral("t_Answers");
-const QString AnswersTaskField = QStringLiteral("TaskID");
 constexpr qint64 MappedBytes = qint64(1) << 32;
 
 QString newConnectionName()
@@ -33,6 +30,32 @@ bool isReadOnlyFile(const QString& path)
     return !info.isWritable() || !(info.permissions() & anyWrite);
 }
 
+bool isWalFile(const QString& path)
+{
+    // The file format's read and write version bytes are both 2 in WAL mode.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(20);
+    return header.size() == 20 && header[18] == 2 && header[19] == 2;
+}
+
+// How a read-only file is named to SQLite. Reading a WAL-mode file normally
+// creates its "-wal" and "-shm" files beside it, which fails on a read-only
+// location and changes the directory elsewhere. Without pending changes in a
+// "-wal" file, nothing else can be writing it, so it is read as an immutable
+// file: no side files, no locks. With pending changes those must be read, and
+// SQLite's ordinary read-only mode does so.
+// The name is absolute, so that SQLite never takes a plain name for a URI.
+QString readOnlyName(const QString& path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (!isWalFile(path) || QFileInfo(path + QStringLiteral("-wal")).size() > 0)
+        return absolute;
+    const QByteArray encoded = QUrl::toPercentEncoding(absolute, "/");
+    return QStringLiteral("file:%1?mode=ro&immutable=1").arg(QString::fromLatin1(encoded));
+}
+
 // The first value of a query's first row; an invalid QVariant when there is none.
 QVariant firstValue(QSqlDatabase db, const QString& sql, const QVariantList& bound)
 {
@@ -47,50 +70,33 @@ QVariant firstValue(QSqlDatabase db, const QString& sql, const QVariantList& bou
     return query.value(0);
 }
 
-// Gives the answers table an index on TaskID when no index starts with that
-// column, so that a task's answers are found without reading the whole table.
-// Files of earlier versions have none. This is done once per file; it reads
-// every answer, which takes a few seconds on a million rows. A failure (file
-// locked, directory not writable, disk full) leaves the file as it was, and
-// filtering then works without the index.
-void ensureTaskIndex(QSqlDatabase db, const QString& path)
+// The table's name as the file spells it, or an empty text.
+QString storedTableName(QSqlDatabase db, const QString& table)
 {
-    const QString table = firstValue(db,
-                                     QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                                    "AND name = ? COLLATE NOCASE"),
-                                     {AnswersTable})
-                              .toString();
-    if (table.isEmpty())
-        return;
-    const QString column = firstValue(db,
-                                      QStringLiteral("SELECT name FROM pragma_table_info(?) "
-                                                     "WHERE name = ? COLLATE NOCASE"),
-                                      {table, AnswersTaskField})
-                               .toString();
-    if (column.isEmpty())
-        return;
-    // A partial index answers only some filters, so it does not count.
-    const QVariant existing = firstValue(db,
-                                         QStringLiteral("SELECT list.name FROM pragma_index_list(?) AS list, "
-                                                        "pragma_index_info(list.name) AS info "
-                                                        "WHERE list.partial = 0 AND info.seqno = 0 "
-                                                        "AND info.name = ? COLLATE NOCASE"),
-                                         {table, column});
-    if (existing.isValid())
-        return;
+    return firstValue(db,
+                      QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+                      {table})
+        .toString();
+}
 
-    qInfo("Indexing the answers of %s by task, once for this file...", qPrintable(path));
-    QElapsedTimer timer;
-    timer.start();
-    QSqlQuery create(db);
-    const QString sql = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(%3)")
-                            .arg(sqliteQuoted(table + '_' + column), sqliteQuoted(table), sqliteQuoted(column));
-    if (!create.exec(sql)) {
-        qWarning("Cannot index the answers of %s by task (%s); tasks are shown without the index",
-                 qPrintable(path), qPrintable(create.lastError().text()));
-        return;
-    }
-    qInfo("Indexed in %.1f s", double(timer.elapsed()) / 1000);
+QString storedColumnName(QSqlDatabase db, const QString& table, const QString& column)
+{
+    return firstValue(db, QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE"),
+                      {table, column})
+        .toString();
+}
+
+// Whether an index starts with the column. A partial index answers only some
+// filters, so it does not count.
+bool hasIndexStartingWith(QSqlDatabase db, const QString& table, const QString& column)
+{
+    return firstValue(db,
+                      QStringLiteral("SELECT list.name FROM pragma_index_list(?) AS list, "
+                                     "pragma_index_info(list.name) AS info "
+                                     "WHERE list.partial = 0 AND info.seqno = 0 "
+                                     "AND info.name = ? COLLATE NOCASE"),
+                      {table, column})
+        .isValid();
 }
 
 }  // namespace
@@ -100,9 +106,9 @@ SqliteDatabase::SqliteDatabase(const QString& path) : FPath(path), FConnectionNa
     FReadOnly = isReadOnlyFile(path);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FConnectionName);
-        db.setDatabaseName(path);
+        db.setDatabaseName(FReadOnly ? readOnlyName(path) : path);
         if (FReadOnly)
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
         // Reading the schema makes a damaged or foreign file fail here, not later.
         QString failure;
         if (!db.open()) {
@@ -124,8 +130,7 @@ SqliteDatabase::SqliteDatabase(const QString& path) : FPath(path), FConnectionNa
         // The price: an I/O error while reading a mapped page ends the program
         // with a signal instead of an error message.
         QSqlQuery(db).exec(QStringLiteral("PRAGMA mmap_size = %1").arg(MappedBytes));
-        if (!FReadOnly)
-            ensureTaskIndex(db, path);
+        FStatements = std::make_shared<SqliteStatements>(db);
     }
 }
 
@@ -137,6 +142,10 @@ SqliteDatabase::~SqliteDatabase()
 
 void SqliteDatabase::close()
 {
+    // SQLite's own statements first: a connection with statements left open
+    // cannot close.
+    if (FStatements)
+        FStatements->finalizeAll();
     QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
     if (db.isOpen())
         db.close();
@@ -147,20 +156,52 @@ std::unique_ptr<RowStore> SqliteDatabase::openTable(const QString& name)
     QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
     if (!db.isOpen())
         throw DataError(QStringLiteral("The database %1 is closed").arg(FPath));
-    return std::make_unique<SqliteRowStore>(db, name, FPath, FReadOnly);
+    return std::make_unique<SqliteRowStore>(db, FStatements, name, FPath, FReadOnly);
 }
 
 QStringList SqliteDatabase::tableNames()
 {
-    QSqlQuery query(QSqlDatabase::database(FConnectionName, false));
-    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                   "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid")))
-        throw DataError(QStringLiteral("Cannot list the tables of %1: %2").arg(FPath, query.lastError().text()));
+    QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
+    QSqlQuery query(db);
     QStringList names;
-    while (query.next())
-        names << query.value(0).toString();
+    if (query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                  "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name")))
+        while (query.next())
+            names << query.value(0).toString();
     return names;
 }
+
+IndexState SqliteDatabase::indexOn(const QString& table, const QString& field)
+{
+    QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
+    const QString storedTable = storedTableName(db, table);
+    const QString storedColumn = storedTable.isEmpty() ? QString() : storedColumnName(db, storedTable, field);
+    if (storedColumn.isEmpty() || !hasIndexStartingWith(db, storedTable, storedColumn))
+        return IndexState::Missing;
+    return IndexState::Present;
+}
+
+void SqliteDatabase::execute(const QString& sql, const char* what)
+{
+    QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
+    if (!db.isOpen())
+        throw DataError(QStringLiteral("The database %1 is closed").arg(FPath));
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        throw DataError(QStringLiteral("Cannot %1 a transaction on %2: %3")
+                            .arg(QLatin1String(what), FPath, query.lastError().text()));
+}
+
+void SqliteDatabase::beginTransaction()
+{
+    if (FReadOnly)
+        refuseChanges();
+    execute(QStringLiteral("BEGIN IMMEDIATE"), "begin");
+}
+
+void SqliteDatabase::commitTransaction() { execute(QStringLiteral("COMMIT"), "commit"); }
+
+void SqliteDatabase::rollbackTransaction() { execute(QStringLiteral("ROLLBACK"), "roll back"); }
 
 DatabaseEngine SqliteDatabase::engine()
 {

@@ -1,16 +1,20 @@
 #pragma once
 // The embedded engine: an SQLite file through Qt SQL. SQLite files have no
 // password. A file the user may not write, or that has no write permission for
-// anyone, is opened read-only, and so are its tables.
+// anyone, is opened read-only, and so are its tables; opening it changes nothing
+// on the disk (a WAL-mode file gets no "-wal" or "-shm" files), so it can also
+// be read from a read-only location.
 //
-// Opening a writable file gives "t_Answers" an index on "TaskID" when no index
-// starts with that field, so that showing a task does not read every answer.
-// A read-only file is never changed: its answers are filtered without one.
+// Opening a file never changes it (no index is added): a filter on a field
+// without an index is answered from memory (see SqliteRowStore).
 
 #include "Database.h"
 #include "DatabaseEngine.h"
+#include "SqliteStatements.h"
 
 #include <QSqlDatabase>
+
+#include <memory>
 
 class SqliteDatabase : public Database {
 public:
@@ -21,13 +25,23 @@ public:
     QString engineName() const override { return QStringLiteral("SQLite"); }
     QString filePath() const override { return FPath; }
     std::unique_ptr<RowStore> openTable(const QString& name) override;
-    QStringList tableNames() override;
     void close() override;
+    QStringList tableNames() override;
+    IndexState indexOn(const QString& table, const QString& field) override;
+    // BEGIN IMMEDIATE: the file is reserved for this connection's writes from
+    // the start, so that no other writer can change rows between reading them
+    // and writing them back. Refused on a read-only file.
+    void beginTransaction() override;
+    void commitTransaction() override;
+    void rollbackTransaction() override;
 
     static DatabaseEngine engine();
 
 private:
+    void execute(const QString& sql, const char* what);
+
     QString FPath;
     QString FConnectionName;
     bool FReadOnly = false;
+    std::shared_ptr<SqliteStatements> FStatements;
 };

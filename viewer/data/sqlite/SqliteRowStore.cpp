@@ -2,10 +2,15 @@
 
 #include "DataError.h"
 #include "SqliteNames.h"
+#include "SqliteValueLookup.h"
+#include "SqliteRowScan.h"
 
 #include <QSqlError>
 #include <QStringList>
 #include <QVariant>
+
+#include <algorithm>
+#include <sqlite3.h>
 
 namespace {
 
@@ -26,6 +31,21 @@ FieldKind kindOfDeclaredType(const QString& declared)
     return FieldKind::Other;
 }
 
+// The names SQLite accepts for a table's rowid; a column of the same name hides
+// that one, so rows are addressed by the first name no column takes.
+QString unshadowedRowidName(const QVector<FieldInfo>& fields)
+{
+    for (const char* candidate : {"rowid", "_rowid_", "oid"}) {
+        const QString name = QString::fromLatin1(candidate);
+        const bool taken = std::any_of(fields.begin(), fields.end(), [&](const FieldInfo& field) {
+            return field.name.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (!taken)
+            return name;
+    }
+    return QString();
+}
+
 QString placeholders(int count)
 {
     QStringList marks;
@@ -35,8 +55,9 @@ QString placeholders(int count)
 
 }  // namespace
 
-SqliteRowStore::SqliteRowStore(QSqlDatabase db, const QString& table, const QString& filePath, bool readOnly)
-    : FDb(db), FFilePath(filePath), FReadOnly(readOnly)
+SqliteRowStore::SqliteRowStore(QSqlDatabase db, std::shared_ptr<SqliteStatements> statements, const QString& table,
+                               const QString& filePath, bool readOnly)
+    : FDb(db), FStatements(std::move(statements)), FFilePath(filePath), FReadOnly(readOnly)
 {
     QSqlQuery lookup(FDb);
     lookup.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
@@ -50,6 +71,8 @@ SqliteRowStore::SqliteRowStore(QSqlDatabase db, const QString& table, const QStr
     readFields();
 }
 
+SqliteRowStore::~SqliteRowStore() = default;
+
 void SqliteRowStore::readFields()
 {
     QSqlQuery info(FDb);
@@ -58,7 +81,7 @@ void SqliteRowStore::readFields()
     exec(info);
     int keyColumns = 0;
     int integerKey = -1;
-    QStringList columns{QStringLiteral("rowid")};
+    QStringList columns;
     while (info.next()) {
         const QString name = info.value(0).toString();
         const QString type = info.value(1).toString();
@@ -72,10 +95,14 @@ void SqliteRowStore::readFields()
     }
     if (keyColumns == 1)
         FRowidAlias = integerKey;
+    FRowid = unshadowedRowidName(FFields);
+    if (FRowid.isEmpty())
+        fail(QStringLiteral("its columns \"rowid\", \"_rowid_\" and \"oid\" hide the row numbers; rename one of them"));
+    columns.prepend(FRowid);
     FSelectList = columns.join(',');
 
     QSqlQuery rowid(FDb);
-    if (!rowid.exec(QStringLiteral("SELECT rowid FROM %1 LIMIT 0").arg(FQuotedName)))
+    if (!rowid.exec(QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(FRowid, FQuotedName)))
         fail(QStringLiteral("the table has no rowid (WITHOUT ROWID tables are not supported)"));
 }
 
@@ -114,17 +141,50 @@ QString SqliteRowStore::quotedField(const QString& field) const
     fail(QStringLiteral("no field \"%1\"").arg(field));
 }
 
+bool SqliteRowStore::hasIndexStartingWith(const QString& field)
+{
+    // A partial index answers only some filters, so it does not count.
+    QSqlQuery query(FDb);
+    query.prepare(QStringLiteral("SELECT 1 FROM pragma_index_list(?) AS list, pragma_index_info(list.name) AS info "
+                                 "WHERE list.partial = 0 AND info.seqno = 0 AND info.name = ? COLLATE NOCASE"));
+    query.addBindValue(FName);
+    query.addBindValue(field);
+    return query.exec() && query.next();
+}
+
+SqliteValueLookup* SqliteRowStore::lookupFor(const QString& field)
+{
+    const auto found = FLookups.find(field);
+    if (found != FLookups.end())
+        return found->second.get();
+    const bool rowid = FRowidAlias >= 0 && FFields[FRowidAlias].name.compare(field, Qt::CaseInsensitive) == 0;
+    std::unique_ptr<SqliteValueLookup> lookup;
+    if (!rowid && !hasIndexStartingWith(field))
+        lookup = std::make_unique<SqliteValueLookup>(FDb, FQuotedName, quotedField(field), FRowid);
+    return FLookups.emplace(field, std::move(lookup)).first->second.get();
+}
+
 QVector<RowKey> SqliteRowStore::keys(const RowFilter& filter, std::optional<RowKey> after, int limit)
 {
+    if (!filter.isEmpty()) {
+        if (SqliteValueLookup* lookup = lookupFor(filter.condition().field)) {
+            try {
+                const std::vector<RowKey> found = lookup->keys(filter.condition().value, after, limit);
+                return QVector<RowKey>(found.cbegin(), found.cend());
+            } catch (const DataError& e) {
+                fail(e.text());
+            }
+        }
+    }
     QStringList conditions;
     if (!filter.isEmpty())
         conditions << quotedField(filter.condition().field) + QStringLiteral(" = ?");
     if (after)
-        conditions << QStringLiteral("rowid > ?");
-    QString sql = QStringLiteral("SELECT rowid FROM ") + FQuotedName;
+        conditions << FRowid + QStringLiteral(" > ?");
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(FRowid, FQuotedName);
     if (!conditions.isEmpty())
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY rowid LIMIT ?");
+    sql += QStringLiteral(" ORDER BY %1 LIMIT ?").arg(FRowid);
 
     QSqlQuery& query = prepared(sql);
     if (!filter.isEmpty())
@@ -144,8 +204,8 @@ QVector<RowValues> SqliteRowStore::rows(const QVector<RowKey>& keys)
 {
     if (keys.isEmpty())
         return {};
-    QSqlQuery& query = prepared(QStringLiteral("SELECT %1 FROM %2 WHERE rowid IN (%3)")
-                                    .arg(FSelectList, FQuotedName, placeholders(keys.size())));
+    QSqlQuery& query = prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
+                                    .arg(FSelectList, FQuotedName, FRowid, placeholders(keys.size())));
     for (RowKey key : keys)
         query.addBindValue(qlonglong(key));
     exec(query);
@@ -193,7 +253,7 @@ RowKey SqliteRowStore::insertRow(const RowValues& values)
         fail(query.lastError().text());
     for (const QVariant& value : bound)
         query.addBindValue(value);
-    exec(query);
+    execWrite(query, std::nullopt, [&] { return std::optional<RowKey>(query.lastInsertId().toLongLong()); });
     return query.lastInsertId().toLongLong();
 }
 
@@ -210,24 +270,69 @@ RowKey SqliteRowStore::updateRow(RowKey key, const RowValues& values, const QVec
     if (assignments.isEmpty())
         return key;
     QSqlQuery query(FDb);
-    if (!query.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(FQuotedName, assignments.join(','))))
+    if (!query.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(FQuotedName, assignments.join(','), FRowid)))
         fail(query.lastError().text());
     for (const QVariant& value : bound)
         query.addBindValue(value);
     query.addBindValue(qlonglong(key));
-    exec(query);
+    const RowKey newKey =
+        FRowidAlias >= 0 && changed.value(FRowidAlias) ? values.value(FRowidAlias).toLongLong() : key;
+    execWrite(query, key, [&] { return query.numRowsAffected() == 1 ? std::optional<RowKey>(newKey) : std::nullopt; });
     if (query.numRowsAffected() != 1)
         fail(QStringLiteral("row %1 no longer exists").arg(key));
-    if (FRowidAlias >= 0 && changed.value(FRowidAlias))
-        return values.value(FRowidAlias).toLongLong();
-    return key;
+    return newKey;
 }
 
 void SqliteRowStore::deleteRow(RowKey key)
 {
     QSqlQuery query(FDb);
-    if (!query.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(FQuotedName)))
+    if (!query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(FQuotedName, FRowid)))
         fail(query.lastError().text());
     query.addBindValue(qlonglong(key));
+    execWrite(query, key, [] { return std::optional<RowKey>(); });
+}
+
+void SqliteRowStore::execWrite(QSqlQuery& query, std::optional<RowKey> key,
+                               const std::function<std::optional<RowKey>()>& newKey)
+{
+    for (auto& [field, lookup] : FLookups)
+        if (lookup)
+            lookup->beforeWrite(key);
+    const bool written = query.exec();
+    const std::optional<RowKey> keyAfter = written ? newKey() : std::nullopt;
+    for (auto& [field, lookup] : FLookups)
+        if (lookup)
+            lookup->afterWrite(keyAfter);
+    if (!written) {
+        const QString reason = query.lastError().text();
+        query.finish();
+        fail(reason);
+    }
+}
+
+std::unique_ptr<RowScan> SqliteRowStore::scan(const QVector<int>& columns, const RowFilter& filter)
+{
+    QStringList selected;
+    for (int column : columns)
+        selected << sqliteQuoted(FFields.at(column).name);
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(selected.join(','), FQuotedName);
+    if (!filter.isEmpty())
+        sql += QStringLiteral(" WHERE ") + quotedField(filter.condition().field) + QStringLiteral(" = ?");
+    // With an index on the filtered field this needs no sorting: its entries
+    // are in rowid order for each value.
+    sql += QStringLiteral(" ORDER BY ") + FRowid;
+    sqlite3_stmt* statement = FStatements->acquire(sql);
+    if (!filter.isEmpty())
+        sqlite3_bind_int(statement, 1, filter.condition().value);
+    return std::make_unique<SqliteRowScan>(FStatements, statement,
+                                           QStringLiteral("Table \"%1\" of %2").arg(FName, FFilePath));
+}
+
+int64_t SqliteRowStore::rowCount()
+{
+    QSqlQuery& query = prepared(QStringLiteral("SELECT count(*) FROM ") + FQuotedName);
     exec(query);
+    const int64_t count = query.next() ? query.value(0).toLongLong() : 0;
+    query.finish();
+    return count;
 }

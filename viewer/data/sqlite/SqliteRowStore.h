@@ -1,18 +1,31 @@
 #pragma once
 // One SQLite table as a RowStore. Rows are addressed by their rowid, which is
-// also the table order. The filter becomes "field = ?" with the number bound,
-// so an index on that field answers it without a scan.
+// also the table order; a table whose own columns hide every name of the rowid
+// is refused. The filter becomes "field = ?" with the number bound
+// when an index in the file starts with that field (or it is the integer
+// primary key); otherwise it is answered from an in-memory lookup of the
+// field's values (SqliteValueLookup), made once and kept right after edits.
 
 #include "RowStore.h"
+#include "SqliteStatements.h"
 
 #include <QHash>
+#include <functional>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+
+#include <map>
+#include <memory>
+
+class SqliteValueLookup;
 
 class SqliteRowStore : public RowStore {
 public:
     // Throws DataError naming the table when the file has no such table.
-    SqliteRowStore(QSqlDatabase db, const QString& table, const QString& filePath, bool readOnly);
+    // Bulk reads go through `statements`, shared with the database.
+    SqliteRowStore(QSqlDatabase db, std::shared_ptr<SqliteStatements> statements, const QString& table,
+                   const QString& filePath, bool readOnly);
+    ~SqliteRowStore() override;
 
     QString name() const override { return FName; }
     const QVector<FieldInfo>& fields() const override { return FFields; }
@@ -23,6 +36,8 @@ public:
     RowKey insertRow(const RowValues& values) override;
     RowKey updateRow(RowKey key, const RowValues& values, const QVector<bool>& changed) override;
     void deleteRow(RowKey key) override;
+    std::unique_ptr<RowScan> scan(const QVector<int>& columns, const RowFilter& filter) override;
+    int64_t rowCount() override;
 
 private:
     void readFields();
@@ -30,14 +45,23 @@ private:
     void exec(QSqlQuery& query);
     [[noreturn]] void fail(const QString& reason) const;
     QString quotedField(const QString& field) const;
+    // Null when the file's own index (or the rowid) answers the field.
+    SqliteValueLookup* lookupFor(const QString& field);
+    bool hasIndexStartingWith(const QString& field);
+    // Runs one write statement on a row, keeping the lookups right.
+    void execWrite(QSqlQuery& query, std::optional<RowKey> key, const std::function<std::optional<RowKey>()>& newKey);
 
     QSqlDatabase FDb;
+    std::shared_ptr<SqliteStatements> FStatements;
     QString FName;
     QString FFilePath;
     bool FReadOnly;
     QVector<FieldInfo> FFields;
     QString FQuotedName;
     QString FSelectList;
+    QString FRowid;  // the rowid's name in SQL: one that no column of the table hides
     int FRowidAlias = -1;
     QHash<QString, QSqlQuery> FQueries;
+    // By field name as the table spells it; null: the file's index answers it.
+    std::map<QString, std::unique_ptr<SqliteValueLookup>> FLookups;
 };

@@ -1,0 +1,98 @@
+// The SQLite engine on any file: it opens it or refuses it with a DataError,
+// and reads both tables the way the window does, the answers filtered by each
+// of the first tasks' Ids. Files of odd length are opened as read-only files,
+// which must stay byte for byte as they were, with no file made beside them.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "DataError.h"
+#include "FuzzCheck.h"
+#include "FuzzScratch.h"
+#include "Table.h"
+#include "sqlite/SqliteDatabase.h"
+
+namespace {
+
+QTemporaryDir* workDir = nullptr;  // removed when the fuzzer exits
+constexpr int RowsRead = 50;
+constexpr int TasksFiltered = 3;
+
+QList<int> readRows(Table& table, const QString& idField)
+{
+    QList<int> ids;
+    const int idColumn = table.fieldIndex(idField);
+    int n = 0;
+    for (table.first(); !table.eof() && n < RowsRead; table.next(), ++n) {
+        for (int column = 0; column < table.fields().size(); ++column)
+            table.currentValue(column);
+        for (const FieldInfo& field : table.fields()) {
+            const Field value = table.fieldByName(field.name);
+            if (value.isBlob())
+                value.blobBytes();
+            else
+                value.asText();
+        }
+        if (idColumn >= 0)
+            ids << table.currentValue(idColumn).toInt();
+    }
+    return ids;
+}
+
+void readDatabase(const QString& path)
+{
+    SqliteDatabase database(path);
+    Table tasks;
+    Table answers;
+    tasks.open(database.openTable("t_Tasks"));
+    answers.open(database.openTable("t_Answers"));
+    const QList<int> ids = readRows(tasks, "Id");
+    readRows(answers, "Id");
+    for (int i = 0; i < ids.size() && i < TasksFiltered; ++i) {
+        answers.setFilterText(QStringLiteral("TaskID=%1").arg(ids[i]));
+        readRows(answers, "Id");
+    }
+    answers.close();
+    tasks.close();
+    database.close();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static QCoreApplication application(*argc, *argv);
+    static QTemporaryDir dir(scratchRoot() + "/qel-fuzz-sqlite-XXXXXX");
+    workDir = &dir;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString path = workDir->filePath("fuzz.sqlite");
+    for (const char* side : {"", "-wal", "-shm", "-journal"}) {
+        QFile::setPermissions(path + side, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::remove(path + side);
+    }
+    {
+        QFile file(path);
+        FUZZ_CHECK(file.open(QIODevice::WriteOnly));
+        FUZZ_CHECK(file.write(reinterpret_cast<const char*>(data), qint64(size)) == qint64(size));
+    }
+    const bool readOnly = size % 2;
+    if (readOnly)
+        QFile::setPermissions(path, QFileDevice::ReadOwner);
+    try {
+        readDatabase(path);
+    } catch (const DataError&) {
+    }
+    if (readOnly) {  // left as it was, with nothing beside it
+        QFile file(path);
+        FUZZ_CHECK(file.open(QIODevice::ReadOnly));
+        FUZZ_CHECK(file.readAll() == QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+        FUZZ_CHECK(QDir(workDir->path()).entryList(QDir::Files | QDir::Hidden) == QStringList("fuzz.sqlite"));
+    }
+    return 0;
+}

@@ -1,0 +1,71 @@
+// A stand-in for qel-jet-reader that fails in the way its first argument names,
+// for the tests of runIsolated. Called with the real reader's arguments
+// (<file> <max value> <max snapshot> ...) it answers with bytes that are not
+// a snapshot.
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <list>
+#include <stdexcept>
+
+#include "IsolatedRun.h"
+
+namespace {
+
+std::string spin() {
+    volatile uint64_t n = 0;
+    for (;;) n = n + 1;
+}
+
+std::string exhaustMemory() {
+    std::list<std::string> hoard;
+    for (;;) hoard.emplace_back(size_t(4) << 20, 'x');
+}
+
+size_t openDescriptors() {
+    size_t count = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (const dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.') ++count;
+        closedir(dir);
+    }
+    return count - 1;  // the directory's own
+}
+
+std::string act(const std::vector<std::string>& arguments) {
+    if (arguments.size() >= 3) return "this is not a snapshot";
+    const std::string mode = arguments.empty() ? "" : arguments[0];
+    if (mode == "large") {
+        std::string result(3 << 20, '\0');
+        for (size_t i = 0; i < result.size(); ++i) result[i] = char(i * 7 + i / 4096);
+        return result;
+    }
+    if (mode == "empty") return "";
+    if (mode == "exception") throw std::runtime_error("table \"x\" cannot be read");
+    if (mode == "crash") raise(SIGSEGV);
+    if (mode == "killed") raise(SIGKILL);
+    if (mode == "hang")
+        for (;;) pause();
+    if (mode == "spin") return spin();
+    if (mode == "memory") return exhaustMemory();
+    if (mode == "too-much") return std::string(size_t(40) << 20, 'x');
+    if (mode == "exit") _exit(3);
+    if (mode == "raw-garbage") {
+        (void)!write(STDOUT_FILENO, "\x7f" "ELF garbage", 12);
+        _exit(0);
+    }
+    if (mode == "environment")
+        return std::string(getenv("QEL_DATABASE_PASSWORD") ? "password " : "") +
+               (getenv("QEL_CONTENT_KEY_PREFIX") ? "prefix " : "") + (getenv("QEL_TEST_OTHER") ? "other" : "");
+    if (mode == "descriptors") return std::to_string(openDescriptors());
+    throw std::invalid_argument("unknown mode " + mode);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return isolatedMain(argc, argv, act);
+}
