@@ -17,6 +17,8 @@ build_packages=(
   libgl-dev
   mdbtools-dev
   libglib2.0-dev
+  libsqlite3-dev
+  libcli11-dev
   libpq-dev
 )
 run_packages=(

@@ -205,8 +205,13 @@ void run(const Options& options)
     // The window over both, in turns.
     const QTemporaryDir pages(QDir(options.scratch).filePath(QStringLiteral("pages-XXXXXX")));
     const QString prefix = readPrefix(options.prefixFile);
-    const FormSettings onSqlite{indexedCopy(options.sqlite, options.scratch), QString(), prefix, pages.path()};
-    const FormSettings onServer{uri, cluster.superPassword(), prefix, pages.path()};
+    FormSettings onSqlite;
+    onSqlite.databasePath = indexedCopy(options.sqlite, options.scratch);
+    onSqlite.contentKeyPrefix = prefix;
+    onSqlite.pageDirectory = pages.path();
+    FormSettings onServer = onSqlite;
+    onServer.databasePath = uri;
+    onServer.databasePassword = cluster.superPassword();
     WindowTimes sqlite, server;
     timeWindow(onSqlite, options.task, sqlite);  // warm-up of both, untimed
     timeWindow(onServer, options.task, server);

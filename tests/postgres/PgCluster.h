@@ -21,6 +21,8 @@ public:
 
     void stop();
     void start();
+    // Stops the server at once and removes the directory; never throws.
+    void stopNow() noexcept;
 
     // The superuser, whose password tests pass as the DatabasePassword.
     static QString superuser() { return QStringLiteral("qel_admin"); }

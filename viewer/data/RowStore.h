@@ -44,6 +44,12 @@ public:
     virtual RowKey updateRow(RowKey key, const RowValues& values, const QVector<bool>& changed) = 0;
     virtual void deleteRow(RowKey key) = 0;
 
+    // Bulk reading. The fields at these columns of every row that passes
+    // `filter`, in table order. The default reads through keys() and rows() in
+    // batches; an engine that can stream rows more cheaply overrides it.
+    virtual std::unique_ptr<RowScan> scan(const QVector<int>& columns, const RowFilter& filter);
+    // The number of rows in the table. The default counts the keys.
+    virtual int64_t rowCount();
     // The same, for a row whose values were `asRead` when the user began to
     // change it. An engine that others may write at the same time refuses, with
     // a DataError saying so, a row that no longer holds those values or no
@@ -59,11 +65,4 @@ public:
         (void)asRead;
         deleteRow(key);
     }
-
-    // Bulk reading. The fields at these columns of every row that passes
-    // `filter`, in table order. The default reads through keys() and rows() in
-    // batches; an engine that can stream rows more cheaply overrides it.
-    virtual std::unique_ptr<RowScan> scan(const QVector<int>& columns, const RowFilter& filter);
-    // The number of rows in the table. The default counts the keys.
-    virtual int64_t rowCount();
 };

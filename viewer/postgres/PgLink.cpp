@@ -80,6 +80,23 @@ void checkPgLocation(const QString& location)
                             .arg(shown));
 }
 
+bool pgServerWantsPassword(const QString& location)
+{
+    try {
+        checkPgLocation(location);
+    } catch (const DataError&) {
+        return false;
+    }
+    const QByteArray uri = location.toUtf8();
+    const QByteArray timeout = QByteArray::number(ConnectTimeoutSeconds);
+    const char* keys[] = {"connect_timeout", "dbname", nullptr};
+    const char* values[] = {timeout.constData(), uri.constData(), nullptr};
+    pg_conn* probe = PQconnectdbParams(keys, values, 1);
+    const bool wants = probe && PQstatus(probe) != CONNECTION_OK && PQconnectionNeedsPassword(probe);
+    PQfinish(probe);
+    return wants;
+}
+
 PgLink::PgLink(const QString& location, const QString& password, int statementTimeoutMs)
     : FShownLocation(displayLocation(location)), FStatementTimeoutMs(statementTimeoutMs)
 {

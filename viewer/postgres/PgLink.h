@@ -115,6 +115,11 @@ private:
     QString FLastSqlState;
 };
 
+// Whether the server asks for a password that libpq does not find itself
+// (PGPASSWORD, ~/.pgpass). False when the location is refused or unreachable:
+// connecting then says why.
+bool pgServerWantsPassword(const QString& location);
+
 // Throws DataError when the location carries a password or is not a URI libpq
 // accepts. The message never repeats the password.
 void checkPgLocation(const QString& location);

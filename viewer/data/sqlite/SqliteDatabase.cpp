@@ -159,6 +159,13 @@ std::unique_ptr<RowStore> SqliteDatabase::openTable(const QString& name)
     return std::make_unique<SqliteRowStore>(db, FStatements, name, FPath, FReadOnly);
 }
 
+void SqliteDatabase::prepareForBulkReading()
+{
+    // Rows read once gain little from the map, and memory stays bounded
+    // whatever the file's size.
+    QSqlQuery(QSqlDatabase::database(FConnectionName, false)).exec(QStringLiteral("PRAGMA mmap_size = 0"));
+}
+
 QStringList SqliteDatabase::tableNames()
 {
     QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
