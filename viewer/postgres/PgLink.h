@@ -6,7 +6,8 @@
 // refused): it is the DatabasePassword setting when that is given, else what
 // libpq finds itself (PGPASSWORD, ~/.pgpass). TLS is libpq's "sslmode".
 //
-// Time limits, unless the URI sets its own: connecting gives up after
+// Time limits, unless the URI sets its own (its "options" replace ours):
+// connecting gives up after
 // ConnectTimeoutSeconds, a statement after the statement timeout given (the
 // server cancels it), and a silent network after about half a minute (TCP
 // keepalives and user timeout).
@@ -86,6 +87,10 @@ public:
     void copyIn(const QString& sql);
     void putCopyData(const char* data, int size);
     void endCopy();
+    // COPY ... TO STDOUT: start it, then take the rows one by one (false after
+    // the last; `row` holds one row's data as the server sent it).
+    void copyOut(const QString& sql);
+    bool nextCopyRow(QByteArray& row);
 
     // Reconnects when the connection was lost. Throws when the server cannot be reached.
     void ensureConnected();
@@ -104,7 +109,6 @@ public:
     pg_conn* raw() const { return FConn; }
 
 private:
-    void afterConnect();
     [[noreturn]] void failConnect(const QString& what);
     [[noreturn]] void failStatement(pg_result* result);
 
