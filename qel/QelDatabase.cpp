@@ -5,8 +5,8 @@
 DatabaseFile locateDatabase(const std::string& argument)
 {
     DatabaseFile file;
-    const QString given = QString::fromLocal8Bit(argument.c_str());
-    file.path = isUriLocation(given) ? given : QDir::current().absoluteFilePath(given);
+    const QString location = QString::fromLocal8Bit(argument.c_str());
+    file.path = isUriLocation(location) ? location : QDir::current().absoluteFilePath(location);
     file.engine = &engineForLocation(file.path);
     file.needsPassword = file.engine->needsPassword(file.path);
     return file;
