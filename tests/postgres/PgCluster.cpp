@@ -128,6 +128,20 @@ PgCluster::PgCluster() : FBinDir(findBinDir()), FPort(freePort()), FSuperPasswor
     std::set_terminate(stopClustersAndAbort);
     running().insert(this);
     start();
+    watchThisProcess();
+}
+
+void PgCluster::watchThisProcess() const
+{
+    // A test program killed outright (a time-out, a signal) runs no code of its
+    // own: a small watcher stops its server and removes the directory then.
+    const QString stop = QStringLiteral("%1'%2/pg_ctl' -D '%3' -m immediate -w stop >/dev/null 2>&1")
+                             .arg(FRoot ? QStringLiteral("runuser -u postgres -- ") : QString(), FBinDir, FDataDir);
+    const QString script = QStringLiteral("while kill -0 %1 2>/dev/null; do sleep 1; done; "
+                                          "[ -d '%2' ] && { %3; rm -rf '%2'; }")
+                               .arg(::getpid())
+                               .arg(FDir, stop);
+    QProcess::startDetached(QStringLiteral("sh"), {QStringLiteral("-c"), script});
 }
 
 PgCluster::~PgCluster()

@@ -46,6 +46,7 @@ public:
 private:
     void run(const QString& program, const QStringList& arguments, bool asServerUser = true) const;
     void writeFile(const QString& name, const QByteArray& content) const;
+    void watchThisProcess() const;
 
     QString FBinDir;
     QString FDir;
