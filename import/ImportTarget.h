@@ -27,7 +27,7 @@ public:
     virtual void createTable(const QString& name, const QVector<FieldInfo>& fields) = 0;
     virtual void appendRow(const RowValues& values) = 0;
     virtual void finishTable() = 0;
-    // Reads every row of a table made here back, in no particular order.
+    // Reads every row of the table made last back, in no particular order.
     virtual void scanTable(const QString& name, const std::function<void(const RowValues&)>& visit) = 0;
     virtual void commit() = 0;
 };

@@ -3,14 +3,13 @@
 #include "DataError.h"
 #include "DatabaseEngine.h"
 #include "ImportTarget.h"
+#include "PgLink.h"
 #include "RowChecksum.h"
 
-#include <QElapsedTimer>
 
 namespace {
 
 constexpr int Batch = 1000;
-constexpr qint64 ProgressMs = 500;
 
 QVector<FieldKind> kindsOf(const QVector<FieldInfo>& fields)
 {
@@ -33,13 +32,12 @@ public:
     Progress(const ImportOptions& options, QString table, QString step)
         : FOptions(options), FTable(std::move(table)), FStep(std::move(step))
     {
-        FTimer.start();
     }
     void tick(qint64 rows)
     {
-        if (FOptions.progress && FTimer.elapsed() >= ProgressMs) {
+        if (FOptions.progress && rows - FReported >= Batch) {
             FOptions.progress(FTable, FStep, rows);
-            FTimer.restart();
+            FReported = rows;
         }
     }
     void done(qint64 rows)
@@ -52,7 +50,7 @@ private:
     const ImportOptions& FOptions;
     QString FTable;
     QString FStep;
-    QElapsedTimer FTimer;
+    qint64 FReported = 0;
 };
 
 // Streams one table into the target; returns the source's checksum.
@@ -94,6 +92,11 @@ int importKeyColumn(const QVector<FieldInfo>& fields)
 {
     const int id = fieldNamed(fields, QStringLiteral("Id"));
     return id >= 0 && fields[id].kind == FieldKind::Integer ? id : -1;
+}
+
+bool destinationWantsPassword(const QString& destination)
+{
+    return isUriLocation(destination) && pgServerWantsPassword(destination);
 }
 
 int importIndexedColumn(const QVector<FieldInfo>& fields) { return fieldNamed(fields, QStringLiteral("TaskID")); }

@@ -19,7 +19,9 @@ struct ImportOptions {
     bool allTables = false;  // copy the source's other tables too
     bool replace = false;    // replace a destination that holds data
     QString schema;          // PostgreSQL destination: the schema to make the tables in
-    // Called now and then while a table is copied or checked.
+    // Called about every thousand rows while a table is copied ("copied") or
+    // read back ("checked"), with the rows done so far. It may throw to stop
+    // the import (the destination is then left as it was).
     std::function<void(const QString& table, const QString& step, qint64 rows)> progress;
 };
 
@@ -37,6 +39,10 @@ struct ImportReport {
     QVector<ImportedTable> tables;
     QStringList skipped;  // tables of the source left out
 };
+
+// Whether the destination is a PostgreSQL server that asks for a password libpq
+// does not find itself (PGPASSWORD, ~/.pgpass): the caller may then ask the user.
+bool destinationWantsPassword(const QString& destination);
 
 // The tables every import copies.
 const QStringList& importedTables();

@@ -59,7 +59,7 @@ public:
 
     void prepare(const QStringList& tables, bool replace) override
     {
-        FLink.execScript(QStringLiteral("BEGIN"));
+        FLink.begin();
         if (!FSchema.isEmpty())
             FLink.execScript(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(quoted(FSchema)));
         for (const QString& table : tables) {
@@ -126,24 +126,38 @@ public:
             FLink.execScript(QStringLiteral("CREATE INDEX ON %1 (%2)").arg(table, quoted(FFields[indexed].name)));
     }
 
+    // The table comes back in COPY's binary form: no text or hex on the way.
     void scanTable(const QString& name, const std::function<void(const RowValues&)>& visit) override
     {
-        FLink.execScript(QStringLiteral("DECLARE import_check NO SCROLL CURSOR FOR SELECT * FROM %1").arg(qualified(name)));
-        for (;;) {
-            const PgResult batch = FLink.exec(QStringLiteral("FETCH 2000 FROM import_check"));
-            if (batch.rowCount() == 0)
-                break;
-            RowValues values(batch.columnCount());
-            for (int row = 0; row < batch.rowCount(); ++row) {
-                for (int column = 0; column < batch.columnCount(); ++column)
-                    values[column] = pgValue(batch.columnType(column), batch.bytes(row, column));
-                visit(values);
+        FLink.copyOut(QStringLiteral("COPY %1 TO STDOUT (FORMAT binary)").arg(qualified(name)));
+        QByteArray data;
+        RowValues values(FFields.size());
+        bool header = true;
+        while (FLink.nextCopyRow(data)) {
+            int at = 0;
+            if (header) {
+                at = 11 + 4 + 4 + qFromBigEndian<qint32>(data.constData() + 15);
+                header = false;
+                if (at >= data.size())
+                    continue;
             }
+            const qint16 count = qFromBigEndian<qint16>(data.constData() + at);
+            at += 2;
+            if (count < 0)
+                continue;  // the trailer
+            if (count != FFields.size())
+                throw DataError(QStringLiteral("%1: table %2 came back with %3 fields").arg(location(), name).arg(count));
+            for (int i = 0; i < count; ++i) {
+                const qint32 length = qFromBigEndian<qint32>(data.constData() + at);
+                at += 4;
+                values[i] = length < 0 ? QVariant() : binaryValue(data.constData() + at, length, FFields[i].kind);
+                at += std::max(length, 0);
+            }
+            visit(values);
         }
-        FLink.execScript(QStringLiteral("CLOSE import_check"));
     }
 
-    void commit() override { FLink.execScript(QStringLiteral("COMMIT")); }
+    void commit() override { FLink.commit(); }
 
 private:
     QString qualified(const QString& table) const
@@ -219,6 +233,24 @@ private:
             break;
         }
         default: appendField(value.toString().toUtf8()); break;
+        }
+    }
+
+    static QVariant binaryValue(const char* bytes, int length, FieldKind kind)
+    {
+        switch (kind) {
+        case FieldKind::Integer: return qlonglong(qFromBigEndian<qint64>(bytes));
+        case FieldKind::Real: {
+            const quint64 bits = qFromBigEndian<quint64>(bytes);
+            double number;
+            std::memcpy(&number, &bits, sizeof number);
+            return number;
+        }
+        case FieldKind::Boolean: return bytes[0] != 0;
+        case FieldKind::Blob: return QByteArray(bytes, length);
+        case FieldKind::DateTime:
+            return QDateTime::fromMSecsSinceEpoch(qFromBigEndian<qint64>(bytes) / 1000 + PgEpochMs, Qt::UTC);
+        default: return QString::fromUtf8(bytes, length);
         }
     }
 

@@ -7,6 +7,7 @@ Command infoCommand();
 Command exportCommand();
 Command searchCommand();
 Command verifyCommand();
+Command importCommand();
 
 std::vector<Command> allCommands()
 {
@@ -15,5 +16,6 @@ std::vector<Command> allCommands()
         exportCommand(),
         searchCommand(),
         verifyCommand(),
+        importCommand(),
     };
 }

@@ -46,6 +46,12 @@ QString promptWithoutEcho(const QString& name)
     return value;
 }
 
+}  // namespace
+
+QString askWithoutEcho(const QString& name) { return promptWithoutEcho(name); }
+
+namespace {
+
 QString obtain(const std::optional<QString>& configured, const QString& key, const QString& variable)
 {
     if (configured)

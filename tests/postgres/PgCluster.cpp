@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <exception>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -53,7 +55,36 @@ QString randomPassword()
     return text;
 }
 
+// Clusters still running, stopped by the terminate handler when a test program
+// ends with an exception no test caught (its destructors never run then).
+std::set<PgCluster*>& running()
+{
+    static std::set<PgCluster*> clusters;
+    return clusters;
+}
+
+[[noreturn]] void stopClustersAndAbort()
+{
+    for (PgCluster* cluster : running())
+        cluster->stopNow();
+    std::abort();
+}
+
 }  // namespace
+
+void PgCluster::stopNow() noexcept
+{
+    try {
+        if (FRunning)
+            run(FBinDir + QStringLiteral("/pg_ctl"),
+                {QStringLiteral("-D"), FDataDir, QStringLiteral("-m"), QStringLiteral("immediate"),
+                 QStringLiteral("-w"), QStringLiteral("stop")});
+        FRunning = false;
+        QDir(FDir).removeRecursively();
+    } catch (const std::exception& e) {
+        qWarning("%s", e.what());
+    }
+}
 
 PgCluster::PgCluster() : FBinDir(findBinDir()), FPort(freePort()), FSuperPassword(randomPassword())
 {
@@ -94,20 +125,29 @@ PgCluster::PgCluster() : FBinDir(findBinDir()), FPort(freePort()), FSuperPasswor
     if (!conf.open(QIODevice::Append) || conf.write(settings.toUtf8()) < 0)
         throw std::runtime_error("cannot write the test cluster's settings");
     conf.close();
+    std::set_terminate(stopClustersAndAbort);
+    running().insert(this);
     start();
+    watchThisProcess();
+}
+
+void PgCluster::watchThisProcess() const
+{
+    // A test program killed outright (a time-out, a signal) runs no code of its
+    // own: a small watcher stops its server and removes the directory then.
+    const QString stop = QStringLiteral("%1'%2/pg_ctl' -D '%3' -m immediate -w stop >/dev/null 2>&1")
+                             .arg(FRoot ? QStringLiteral("runuser -u postgres -- ") : QString(), FBinDir, FDataDir);
+    const QString script = QStringLiteral("while kill -0 %1 2>/dev/null; do sleep 1; done; "
+                                          "[ -d '%2' ] && { %3; rm -rf '%2'; }")
+                               .arg(::getpid())
+                               .arg(FDir, stop);
+    QProcess::startDetached(QStringLiteral("sh"), {QStringLiteral("-c"), script});
 }
 
 PgCluster::~PgCluster()
 {
-    try {
-        if (FRunning)
-            run(FBinDir + QStringLiteral("/pg_ctl"),
-                {QStringLiteral("-D"), FDataDir, QStringLiteral("-m"), QStringLiteral("immediate"),
-                 QStringLiteral("-w"), QStringLiteral("stop")});
-    } catch (const std::exception& e) {
-        qWarning("%s", e.what());
-    }
-    QDir(FDir).removeRecursively();
+    running().erase(this);
+    stopNow();
 }
 
 void PgCluster::start()

@@ -21,6 +21,8 @@ public:
 
     void stop();
     void start();
+    // Stops the server at once and removes the directory; never throws.
+    void stopNow() noexcept;
 
     // The superuser, whose password tests pass as the DatabasePassword.
     static QString superuser() { return QStringLiteral("qel_admin"); }
@@ -33,6 +35,8 @@ public:
     // The certificate the server presents, for sslrootcert.
     QString certificate() const { return FDir + QStringLiteral("/server.crt"); }
     int port() const { return FPort; }
+    // The cluster's own directory, which the server may read and write.
+    QString directory() const { return FDir; }
 
     // Runs SQL as the superuser (several statements allowed).
     void sql(const QString& statements, const QString& database = QStringLiteral("postgres")) const;
@@ -42,6 +46,7 @@ public:
 private:
     void run(const QString& program, const QStringList& arguments, bool asServerUser = true) const;
     void writeFile(const QString& name, const QByteArray& content) const;
+    void watchThisProcess() const;
 
     QString FBinDir;
     QString FDir;

@@ -14,6 +14,8 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
 
 using namespace testing;
 
@@ -52,6 +54,7 @@ private slots:
     void refusesADestinationWithDataUnlessReplacing();
     void failureLeavesNoDestination();
     void otherTablesSkippedUnlessAsked();
+    void qelImportThenExport();
 
 private:
     QString destination(const QString& kind, const QString& name);
@@ -121,7 +124,12 @@ void TestImport::copiesAndTheWindowShowsEveryTask()
              qPrintable(steps.join(", ")));
 
     // The window over the copy: every task's pages, byte for byte; editable.
-    TForm1 form(FormSettings{target, FCluster->superPassword(), demoPrefix(), FDir.path(), QString(), QString()});
+    FormSettings settings;
+    settings.databasePath = target;
+    settings.databasePassword = FCluster->superPassword();
+    settings.contentKeyPrefix = demoPrefix();
+    settings.pageDirectory = FDir.path();
+    TForm1 form(settings);
     QStringList errors;
     form.setErrorReporter([&](const QString& message) { errors << message; });
     Table& tasks = *form.ADOTable2;
@@ -204,6 +212,44 @@ void TestImport::otherTablesSkippedUnlessAsked()
         "SELECT string_agg(column_name || ' ' || data_type, ', ' ORDER BY ordinal_position) "
         "FROM information_schema.columns WHERE table_name = 'Notes'"));
     QCOMPARE(types.text(0, 0), QStringLiteral("Id bigint, Body text, Seen boolean, At text"));
+}
+
+void TestImport::qelImportThenExport()
+{
+    const QString target = destination(QStringLiteral("postgresql"), QStringLiteral("qel"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QEL_DATABASE_PASSWORD"), JetPassword);  // the source's
+    environment.insert(QStringLiteral("PGPASSWORD"), FCluster->superPassword());
+    environment.insert(QStringLiteral("QEL_CONTENT_KEY_PREFIX"), demoPrefix());
+    const auto qel = [&](const QStringList& arguments) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral(QEL_BINARY), arguments);
+        process.closeWriteChannel();
+        if (!process.waitForFinished(120000))
+            return qMakePair(-1, QString::fromUtf8(process.readAll()));
+        return qMakePair(process.exitCode(), QString::fromUtf8(process.readAll()));
+    };
+    const auto imported = qel({QStringLiteral("import"), jetSample(), target});
+    QVERIFY2(imported.first == 0, qPrintable(imported.second));
+    QVERIFY2(imported.second.contains(QRegularExpression(QStringLiteral("t_Answers +13 +13  ([0-9a-f]{32}) = \\1"))),
+             qPrintable(imported.second));
+    QVERIFY(!imported.second.contains(FCluster->superPassword()));
+
+    const QString pages = FDir.filePath(QStringLiteral("exported"));
+    const auto exported = qel({QStringLiteral("export"), target, pages});
+    QVERIFY2(exported.first == 0, qPrintable(exported.second));
+    for (int id = 1; id <= 6; ++id)
+        for (const char* kind : {"ques", "ans"})
+            QVERIFY2(readFile(QStringLiteral("%1/%2.%3.htm").arg(pages).arg(id).arg(kind)) ==
+                         readFile(expectedPage(id, kind)),
+                     qPrintable(QStringLiteral("%1.%2").arg(id).arg(kind)));
+
+    // Into a database that holds the bank already: refused, exit status 2, nothing changed.
+    const auto again = qel({QStringLiteral("import"), sampleDatabase(), target});
+    QCOMPARE(again.first, 2);
+    QVERIFY2(again.second.contains(QStringLiteral("--replace")), qPrintable(again.second));
 }
 
 QEL_VIEWER_TEST_MAIN(TestImport)

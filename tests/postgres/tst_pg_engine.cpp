@@ -47,6 +47,7 @@ private slots:
     void passwords();
     void serverRestartDuringSession();
     void tlsVerifiesTheServerName();
+    void transactions();
 
 private:
     std::unique_ptr<Table> openTable(const QString& name, const QString& user = PgCluster::superuser(),
@@ -330,6 +331,44 @@ void TestPgEngine::tlsVerifiesTheServerName()
     const QString mismatch =
         errorOf([&] { PgDatabase(FCluster->tcpUri(QStringLiteral("127.0.0.1"), Bank) + options, FCluster->superPassword()); });
     QVERIFY2(mismatch.contains(QStringLiteral("does not match host name")), qPrintable(mismatch));
+}
+
+void TestPgEngine::transactions()
+{
+    auto tasks = openTable(QStringLiteral("t_Tasks"));
+    Database& database = *FDatabases.back();
+    auto other = openTable(QStringLiteral("t_Tasks"));
+    const QString before = tasks->fieldByName(QStringLiteral("Title")).asText();
+
+    database.beginTransaction();
+    tasks->setValue(1, QStringLiteral("rolled back"));
+    tasks->post();
+    other->refresh();
+    QCOMPARE(other->fieldByName(QStringLiteral("Title")).asText(), before);  // not visible before commit
+    database.rollbackTransaction();
+    tasks->refresh();
+    QCOMPARE(tasks->fieldByName(QStringLiteral("Title")).asText(), before);
+
+    database.beginTransaction();
+    tasks->setValue(1, QStringLiteral("committed"));
+    tasks->post();
+    database.commitTransaction();
+    other->refresh();
+    QCOMPARE(other->fieldByName(QStringLiteral("Title")).asText(), QStringLiteral("committed"));
+
+    // A connection lost inside a transaction is not silently replaced.
+    database.beginTransaction();
+    tasks->setValue(1, QStringLiteral("lost"));
+    tasks->post();
+    FCluster->stop();
+    FCluster->start();
+    const QString lost = errorOf([&] { database.commitTransaction(); });
+    QVERIFY2(!lost.isEmpty(), "a commit over a lost connection must fail");
+    const QString still = errorOf([&] { tasks->refresh(); });
+    QVERIFY2(still.contains(QStringLiteral("during a transaction")), qPrintable(still));
+    database.rollbackTransaction();
+    tasks->refresh();
+    QCOMPARE(tasks->fieldByName(QStringLiteral("Title")).asText(), QStringLiteral("committed"));
 }
 
 QEL_VIEWER_TEST_MAIN(TestPgEngine)

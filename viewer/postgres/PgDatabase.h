@@ -18,6 +18,9 @@ public:
     std::unique_ptr<RowStore> openTable(const QString& name) override;
     QStringList tableNames() override;
     void close() override;
+    void beginTransaction() override { FLink.begin(); }
+    void commitTransaction() override { FLink.commit(); }
+    void rollbackTransaction() override { FLink.rollback(); }
 
 private:
     PgLink FLink;

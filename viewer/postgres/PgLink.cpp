@@ -80,6 +80,23 @@ void checkPgLocation(const QString& location)
                             .arg(shown));
 }
 
+bool pgServerWantsPassword(const QString& location)
+{
+    try {
+        checkPgLocation(location);
+    } catch (const DataError&) {
+        return false;
+    }
+    const QByteArray uri = location.toUtf8();
+    const QByteArray timeout = QByteArray::number(ConnectTimeoutSeconds);
+    const char* keys[] = {"connect_timeout", "dbname", nullptr};
+    const char* values[] = {timeout.constData(), uri.constData(), nullptr};
+    pg_conn* probe = PQconnectdbParams(keys, values, 1);
+    const bool wants = probe && PQstatus(probe) != CONNECTION_OK && PQconnectionNeedsPassword(probe);
+    PQfinish(probe);
+    return wants;
+}
+
 PgLink::PgLink(const QString& location, const QString& password, int statementTimeoutMs)
     : FShownLocation(displayLocation(location)), FStatementTimeoutMs(statementTimeoutMs)
 {
@@ -89,11 +106,14 @@ PgLink::PgLink(const QString& location, const QString& password, int statementTi
     const QByteArray connectTimeout = QByteArray::number(ConnectTimeoutSeconds);
     // Defaults first: the URI's own values come later and override them. What
     // follows the URI cannot be overridden by it.
+    // The statement timeout goes with the connection's start-up, costing no
+    // round trip; a URI with its own "options" replaces it.
+    const QByteArray serverOptions = "-c statement_timeout=" + QByteArray::number(FStatementTimeoutMs);
     std::vector<const char*> keys = {"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
-                                     "keepalives_count", "tcp_user_timeout", "application_name", "dbname",
-                                     "client_encoding"};
+                                     "keepalives_count", "tcp_user_timeout", "application_name", "options",
+                                     "dbname", "client_encoding"};
     std::vector<const char*> values = {connectTimeout.constData(), "1", "10", "5", "3", "30000", "qel",
-                                       uri.constData(), "UTF8"};
+                                       serverOptions.constData(), uri.constData(), "UTF8"};
     if (!secret.isEmpty()) {
         keys.push_back("password");
         values.push_back(secret.constData());
@@ -106,7 +126,6 @@ PgLink::PgLink(const QString& location, const QString& password, int statementTi
     try {
         if (PQstatus(FConn) != CONNECTION_OK)
             failConnect(QStringLiteral("Cannot connect to"));
-        afterConnect();
     } catch (...) {
         close();
         throw;
@@ -130,24 +149,19 @@ void PgLink::failConnect(const QString& what)
     throw DataError(QStringLiteral("%1 the database server %2: %3").arg(what, FShownLocation, reason));
 }
 
-void PgLink::afterConnect()
-{
-    // A statement timeout the user set (URI options, role or database settings) is kept.
-    PgResult current = exec(QStringLiteral("SELECT current_setting('statement_timeout')"));
-    if (current.text(0, 0) == QStringLiteral("0") && FStatementTimeoutMs > 0)
-        exec(QStringLiteral("SET statement_timeout = %1").arg(FStatementTimeoutMs));
-}
-
 void PgLink::ensureConnected()
 {
     if (!FConn)
         throw DataError(QStringLiteral("The connection to %1 is closed").arg(FShownLocation));
     if (PQstatus(FConn) == CONNECTION_OK)
         return;
+    if (FInTransaction)
+        throw DataError(QStringLiteral("The connection to %1 was lost during a transaction, whose changes were not "
+                                       "kept; roll it back to go on")
+                            .arg(FShownLocation));
     PQreset(FConn);
     if (PQstatus(FConn) != CONNECTION_OK)
         failConnect(QStringLiteral("Cannot reconnect to"));
-    afterConnect();
 }
 
 void PgLink::failStatement(pg_result* result)
@@ -192,7 +206,7 @@ PgResult PgLink::exec(const QString& sql, const QVector<PgParam>& params, Retry 
             return PgResult(result);
         // A read that met a connection the server had dropped (a restart) is
         // simply run again on a new one.
-        if (retry == Retry::ReadOnly && attempt == 0 && PQstatus(FConn) == CONNECTION_BAD) {
+        if (retry == Retry::ReadOnly && attempt == 0 && !FInTransaction && PQstatus(FConn) == CONNECTION_BAD) {
             PQclear(result);
             ensureConnected();
             continue;
@@ -211,6 +225,37 @@ void PgLink::execScript(const QString& sql)
     PQclear(result);
 }
 
+void PgLink::begin()
+{
+    if (FInTransaction)
+        throw DataError(QStringLiteral("%1: a transaction is already open").arg(FShownLocation));
+    execScript(QStringLiteral("BEGIN"));
+    FInTransaction = true;
+}
+
+void PgLink::commit()
+{
+    ensureConnected();
+    pg_result* result = PQexec(FConn, "COMMIT");
+    if (!result || PQresultStatus(result) != PGRES_COMMAND_OK)
+        failStatement(result);
+    // A transaction that had failed answers COMMIT with ROLLBACK.
+    const bool committed = qstrcmp(PQcmdStatus(result), "COMMIT") == 0;
+    PQclear(result);
+    if (!committed)
+        throw DataError(QStringLiteral("%1: the transaction had failed and was rolled back; nothing of it was kept")
+                            .arg(FShownLocation));
+    FInTransaction = false;
+}
+
+void PgLink::rollback()
+{
+    const bool connected = FConn && PQstatus(FConn) == CONNECTION_OK;
+    FInTransaction = false;
+    if (connected)
+        execScript(QStringLiteral("ROLLBACK"));
+}
+
 void PgLink::copyIn(const QString& sql)
 {
     ensureConnected();
@@ -224,6 +269,38 @@ void PgLink::putCopyData(const char* data, int size)
 {
     if (PQputCopyData(FConn, data, size) != 1)
         failStatement(nullptr);
+}
+
+void PgLink::copyOut(const QString& sql)
+{
+    ensureConnected();
+    pg_result* result = PQexec(FConn, sql.toUtf8().constData());
+    if (!result || PQresultStatus(result) != PGRES_COPY_OUT)
+        failStatement(result);
+    PQclear(result);
+}
+
+bool PgLink::nextCopyRow(QByteArray& row)
+{
+    char* data = nullptr;
+    const int size = PQgetCopyData(FConn, &data, 0);
+    if (size >= 0) {
+        row = QByteArray(data, size);
+        PQfreemem(data);
+        return true;
+    }
+    if (size == -2)
+        failStatement(nullptr);
+    pg_result* failed = nullptr;
+    while (pg_result* result = PQgetResult(FConn)) {
+        if (PQresultStatus(result) != PGRES_COMMAND_OK && !failed)
+            failed = result;
+        else
+            PQclear(result);
+    }
+    if (failed)
+        failStatement(failed);
+    return false;
 }
 
 void PgLink::endCopy()

@@ -6,7 +6,8 @@
 // refused): it is the DatabasePassword setting when that is given, else what
 // libpq finds itself (PGPASSWORD, ~/.pgpass). TLS is libpq's "sslmode".
 //
-// Time limits, unless the URI sets its own: connecting gives up after
+// Time limits, unless the URI sets its own (its "options" replace ours):
+// connecting gives up after
 // ConnectTimeoutSeconds, a statement after the statement timeout given (the
 // server cancels it), and a silent network after about half a minute (TCP
 // keepalives and user timeout).
@@ -86,24 +87,42 @@ public:
     void copyIn(const QString& sql);
     void putCopyData(const char* data, int size);
     void endCopy();
+    // COPY ... TO STDOUT: start it, then take the rows one by one (false after
+    // the last; `row` holds one row's data as the server sent it).
+    void copyOut(const QString& sql);
+    bool nextCopyRow(QByteArray& row);
 
     // Reconnects when the connection was lost. Throws when the server cannot be reached.
     void ensureConnected();
     // Ends the connection for good; later calls throw.
     void close();
 
+    // A transaction: while one is open a lost connection is not replaced (its
+    // changes are gone with it): every call throws until rollback().
+    void begin();
+    // Throws DataError when the server did not commit (the transaction had
+    // failed); the transaction then counts as open until rollback().
+    void commit();
+    void rollback();
+    bool inTransaction() const { return FInTransaction; }
+
     pg_conn* raw() const { return FConn; }
 
 private:
-    void afterConnect();
     [[noreturn]] void failConnect(const QString& what);
     [[noreturn]] void failStatement(pg_result* result);
 
     pg_conn* FConn = nullptr;
     QString FShownLocation;
     int FStatementTimeoutMs;
+    bool FInTransaction = false;
     QString FLastSqlState;
 };
+
+// Whether the server asks for a password that libpq does not find itself
+// (PGPASSWORD, ~/.pgpass). False when the location is refused or unreachable:
+// connecting then says why.
+bool pgServerWantsPassword(const QString& location);
 
 // Throws DataError when the location carries a password or is not a URI libpq
 // accepts. The message never repeats the password.

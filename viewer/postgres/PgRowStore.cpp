@@ -33,8 +33,14 @@ QString placeholder(const QVector<PgParam>& params) { return QStringLiteral("$%1
 
 PgRowStore::PgRowStore(PgLink& link, const QString& table) : FLink(link)
 {
+    // One round trip for the table and whether this role may change it.
     const PgResult found = FLink.exec(
-        QStringLiteral("SELECT c.oid, n.nspname, c.relname FROM pg_catalog.pg_class c "
+        QStringLiteral("SELECT c.oid, n.nspname, c.relname, "
+                       "pg_catalog.has_table_privilege(c.oid, 'INSERT') "
+                       "AND pg_catalog.has_table_privilege(c.oid, 'UPDATE') "
+                       "AND pg_catalog.has_table_privilege(c.oid, 'DELETE') "
+                       "AND pg_catalog.current_setting('transaction_read_only') = 'off' "
+                       "FROM pg_catalog.pg_class c "
                        "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
                        "WHERE c.relkind IN ('r', 'p') AND pg_catalog.pg_table_is_visible(c.oid) "
                        "AND lower(c.relname) = lower($1) ORDER BY c.relname = $1 DESC, c.relname LIMIT 1"),
@@ -44,15 +50,8 @@ PgRowStore::PgRowStore(PgLink& link, const QString& table) : FLink(link)
     const unsigned tableOid = found.bytes(0, 0).toUInt();
     FName = found.text(0, 2);
     FQualifiedName = quoted(found.text(0, 1)) + '.' + quoted(FName);
+    FReadOnly = found.bytes(0, 3) != "t";
     readColumns(tableOid);
-
-    const PgResult writable = FLink.exec(
-        QStringLiteral("SELECT pg_catalog.has_table_privilege($1::oid, 'INSERT') "
-                       "AND pg_catalog.has_table_privilege($1::oid, 'UPDATE') "
-                       "AND pg_catalog.has_table_privilege($1::oid, 'DELETE') "
-                       "AND pg_catalog.current_setting('transaction_read_only') = 'off'"),
-        {number(tableOid)}, PgLink::Retry::ReadOnly);
-    FReadOnly = writable.bytes(0, 0) != "t";
 }
 
 void PgRowStore::readColumns(unsigned tableOid)
@@ -249,6 +248,13 @@ void PgRowStore::failConflict(RowKey key, const char* action)
                         "need, then Cancel and Refresh to see the row as it is now.")
              .arg(key)
              .arg(what, QLatin1String(action)));
+}
+
+int64_t PgRowStore::rowCount()
+{
+    const PgResult result =
+        FLink.exec(QStringLiteral("SELECT count(*) FROM %1").arg(FQualifiedName), {}, PgLink::Retry::ReadOnly);
+    return result.bytes(0, 0).toLongLong();
 }
 
 RowKey PgRowStore::updateRow(RowKey key, const RowValues& values, const QVector<bool>& changed)

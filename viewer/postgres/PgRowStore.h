@@ -26,6 +26,7 @@ public:
     RowKey updateRowAsRead(RowKey key, const RowValues& asRead, const RowValues& values,
                            const QVector<bool>& changed) override;
     void deleteRowAsRead(RowKey key, const RowValues& asRead) override;
+    int64_t rowCount() override;
 
 private:
     struct Column {

@@ -1,0 +1,265 @@
+// pg_bench: the PostgreSQL engine and qel import measured side by side with
+// their peers in one run, on the generated 1,000,000-answer database.
+//
+//   import  qel import of the SQLite file into a local server (read, copy,
+//           keys, read back and compare), against PostgreSQL's own COPY FROM
+//           loading the same rows from files the server wrote (text format),
+//           with and without making the same keys and index afterwards.
+//   window  opening the window and showing a task with 10 answers, over the
+//           imported database against the same on the SQLite file (a copy
+//           given the TaskID index the import makes on the server).
+//
+// The server is a throwaway cluster started here (as the tests start theirs)
+// under TMPDIR. Each side runs in turns with the other; medians are reported,
+// and the ratio peer time / our time (import: higher is better, at least 0.5
+// wanted; window: our time / SQLite time, at most 2.0 wanted).
+
+#include "DataError.h"
+#include "Importer.h"
+#include "PgCluster.h"
+#include "PgLink.h"
+#include "Table.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+struct Options {
+    QString sqlite;
+    QString prefixFile;
+    QString scratch;
+    int task = 500;
+    int importRounds = 2;
+    int windowRuns = 9;
+};
+
+Options parse(const QStringList& args)
+{
+    Options o;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto value = [&]() -> QString {
+            if (i + 1 >= args.size())
+                throw std::runtime_error(("missing value after " + a).toStdString());
+            return args[++i];
+        };
+        if (a == "--sqlite") o.sqlite = value();
+        else if (a == "--prefix-file") o.prefixFile = value();
+        else if (a == "--scratch") o.scratch = value();
+        else if (a == "--task") o.task = value().toInt();
+        else if (a == "--import-rounds") o.importRounds = value().toInt();
+        else if (a == "--window-runs") o.windowRuns = value().toInt();
+        else throw std::runtime_error(("unknown option " + a).toStdString());
+    }
+    if (o.sqlite.isEmpty() || o.prefixFile.isEmpty() || o.scratch.isEmpty())
+        throw std::runtime_error("usage: pg_bench --sqlite large.sqlite --prefix-file large.prefix --scratch DIR "
+                                 "[--task 500] [--import-rounds 2] [--window-runs 9]");
+    return o;
+}
+
+QString readPrefix(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read the prefix file");
+    for (QByteArray line : f.readAll().split('\n')) {
+        line = line.trimmed();
+        if (line.startsWith("ContentKeyPrefix=")) {
+            QByteArray value = line.mid(17);
+            if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+                value = value.mid(1, value.size() - 2);
+            return QString::fromUtf8(value);
+        }
+    }
+    throw std::runtime_error("the prefix file has no ContentKeyPrefix line");
+}
+
+double seconds(const std::function<void()>& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The SQLite side of the window measurement: a copy with the index on TaskID.
+QString indexedCopy(const QString& source, const QString& scratch)
+{
+    const QString copy = QDir(scratch).filePath(QStringLiteral("large-indexed.sqlite"));
+    if (QFile::exists(copy))
+        return copy;
+    const QString partial = copy + QStringLiteral(".partial");
+    QFile::remove(partial);
+    if (!QFile::copy(source, partial))
+        throw std::runtime_error("cannot copy the SQLite database");
+    QFile::setPermissions(partial, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(QFile::encodeName(partial).constData(), &db) != SQLITE_OK ||
+        sqlite3_exec(db, "CREATE INDEX t_Answers_TaskID ON t_Answers (TaskID)", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error("cannot index the copy");
+    sqlite3_close(db);
+    QFile::rename(partial, copy);
+    return copy;
+}
+
+void goToTask(TForm1& form, int id)
+{
+    Table& tasks = *form.ADOTable2;
+    while (tasks.loadedRowCount() < id && tasks.loadMore()) {
+    }
+    tasks.moveTo(id - 1);
+    if (tasks.fieldByName(QStringLiteral("Id")).asInteger() != id)
+        throw std::runtime_error("the task is not where it was expected");
+}
+
+struct WindowTimes {
+    std::vector<double> open, show;
+};
+
+void timeWindow(const FormSettings& settings, int task, WindowTimes& times)
+{
+    std::unique_ptr<TForm1> form;
+    QStringList errors;
+    times.open.push_back(seconds([&] {
+        form = std::make_unique<TForm1>(settings);
+        form->setErrorReporter([&](const QString& message) { errors << message; });
+    }));
+    times.show.push_back(seconds([&] {
+        goToTask(*form, task);
+        form->DBGrid1KeyUp(Qt::Key_Down, Qt::NoModifier);
+    }));
+    if (form->ADOTable1->loadedRowCount() != 10 || !errors.isEmpty())
+        throw std::runtime_error(("the task did not show as expected: " + errors.join("; ")).toStdString());
+    form.reset();
+    QCoreApplication::processEvents();
+}
+
+void run(const Options& options)
+{
+    QDir().mkpath(options.scratch);
+    qputenv("TMPDIR", QFile::encodeName(options.scratch));
+    std::printf("starting a throwaway PostgreSQL cluster under %s\n", qPrintable(options.scratch));
+    PgCluster cluster;
+    cluster.createDatabase(QStringLiteral("bench"));
+    const QString uri = cluster.socketUri(QStringLiteral("bench"));
+    PgLink link(uri, cluster.superPassword(), 0);
+
+    // Import against COPY FROM, in turns.
+    std::vector<double> imports, copies, copiesWithKeys;
+    const QString tasksFile = cluster.directory() + QStringLiteral("/tasks.copy");
+    const QString answersFile = cluster.directory() + QStringLiteral("/answers.copy");
+    for (int round = 0; round < options.importRounds; ++round) {
+        ImportOptions replace;
+        replace.replace = true;
+        ImportReport report;
+        imports.push_back(seconds([&] {
+            report = importDatabase(options.sqlite, QString(), uri, cluster.superPassword(), replace);
+        }));
+        std::printf("import %d: %.1f s (%lld + %lld rows)\n", round + 1, imports.back(),
+                    qlonglong(report.tables[0].destinationRows), qlonglong(report.tables[1].destinationRows));
+        if (round == 0)
+            link.execScript(QStringLiteral("COPY \"t_Tasks\" TO '%1'; COPY \"t_Answers\" TO '%2'")
+                                .arg(tasksFile, answersFile));
+        link.execScript(QStringLiteral("DROP TABLE IF EXISTS ref_tasks, ref_answers; "
+                                       "CREATE TABLE ref_tasks (LIKE \"t_Tasks\"); "
+                                       "CREATE TABLE ref_answers (LIKE \"t_Answers\"); CHECKPOINT"));
+        double keys = 0;
+        copies.push_back(seconds([&] {
+            link.execScript(QStringLiteral("BEGIN; COPY ref_tasks FROM '%1'; COPY ref_answers FROM '%2'")
+                                .arg(tasksFile, answersFile));
+        }));
+        keys = seconds([&] {
+            link.execScript(QStringLiteral("ALTER TABLE ref_tasks ADD PRIMARY KEY (\"Id\"); "
+                                           "ALTER TABLE ref_answers ADD PRIMARY KEY (\"Id\"); "
+                                           "CREATE INDEX ON ref_answers (\"TaskID\"); COMMIT"));
+        });
+        copiesWithKeys.push_back(copies.back() + keys);
+        std::printf("COPY FROM %d: %.1f s, with keys and index %.1f s\n", round + 1, copies.back(),
+                    copiesWithKeys.back());
+        link.execScript(QStringLiteral("DROP TABLE ref_tasks, ref_answers; CHECKPOINT"));
+    }
+    QFile::remove(tasksFile);
+    QFile::remove(answersFile);
+
+    // The window over both, in turns.
+    const QTemporaryDir pages(QDir(options.scratch).filePath(QStringLiteral("pages-XXXXXX")));
+    const QString prefix = readPrefix(options.prefixFile);
+    FormSettings onSqlite;
+    onSqlite.databasePath = indexedCopy(options.sqlite, options.scratch);
+    onSqlite.contentKeyPrefix = prefix;
+    onSqlite.pageDirectory = pages.path();
+    FormSettings onServer = onSqlite;
+    onServer.databasePath = uri;
+    onServer.databasePassword = cluster.superPassword();
+    WindowTimes sqlite, server;
+    timeWindow(onSqlite, options.task, sqlite);  // warm-up of both, untimed
+    timeWindow(onServer, options.task, server);
+    sqlite = server = WindowTimes();
+    for (int r = 0; r < options.windowRuns; ++r) {
+        if (r % 2) {
+            timeWindow(onServer, options.task, server);
+            timeWindow(onSqlite, options.task, sqlite);
+        } else {
+            timeWindow(onSqlite, options.task, sqlite);
+            timeWindow(onServer, options.task, server);
+        }
+    }
+
+    const double importS = median(imports), copyS = median(copies), copyKeysS = median(copiesWithKeys);
+    std::printf("\n| measurement | ours | peer | ratio |\n|---|---|---|---|\n");
+    std::printf("| qel import vs COPY FROM (rows only) | %.1f s | %.1f s | %.2f (copy/import) |\n", importS, copyS,
+                copyS / importS);
+    std::printf("| qel import vs COPY FROM + keys + index | %.1f s | %.1f s | %.2f (copy/import) |\n", importS,
+                copyKeysS, copyKeysS / importS);
+    std::vector<double> serverTotal, sqliteTotal;
+    for (size_t i = 0; i < server.open.size(); ++i) {
+        serverTotal.push_back(server.open[i] + server.show[i]);
+        sqliteTotal.push_back(sqlite.open[i] + sqlite.show[i]);
+    }
+    const auto row = [](const char* what, const std::vector<double>& ours, const std::vector<double>& peer) {
+        std::printf("| %s | %.1f ms | %.1f ms | %.2f (server/SQLite) |\n", what, median(ours) * 1e3,
+                    median(peer) * 1e3, median(ours) / median(peer));
+    };
+    row("open the window", server.open, sqlite.open);
+    row("show task with 10 answers", server.show, sqlite.show);
+    row("open + show", serverTotal, sqliteTotal);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+    try {
+        run(parse(application.arguments()));
+    } catch (const DataError& e) {
+        std::fprintf(stderr, "pg_bench: %s\n", qPrintable(e.text()));
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pg_bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
