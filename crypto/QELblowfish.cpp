@@ -25,11 +25,13 @@ inline void StoreBE(uint8_t* p, uint32_t v) {
 // the round is four table lookups, and packing lanes into vector registers
 // (which GCC's vectoriser does at -O2 and -O3) only adds shuffles, so each lane
 // stays scalar whatever the build's flags.
+// A single lane has nothing to pack and is left to the compiler.
+template <int Lanes>
 inline uint32_t InRegister(uint32_t x) {
-    asm("" : "+r"(x));
+    if constexpr (Lanes > 1) asm("" : "+r"(x));
     return x;
 }
-#define QEL_BF_SCALAR(x) InRegister(x)
+#define QEL_BF_SCALAR(x) InRegister<Lanes>(x)
 
 // The round function over the key-dependent S-boxes.
 #define QEL_BF_F(S, x) \
@@ -157,6 +159,17 @@ void TQEL_blowfish::ScheduleLanes(TQEL_blowfish* const Ciphers[], const void* co
         for (int i = 0; i < 256; i += 2) next(table, i);
 }
 
+template <int Lanes>
+void TQEL_blowfish::ScheduleTail(TQEL_blowfish* const Ciphers[], const void* const Keys[], uint32_t KeyBytes,
+                                 size_t Count) {
+    if constexpr (Lanes > 0) {
+        if (Count == Lanes)
+            ScheduleLanes<Lanes>(Ciphers, Keys, KeyBytes);
+        else
+            ScheduleTail<Lanes - 1>(Ciphers, Keys, KeyBytes, Count);
+    }
+}
+
 void TQEL_blowfish::ScheduleKey(const void* Key, uint32_t KeyBits) {
     const uint32_t m = KeyBits / 8;  // whole key bytes; bits of a half byte are ignored
     if (m == 0) {
@@ -167,8 +180,6 @@ void TQEL_blowfish::ScheduleKey(const void* Key, uint32_t KeyBits) {
     TQEL_blowfish* self = this;
     ScheduleLanes<1>(&self, &Key, m);
 }
-
-static_assert(TQEL_blowfish::InitLanes == 4, "InitMany's tail handles up to 3 lanes");
 
 void TQEL_blowfish::InitMany(TQEL_blowfish* const Ciphers[], const void* const Keys[], uint32_t KeyBits,
                              size_t Count) {
@@ -186,12 +197,7 @@ void TQEL_blowfish::InitMany(TQEL_blowfish* const Ciphers[], const void* const K
     }
     size_t i = 0;
     for (; i + InitLanes <= Count; i += InitLanes) ScheduleLanes<InitLanes>(Ciphers + i, Keys + i, m);
-    switch (Count - i) {
-        case 3: ScheduleLanes<3>(Ciphers + i, Keys + i, m); break;
-        case 2: ScheduleLanes<2>(Ciphers + i, Keys + i, m); break;
-        case 1: ScheduleLanes<1>(Ciphers + i, Keys + i, m); break;
-        default: break;
-    }
+    if (i < Count) ScheduleTail<InitLanes - 1>(Ciphers + i, Keys + i, m, Count - i);
     // What Init does after the schedule: the vector is E(zero block).
     for (i = 0; i < Count; ++i) {
         std::memset(Ciphers[i]->StoredIV, 0, sizeof Ciphers[i]->StoredIV);

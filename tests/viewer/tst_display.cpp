@@ -48,7 +48,7 @@ std::unique_ptr<OpenForm> openForm(const QString& database, const QString& pageD
                                    const QString& prefix = demoPrefix())
 {
     auto open = std::make_unique<OpenForm>();
-    open->form = std::make_unique<TForm1>(FormSettings{database, QString(), prefix, pageDirectory});
+    open->form = std::make_unique<TForm1>(FormSettings{database, QString(), prefix, pageDirectory, {}, {}});
     open->form->setErrorReporter([errors = &open->errors](const QString& message) { errors->append(message); });
     // The grids take up the tables' current rows from the event loop, as they
     // do before a user can press a key.
