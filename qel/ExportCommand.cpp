@@ -209,13 +209,13 @@ int runExport(const ExportArguments& arguments)
             } else {
                 const QVector<int32_t> unknown = pages.unknownTasks(chosen);
                 if (!unknown.isEmpty())
-                    throw DataError(QStringLiteral("%1 has no task with Id %2").arg(file.path, idList(unknown)));
+                    throw DataError(QStringLiteral("%1 has no task with Id %2").arg(file.shown, idList(unknown)));
                 pages.forEachTask(chosen, add);
             }
         };
         const auto startFiles = [&] {
             if (!files)
-                files.emplace(directory, QFileInfo(file.path).fileName(), withCaption.load());
+                files.emplace(directory, file.isFile ? QFileInfo(file.path).fileName() : file.shown, withCaption.load());
         };
         steps.consume = [&](const Batch& batch) {
             startFiles();

@@ -5,8 +5,11 @@
 DatabaseFile locateDatabase(const std::string& argument)
 {
     DatabaseFile file;
-    file.path = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argument.c_str()));
-    file.engine = &engineForFile(file.path);
+    const QString location = QString::fromLocal8Bit(argument.c_str());
+    file.isFile = !isUriLocation(location);
+    file.path = file.isFile ? QDir::current().absoluteFilePath(location) : location;
+    file.shown = displayLocation(file.path);
+    file.engine = &engineForLocation(file.path);
     file.needsPassword = file.engine->needsPassword(file.path);
     return file;
 }
