@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <csignal>
+#include <QProcess>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,6 +141,10 @@ TEST_F(QelRunTest, SearchFindsWordsInTableOrderAndExitsAsGrep)
     result = runQel({"search", sqlite(), QString::fromUtf8("R = 6 \u03A9 I = 24 / 6 = 4 A")}, environment());
     EXPECT_EQ(result.status, 0) << result.err.toStdString();
     EXPECT_TRUE(result.out.startsWith("task 1 answer 101: ")) << result.out.toStdString();
+    // Case ignored beyond ASCII too (omega for Omega).
+    result = runQel({"search", sqlite(), QString::fromUtf8("6 \u03C9 I"), "-i"}, environment());
+    EXPECT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, QString::fromUtf8("task 1 answer 101: ... law, I = U / R: U = 24 V R = 6 \u03A9 I = 24 / 6 = 4 A\n"));
 
     result = runQel({"search", sqlite(), "(", "--regex"}, environment());
     EXPECT_EQ(result.status, 2);
@@ -414,6 +420,29 @@ TEST_F(QelRunTest, ManyBatchesKeepTableOrderWhateverTheJobs)
     }
     EXPECT_EQ(QDir(path("three")).entryList(QDir::Files).size(), 2 * Tasks + 1);
     EXPECT_EQ(readFile(QDir(path("one")).filePath("index.html")), readFile(QDir(path("three")).filePath("index.html")));
+
+    // Ctrl+C: stopped (held still while the signal arrives) as soon as the
+    // directory exists, then let go.
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(QStringLiteral(QEL_PROGRAM), {"export", file, path("stopped")});
+    ASSERT_TRUE(process.waitForStarted());
+    while (!QFileInfo::exists(path("stopped")) && process.state() == QProcess::Running)
+        usleep(200);
+    ::kill(pid_t(process.processId()), SIGSTOP);
+    ::kill(pid_t(process.processId()), SIGINT);
+    ::kill(pid_t(process.processId()), SIGCONT);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 130);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(err.contains("interrupted") && err.contains("Stopped")) << err.toStdString();
+    const QStringList left = QDir(path("stopped")).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_FALSE(left.contains("index.html"));
+    for (const QString& name : left) {
+        EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
+        EXPECT_EQ(readFile(QDir(path("stopped")).filePath(name)), readFile(QDir(path("one")).filePath(name)));
+    }
 }
 
 TEST_F(QelRunTest, EverySubcommandHasHelpAndTheProgramAVersion)
