@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -29,16 +30,28 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
 
 bool isBlockElement(std::string_view name)
 {
-    static const char* const Blocks[] = {"p",     "br",      "div",     "li",     "ul",     "ol",      "tr",
-                                         "td",    "th",      "table",   "h1",     "h2",     "h3",      "h4",
-                                         "h5",    "h6",      "hr",      "title",  "blockquote", "pre", "dd",
-                                         "dt",    "dl",      "section", "article", "header", "footer", "body",
-                                         "head",  "html",    "caption", "tbody",  "thead",  "tfoot",   "center"};
-    for (const char* block : Blocks)
-        if (equalsIgnoringCase(name, block))
+    using namespace std::string_view_literals;
+    static constexpr std::string_view Blocks[] = {
+        "p"sv,     "br"sv,     "div"sv,     "li"sv,      "ul"sv,     "ol"sv,     "tr"sv,    "td"sv,    "th"sv,
+        "table"sv, "h1"sv,     "h2"sv,      "h3"sv,      "h4"sv,     "h5"sv,     "h6"sv,    "hr"sv,    "title"sv,
+        "blockquote"sv, "pre"sv, "dd"sv,     "dt"sv,      "dl"sv,     "section"sv, "article"sv, "header"sv,
+        "footer"sv, "body"sv,  "head"sv,    "html"sv,    "caption"sv, "tbody"sv, "thead"sv, "tfoot"sv, "center"sv};
+    for (const std::string_view block : Blocks)
+        if (block.size() == name.size() && equalsIgnoringCase(name, block))
             return true;
     return false;
 }
+
+// Bytes that end a run of ordinary text.
+constexpr std::array<bool, 256> specialBytes()
+{
+    std::array<bool, 256> special{};
+    for (const unsigned char c : {'<', '&', ' ', '\t', '\n', '\v', '\f', '\r', 0xC2})
+        special[c] = true;
+    return special;
+}
+
+constexpr std::array<bool, 256> IsSpecial = specialBytes();
 
 void appendUtf8(std::string& out, char32_t c)
 {
@@ -187,9 +200,13 @@ void pageText(std::string_view page, std::string& text)
                 continue;
             }
         }
-        text += c;
+        // A run of ordinary text, appended at once.
+        size_t end = i + 1;
+        while (end < n && !IsSpecial[static_cast<unsigned char>(page[end])])
+            ++end;
+        text.append(page, i, end - i);
         space = false;
-        ++i;
+        i = end;
     }
     if (!text.empty() && text.back() == ' ')
         text.pop_back();
