@@ -121,7 +121,7 @@ void TestImport::copiesAndTheWindowShowsEveryTask()
              qPrintable(steps.join(", ")));
 
     // The window over the copy: every task's pages, byte for byte; editable.
-    TForm1 form(FormSettings{target, FCluster->superPassword(), demoPrefix(), FDir.path()});
+    TForm1 form(FormSettings{target, FCluster->superPassword(), demoPrefix(), FDir.path(), QString(), QString()});
     QStringList errors;
     form.setErrorReporter([&](const QString& message) { errors << message; });
     Table& tasks = *form.ADOTable2;
