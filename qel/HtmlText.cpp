@@ -46,7 +46,8 @@ bool isBlockElement(std::string_view name)
 constexpr std::array<bool, 256> specialBytes()
 {
     std::array<bool, 256> special{};
-    for (const unsigned char c : {'<', '&', ' ', '\t', '\n', '\v', '\f', '\r', 0xC2})
+    constexpr unsigned char Specials[] = {'<', '&', ' ', '\t', '\n', '\v', '\f', '\r', 0xC2};
+    for (const unsigned char c : Specials)
         special[c] = true;
     return special;
 }
