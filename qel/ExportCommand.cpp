@@ -186,6 +186,8 @@ int runExport(const ExportArguments& arguments)
     for (const int32_t id : arguments.tasks)
         if (!chosen.contains(id))
             chosen.append(id);
+    // From here on Ctrl+C stops cleanly: no half-written file is left.
+    watchInterrupts();
     ExportDirectory directory(arguments.directory, arguments.force);
     std::optional<TaskFiles> files;
     int status = ExitOk;
@@ -195,7 +197,6 @@ int runExport(const ExportArguments& arguments)
         std::atomic<int64_t> total{0};
         std::atomic<bool> withCaption{false};
         Progress progress(arguments.pipeline.quiet);
-        watchInterrupts();
 
         PipelineSteps steps;
         steps.read = [&](BatchSink& sink) {
@@ -209,13 +210,13 @@ int runExport(const ExportArguments& arguments)
             } else {
                 const QVector<int32_t> unknown = pages.unknownTasks(chosen);
                 if (!unknown.isEmpty())
-                    throw DataError(QStringLiteral("%1 has no task with Id %2").arg(file.path, idList(unknown)));
+                    throw DataError(QStringLiteral("%1 has no task with Id %2").arg(file.shown, idList(unknown)));
                 pages.forEachTask(chosen, add);
             }
         };
         const auto startFiles = [&] {
             if (!files)
-                files.emplace(directory, QFileInfo(file.path).fileName(), withCaption.load());
+                files.emplace(directory, file.isFile ? QFileInfo(file.path).fileName() : file.shown, withCaption.load());
         };
         steps.consume = [&](const Batch& batch) {
             startFiles();

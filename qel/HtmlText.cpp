@@ -1,147 +1,222 @@
 #include "HtmlText.h"
 
-#include <QHash>
-#include <QStringDecoder>
+#include <QByteArrayView>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <iterator>
 
 namespace {
 
-QString decoded(std::string_view page)
-{
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8.decode(QByteArrayView(page.data(), qsizetype(page.size())));
-    if (!utf8.hasError())
-        return text;
-    return QString::fromLatin1(page.data(), qsizetype(page.size()));
-}
-
-bool isBlockElement(QStringView name)
-{
-    static const char* const Blocks[] = {"p",  "br", "div", "li", "ul", "ol", "tr", "td", "th", "table", "h1",
-                                         "h2", "h3", "h4",  "h5", "h6", "hr", "title", "blockquote", "pre",
-                                         "dd", "dt", "dl",  "section", "article", "header", "footer", "body",
-                                         "head", "html", "caption", "tbody", "thead", "tfoot", "center"};
-    for (const char* block : Blocks)
-        if (name.compare(QLatin1String(block), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 struct NamedReference {
     const char* name;
-    char16_t character;
+    char32_t character;
 };
 
 const NamedReference NamedReferences[] = {
 #include "HtmlEntities.inc"
-    {"apos", u'\''},
 };
 
-const QHash<QString, char16_t>& namedReferences()
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAsciiAlnum(char c) { return isAsciiLetter(c) || (c >= '0' && c <= '9'); }
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
-    static const QHash<QString, char16_t> names = [] {
-        QHash<QString, char16_t> table;
-        for (const NamedReference& reference : NamedReferences)
-            table.insert(QString::fromLatin1(reference.name), reference.character);
-        return table;
-    }();
-    return names;
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLower(x) == asciiLower(y); });
 }
 
-// Decodes the reference starting at text[at] ('&'); returns its length, 0 when
-// it is not one (the '&' then stands for itself).
-int reference(const QString& text, int at, QString& out)
+bool isBlockElement(std::string_view name)
 {
-    const int end = text.indexOf(';', at + 1);
-    if (end < 0 || end - at > 12)
+    using namespace std::string_view_literals;
+    static constexpr std::string_view Blocks[] = {
+        "p"sv,     "br"sv,     "div"sv,     "li"sv,      "ul"sv,     "ol"sv,     "tr"sv,    "td"sv,    "th"sv,
+        "table"sv, "h1"sv,     "h2"sv,      "h3"sv,      "h4"sv,     "h5"sv,     "h6"sv,    "hr"sv,    "title"sv,
+        "blockquote"sv, "pre"sv, "dd"sv,     "dt"sv,      "dl"sv,     "section"sv, "article"sv, "header"sv,
+        "footer"sv, "body"sv,  "head"sv,    "html"sv,    "caption"sv, "tbody"sv, "thead"sv, "tfoot"sv, "center"sv};
+    for (const std::string_view block : Blocks)
+        if (block.size() == name.size() && equalsIgnoringCase(name, block))
+            return true;
+    return false;
+}
+
+// Bytes that end a run of ordinary text.
+constexpr std::array<bool, 256> specialBytes()
+{
+    std::array<bool, 256> special{};
+    constexpr unsigned char Specials[] = {'<', '&', ' ', '\t', '\n', '\v', '\f', '\r', 0xC2};
+    for (const unsigned char c : Specials)
+        special[c] = true;
+    return special;
+}
+
+constexpr std::array<bool, 256> IsSpecial = specialBytes();
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+std::string latin1ToUtf8(std::string_view page)
+{
+    std::string text;
+    text.reserve(page.size() * 2);
+    for (const char c : page)
+        appendUtf8(text, char32_t(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The reference starting at page[at] ('&'): its length and character, or 0
+// when it is not one (the '&' then stands for itself).
+size_t reference(std::string_view page, size_t at, char32_t& character)
+{
+    const size_t end = page.find(';', at + 1);
+    if (end == std::string_view::npos || end - at > 12)
         return 0;
-    const QStringView body = QStringView(text).mid(at + 1, end - at - 1);
-    if (body.startsWith('#')) {
-        bool ok = false;
+    const std::string_view body = page.substr(at + 1, end - at - 1);
+    if (!body.empty() && body[0] == '#') {
         const bool hex = body.size() > 1 && (body[1] == 'x' || body[1] == 'X');
-        const uint code = body.mid(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
-        if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        const std::string_view digits = body.substr(hex ? 2 : 1);
+        if (digits.empty())
             return 0;
-        const char32_t c = char32_t(code);
-        out += QString::fromUcs4(&c, 1);
+        uint32_t code = 0;
+        for (const char d : digits) {
+            int value;
+            if (d >= '0' && d <= '9')
+                value = d - '0';
+            else if (hex && asciiLower(d) >= 'a' && asciiLower(d) <= 'f')
+                value = asciiLower(d) - 'a' + 10;
+            else
+                return 0;
+            code = code * (hex ? 16 : 10) + uint32_t(value);
+            if (code > 0x10FFFF)
+                return 0;
+        }
+        if (code == 0 || (code >= 0xD800 && code <= 0xDFFF))
+            return 0;
+        character = code;
         return end - at + 1;
     }
-    const auto found = namedReferences().constFind(body.toString());
-    if (found == namedReferences().constEnd())
+    const auto found = std::lower_bound(std::begin(NamedReferences), std::end(NamedReferences), body,
+                                        [](const NamedReference& entry, std::string_view name) {
+                                            return std::string_view(entry.name) < name;
+                                        });
+    if (found == std::end(NamedReferences) || std::string_view(found->name) != body)
         return 0;
-    out += QChar(*found);
+    character = found->character;
     return end - at + 1;
+}
+
+// Where "</name" starts at or after `from`, any case; npos when nowhere.
+size_t closingTag(std::string_view page, size_t from, std::string_view name)
+{
+    for (size_t at = page.find("</", from); at != std::string_view::npos; at = page.find("</", at + 2))
+        if (equalsIgnoringCase(page.substr(at + 2, name.size()), name))
+            return at;
+    return std::string_view::npos;
 }
 
 }  // namespace
 
-QString pageText(std::string_view page)
+void pageText(std::string_view page, std::string& text)
 {
-    const QString html = decoded(page);
-    QString text;
-    text.reserve(html.size());
+    std::string converted;
+    if (!QByteArrayView(page.data(), qsizetype(page.size())).isValidUtf8()) {
+        converted = latin1ToUtf8(page);
+        page = converted;
+    }
+    text.clear();
+    text.reserve(page.size());
     bool space = true;  // no space at the start
     const auto addSpace = [&] {
         if (!space)
             text += ' ';
         space = true;
     };
-    const int n = int(html.size());
-    for (int i = 0; i < n;) {
-        const QChar c = html[i];
-        if (c == '<' && i + 1 < n && (html[i + 1].isLetter() || html[i + 1] == '/' || html[i + 1] == '!' ||
-                                      html[i + 1] == '?')) {
-            if (html.mid(i, 4) == QLatin1String("<!--")) {
-                const int end = html.indexOf(QLatin1String("-->"), i + 4);
-                i = end < 0 ? n : end + 3;
+    const size_t n = page.size();
+    for (size_t i = 0; i < n;) {
+        const char c = page[i];
+        if (c == '<' && i + 1 < n &&
+            (isAsciiLetter(page[i + 1]) || page[i + 1] == '/' || page[i + 1] == '!' || page[i + 1] == '?')) {
+            if (page.compare(i, 4, "<!--") == 0) {
+                const size_t end = page.find("-->", i + 4);
+                i = end == std::string_view::npos ? n : end + 3;
                 continue;
             }
-            const int end = html.indexOf('>', i + 1);
-            if (end < 0)
+            const size_t end = page.find('>', i + 1);
+            if (end == std::string_view::npos)
                 break;
-            int nameStart = i + 1 + (html[i + 1] == '/' ? 1 : 0);
-            int nameEnd = nameStart;
-            while (nameEnd < end && (html[nameEnd].isLetterOrNumber()))
+            const bool opening = page[i + 1] != '/';
+            const size_t nameStart = i + (opening ? 1 : 2);
+            size_t nameEnd = nameStart;
+            while (nameEnd < end && isAsciiAlnum(page[nameEnd]))
                 ++nameEnd;
-            const QStringView name = QStringView(html).mid(nameStart, nameEnd - nameStart);
+            const std::string_view name = page.substr(nameStart, nameEnd - nameStart);
             i = end + 1;
-            const bool opening = html[nameStart - 1] != '/';
-            if (opening && (name.compare(QLatin1String("script"), Qt::CaseInsensitive) == 0 ||
-                            name.compare(QLatin1String("style"), Qt::CaseInsensitive) == 0)) {
-                const int close = html.indexOf(QLatin1String("</") + name.toString(), i, Qt::CaseInsensitive);
-                i = close < 0 ? n : close;
+            if (opening && (equalsIgnoringCase(name, "script") || equalsIgnoringCase(name, "style"))) {
+                const size_t close = closingTag(page, i, name);
+                i = close == std::string_view::npos ? n : close;
                 addSpace();
-                continue;
+            } else if (isBlockElement(name)) {
+                addSpace();
             }
-            if (isBlockElement(name))
-                addSpace();
             continue;
         }
-        if (c.isSpace()) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
             addSpace();
             ++i;
             continue;
         }
+        if (c == '\xC2' && i + 1 < n && page[i + 1] == '\xA0') {  // no-break space
+            addSpace();
+            i += 2;
+            continue;
+        }
         if (c == '&') {
-            QString decodedReference;
-            if (const int length = reference(html, i, decodedReference)) {
-                for (const QChar d : decodedReference) {
-                    if (d.isSpace()) {
-                        addSpace();
-                    } else {
-                        text += d;
-                        space = false;
-                    }
+            char32_t character = 0;
+            if (const size_t length = reference(page, i, character)) {
+                if (character == 0xA0 || character == ' ' || (character >= '\t' && character <= '\r')) {
+                    addSpace();
+                } else {
+                    appendUtf8(text, character);
+                    space = false;
                 }
                 i += length;
                 continue;
             }
         }
-        text += c;
+        // A run of ordinary text, appended at once.
+        size_t end = i + 1;
+        while (end < n && !IsSpecial[static_cast<unsigned char>(page[end])])
+            ++end;
+        text.append(page, i, end - i);
         space = false;
-        ++i;
+        i = end;
     }
-    if (text.endsWith(' '))
-        text.chop(1);
+    if (!text.empty() && text.back() == ' ')
+        text.pop_back();
+}
+
+std::string pageText(std::string_view page)
+{
+    std::string text;
+    pageText(page, text);
     return text;
 }
 

@@ -35,9 +35,10 @@ void line(const QString& label, const QString& value)
 int runInfo(const std::string& databaseArgument)
 {
     const DatabaseFile file = locateDatabase(databaseArgument);
-    line(QStringLiteral("Database"), file.path);
+    line(QStringLiteral("Database"), file.shown);
     line(QStringLiteral("Engine"), file.engine->name);
-    line(QStringLiteral("File size"), QStringLiteral("%1 bytes").arg(QFileInfo(file.path).size()));
+    if (file.isFile)
+        line(QStringLiteral("File size"), QStringLiteral("%1 bytes").arg(QFileInfo(file.path).size()));
     line(QStringLiteral("Password"), file.needsPassword ? QStringLiteral("needed (DatabasePassword)")
                                                         : QStringLiteral("not needed"));
     std::fflush(stdout);

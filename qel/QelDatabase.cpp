@@ -6,7 +6,9 @@ DatabaseFile locateDatabase(const std::string& argument)
 {
     DatabaseFile file;
     const QString location = QString::fromLocal8Bit(argument.c_str());
-    file.path = isUriLocation(location) ? location : QDir::current().absoluteFilePath(location);
+    file.isFile = !isUriLocation(location);
+    file.path = file.isFile ? QDir::current().absoluteFilePath(location) : location;
+    file.shown = displayLocation(file.path);
     file.engine = &engineForLocation(file.path);
     file.needsPassword = file.engine->needsPassword(file.path);
     return file;

@@ -11,13 +11,17 @@
 #include <memory>
 #include <string>
 
+// A database file, or a server database named by a URI ("postgresql://...").
 struct DatabaseFile {
-    QString path;
+    QString path;   // the location the engine opens
+    QString shown;  // for messages: a URI without any password in it
+    bool isFile = true;
     const DatabaseEngine* engine = nullptr;
     bool needsPassword = false;
 };
 
-// Throws DataError when the file is missing, unreadable or not a database.
+// Throws DataError when the file is missing, unreadable or not a database, or
+// no engine serves the URI's scheme.
 DatabaseFile locateDatabase(const std::string& argument);
 
 class QelDatabase {

@@ -13,6 +13,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -30,17 +31,24 @@ struct SearchArguments {
     PipelineOptions pipeline;
 };
 
-// Finds the pattern in a page's text: a plain text or a regular expression.
+// Finds the pattern in a page's text (UTF-8): a plain text or a regular
+// expression. Plain texts are searched in the bytes (ignoring ASCII case when
+// asked); a regular expression, or a text with non-ASCII letters whose case is
+// to be ignored, goes through Qt's Unicode text.
 class Matcher {
 public:
     explicit Matcher(const SearchArguments& arguments)
-        : FText(QString::fromLocal8Bit(arguments.pattern.c_str())),
-          FCase(arguments.ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive), FRegex(arguments.regex)
+        : FPattern(QString::fromLocal8Bit(arguments.pattern.c_str())), FBytes(FPattern.toStdString()),
+          FIgnoreCase(arguments.ignoreCase), FRegex(arguments.regex)
     {
+        const bool ascii = std::all_of(FBytes.begin(), FBytes.end(), [](char c) { return (c & 0x80) == 0; });
+        FUnicode = FRegex || (FIgnoreCase && !ascii);
+        if (FIgnoreCase)
+            FBytes = lowered(FBytes);
         if (FRegex) {
-            FExpression.setPattern(FText);
-            FExpression.setPatternOptions(arguments.ignoreCase ? QRegularExpression::CaseInsensitiveOption
-                                                               : QRegularExpression::NoPatternOption);
+            FExpression.setPattern(FPattern);
+            FExpression.setPatternOptions(FIgnoreCase ? QRegularExpression::CaseInsensitiveOption
+                                                      : QRegularExpression::NoPatternOption);
         }
     }
 
@@ -51,49 +59,116 @@ public:
             return QStringLiteral("invalid regular expression: %1 (at offset %2)")
                 .arg(FExpression.errorString())
                 .arg(FExpression.patternErrorOffset());
-        if (!FRegex && FText.isEmpty())
+        if (!FRegex && FPattern.isEmpty())
             return QStringLiteral("the pattern is empty");
         return {};
     }
 
-    // Calls found(start, length) for every match, left to right, none overlapping.
+    // Calls found(start, length) in bytes for every match, left to right, none
+    // overlapping.
     template <typename Found>
-    void forEachMatch(const QString& text, Found found) const
+    void forEachMatch(const std::string& text, Found found)
     {
-        if (!FRegex) {
-            for (qsizetype at = text.indexOf(FText, 0, FCase); at >= 0;
-                 at = text.indexOf(FText, at + FText.size(), FCase))
-                found(at, FText.size());
+        if (FUnicode) {
+            forEachUnicodeMatch(text, found);
             return;
         }
-        auto matches = FExpression.globalMatch(text);
-        while (matches.hasNext()) {
-            const QRegularExpressionMatch match = matches.next();
-            found(match.capturedStart(), match.capturedLength());
+        const std::string* haystack = &text;
+        if (FIgnoreCase) {
+            FLowered = text;
+            for (char& c : FLowered)
+                c = asciiLower(c);
+            haystack = &FLowered;
         }
+        for (size_t at = haystack->find(FBytes); at != std::string::npos; at = haystack->find(FBytes, at + FBytes.size()))
+            found(at, FBytes.size());
     }
 
 private:
-    QString FText;
-    Qt::CaseSensitivity FCase;
+    static char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+    static std::string lowered(std::string text)
+    {
+        for (char& c : text)
+            c = asciiLower(c);
+        return text;
+    }
+
+    template <typename Found>
+    void forEachUnicodeMatch(const std::string& text, Found found)
+    {
+        const QString unicode = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        // Positions back in UTF-8 bytes, counted on from the previous match.
+        qsizetype units = 0;
+        size_t bytes = 0;
+        const auto bytesAt = [&](qsizetype position) {
+            bytes += size_t(QStringView(unicode).mid(units, position - units).toUtf8().size());
+            units = position;
+            return bytes;
+        };
+        const auto report = [&](qsizetype start, qsizetype length) {
+            const size_t begin = bytesAt(start);
+            const size_t end = bytesAt(start + length);
+            found(begin, end - begin);
+        };
+        if (!FRegex) {
+            for (qsizetype at = unicode.indexOf(FPattern, 0, Qt::CaseInsensitive); at >= 0;
+                 at = unicode.indexOf(FPattern, at + FPattern.size(), Qt::CaseInsensitive))
+                report(at, FPattern.size());
+            return;
+        }
+        auto matches = FExpression.globalMatch(unicode);
+        while (matches.hasNext()) {
+            const QRegularExpressionMatch match = matches.next();
+            report(match.capturedStart(), match.capturedLength());
+        }
+    }
+
+    QString FPattern;
+    std::string FBytes;
+    bool FIgnoreCase;
     bool FRegex;
+    bool FUnicode = false;
     QRegularExpression FExpression;
+    std::string FLowered;
 };
 
-QString snippet(const QString& text, qsizetype start, qsizetype length)
+// Moves back or on by up to `count` characters of UTF-8 text.
+size_t charactersBack(const std::string& text, size_t at, int count)
 {
-    const qsizetype from = std::max<qsizetype>(0, start - ContextLength);
-    const qsizetype shownLength = std::min<qsizetype>(length, LongestMatchShown);
-    const qsizetype to = std::min<qsizetype>(text.size(), start + shownLength + ContextLength);
-    QString shown;
+    while (at > 0 && count > 0) {
+        --at;
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80)
+            --count;
+    }
+    return at;
+}
+
+size_t charactersOn(const std::string& text, size_t at, int count)
+{
+    while (at < text.size() && count > 0) {
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+            ++at;
+        --count;
+    }
+    return at;
+}
+
+std::string snippet(const std::string& text, size_t start, size_t length)
+{
+    const size_t from = charactersBack(text, start, ContextLength);
+    const size_t matchEnd = start + length;
+    const size_t shownEnd = std::min(matchEnd, charactersOn(text, start, LongestMatchShown));
+    const size_t to = charactersOn(text, matchEnd, ContextLength);
+    std::string shown;
     if (from > 0)
-        shown += QStringLiteral("...");
-    shown += QStringView(text).mid(from, start + shownLength - from);
-    if (shownLength < length)
-        shown += QStringLiteral("...");
-    shown += QStringView(text).mid(start + length, std::max<qsizetype>(0, to - start - shownLength));
-    if (start + length + ContextLength < text.size())
-        shown += QStringLiteral("...");
+        shown += "...";
+    shown.append(text, from, shownEnd - from);
+    if (shownEnd < matchEnd)
+        shown += "...";
+    shown.append(text, matchEnd, to - matchEnd);
+    if (to < text.size())
+        shown += "...";
     return shown;
 }
 
@@ -137,22 +212,25 @@ int runSearch(const SearchArguments& arguments)
     steps.makeWork = [&arguments]() -> WorkStep {
         auto matcher = std::make_shared<Matcher>(arguments);
         return [matcher](Batch& batch) {
+            std::string text;
+            std::string lines;
             for (BatchRow& row : batch.rows) {
                 if (!row.hasKey)
                     continue;
-                const QString text = pageText(batch.page(row));
-                QString lines;
-                const QString label = rowLabel(row);
-                matcher->forEachMatch(text, [&](qsizetype start, qsizetype length) {
-                    lines += label + QStringLiteral(": ") + snippet(text, start, length) + '\n';
+                pageText(batch.page(row), text);
+                lines.clear();
+                std::string label;
+                matcher->forEachMatch(text, [&](size_t start, size_t length) {
+                    if (label.empty())
+                        label = rowLabel(row).toStdString() + ": ";
+                    lines += label + snippet(text, start, length) + '\n';
                 });
-                if (lines.isEmpty())
+                if (lines.empty())
                     continue;
-                const QByteArray bytes = lines.toUtf8();
                 row.flagged = true;
                 row.outputBegin = uint32_t(batch.output.size());
-                row.outputSize = uint32_t(bytes.size());
-                batch.output.append(bytes.constData(), size_t(bytes.size()));
+                row.outputSize = uint32_t(lines.size());
+                batch.output += lines;
             }
         };
     };

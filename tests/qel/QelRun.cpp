@@ -42,6 +42,8 @@ Result runQel(const QStringList& arguments, const QProcessEnvironment& environme
     result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());
+    // Standard error is not a terminal here: no progress line.
+    EXPECT_FALSE(result.err.contains('\r')) << arguments.join(' ').toStdString();
     // Whatever happens, the secrets are never shown.
     for (const QString& secret : {SamplePrefix, SamplePassword}) {
         EXPECT_FALSE(result.out.contains(secret)) << arguments.join(' ').toStdString();

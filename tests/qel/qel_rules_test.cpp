@@ -18,19 +18,20 @@ TEST(PageText, TagsGoEntitiesAreDecodedSpaceIsOne)
     } cases[] = {
         {"<p>One</p><p>two</p>", "One two"},
         {"<b>bo</b>ld and <i>it</i>alic", "bold and italic"},
-        {"a &lt;tag&gt; &amp; &quot;q&quot; &#65;&#x42; &Omega;", "a <tag> & \"q\" AB \u03A9"},
+        {"a &lt;tag&gt; &amp; &quot;q&quot; &#65;&#x42; &Omega; &#x1F600;", "a <tag> & \"q\" AB \xce\xa9 \xf0\x9f\x98\x80"},
         {"not &unknown; or &#xZZ; or & alone", "not &unknown; or &#xZZ; or & alone"},
         {"<!-- hidden <p> --> shown", "shown"},
         {"<script>var x = '<p>no</p>';</script>yes<style>p { }</style>", "yes"},
-        {"  lines\r\n\tand   tabs&nbsp;&nbsp;here ", "lines and tabs here"},
+        {"  lines\r\n\tand   tabs&nbsp;&nbsp;here\xc2\xa0", "lines and tabs here"},
+        {"<SCRIPT>x</script >after <Style>y</STYLE>", "after"},
         {"2 < 3 and 5 > 4", "2 < 3 and 5 > 4"},
-        {"caf\xe9 in Latin-1", "caf\u00e9 in Latin-1"},
-        {"caf\xc3\xa9 in UTF-8", "caf\u00e9 in UTF-8"},
+        {"caf\xe9 in Latin-1", "caf\xc3\xa9 in Latin-1"},
+        {"caf\xc3\xa9 in UTF-8", "caf\xc3\xa9 in UTF-8"},
         {"<p unclosed", ""},
         {"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(pageText(c.page), QString::fromUtf8(c.text)) << c.page;
+        EXPECT_EQ(pageText(c.page), c.text) << c.page;
 }
 
 TEST(PageText, HtmlEscapedWritesEveryMarkupCharacterAsAReference)

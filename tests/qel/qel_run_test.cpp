@@ -2,6 +2,7 @@
 // expected pages byte for byte, whatever the number of jobs; search; verify;
 // bad inputs with their messages and exit statuses; a run that fails half-way.
 
+#include "PageCipher.h"
 #include "QelRun.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <csignal>
+#include <QProcess>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,6 +141,10 @@ TEST_F(QelRunTest, SearchFindsWordsInTableOrderAndExitsAsGrep)
     result = runQel({"search", sqlite(), QString::fromUtf8("R = 6 \u03A9 I = 24 / 6 = 4 A")}, environment());
     EXPECT_EQ(result.status, 0) << result.err.toStdString();
     EXPECT_TRUE(result.out.startsWith("task 1 answer 101: ")) << result.out.toStdString();
+    // Case ignored beyond ASCII too (omega for Omega).
+    result = runQel({"search", sqlite(), QString::fromUtf8("6 \u03C9 I"), "-i"}, environment());
+    EXPECT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, QString::fromUtf8("task 1 answer 101: ... law, I = U / R: U = 24 V R = 6 \u03A9 I = 24 / 6 = 4 A\n"));
 
     result = runQel({"search", sqlite(), "(", "--regex"}, environment());
     EXPECT_EQ(result.status, 2);
@@ -175,9 +182,18 @@ TEST_F(QelRunTest, InfoNeedsNoPrefixAndChangesNothing)
     EXPECT_TRUE(result.out.contains(QRegularExpression("Engine: +SQLite"))) << result.out.toStdString();
     EXPECT_TRUE(result.out.contains(QRegularExpression("t_Tasks +6 rows")));
     EXPECT_TRUE(result.out.contains(QRegularExpression("t_Answers +13 rows")));
-    EXPECT_TRUE(result.out.contains(QRegularExpression("TaskID index: +no")));
+    EXPECT_TRUE(result.out.contains(QRegularExpression("TaskID index: +yes"))) << result.out.toStdString();
     EXPECT_TRUE(result.out.contains("not needed"));
     EXPECT_EQ(readFile(sqlite()), before);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "drop");
+        db.setDatabaseName(sqlite());
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(QSqlQuery(db).exec("DROP INDEX t_Answers_TaskID"));
+    }
+    QSqlDatabase::removeDatabase("drop");
+    result = runQel({"info", sqlite()}, noPrefix);
+    EXPECT_TRUE(result.out.contains(QRegularExpression("TaskID index: +no"))) << result.out.toStdString();
 
     noPrefix.insert("QEL_DATABASE_PASSWORD", SamplePassword);
     result = runQel({"info", mdb()}, noPrefix);
@@ -333,6 +349,100 @@ TEST_F(QelRunTest, ExportLeavesOutRowsWithoutAKey)
     const QByteArray answers = readFile(QDir(out).filePath("1.ans.htm"));
     EXPECT_TRUE(readFile(dataPath("sample/expected/1.ans.htm")).endsWith(answers));
     EXPECT_LT(answers.size(), readFile(dataPath("sample/expected/1.ans.htm")).size());
+}
+
+// A database of many batches, answers stored round-robin across tasks: the
+// output keeps table order whatever the number of jobs, and a task's answers
+// file holds its answers in table order.
+TEST_F(QelRunTest, ManyBatchesKeepTableOrderWhateverTheJobs)
+{
+    constexpr int Tasks = 300;
+    constexpr int AnswersPerTask = 10;
+    const QString file = path("many.sqlite");
+    qel::PageDecipherer cipher(SamplePrefix.toStdString());
+    const auto stored = [&](int id, const QString& page) {
+        const std::string bytes = cipher.encipher(id, page.toStdString());
+        return QByteArray(bytes.data(), qsizetype(bytes.size()));
+    };
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "many");
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec("CREATE TABLE t_Tasks (Id INTEGER PRIMARY KEY, HtmlContCmpr BLOB, HtmlImgCont BLOB)"));
+        ASSERT_TRUE(query.exec("CREATE TABLE t_Answers (Id INTEGER, TaskID INTEGER, HtmlContCmpr BLOB)"));
+        db.transaction();
+        query.prepare("INSERT INTO t_Tasks VALUES (?, ?, x'')");
+        for (int task = 1; task <= Tasks; ++task) {
+            query.addBindValue(task);
+            query.addBindValue(stored(task, QString("<p>Question of task %1: which word?</p>").arg(task)));
+            ASSERT_TRUE(query.exec());
+        }
+        // Answer Ids fall as the table goes on, so table order is not Id order.
+        query.prepare("INSERT INTO t_Answers (Id, TaskID, HtmlContCmpr) VALUES (?, ?, ?)");
+        int id = 100000;
+        for (int round = 0; round < AnswersPerTask; ++round)
+            for (int task = 1; task <= Tasks; ++task, --id) {
+                query.addBindValue(id);
+                query.addBindValue(task);
+                query.addBindValue(stored(id, QString("<li>answer %1 to task %2: a word</li>").arg(id).arg(task)));
+                ASSERT_TRUE(query.exec());
+            }
+        db.commit();
+    }
+    QSqlDatabase::removeDatabase("many");
+
+    QString expected;
+    for (int task = 1; task <= Tasks; ++task)
+        expected += QString("task %1 question %1: Question of task %1: which word?\n").arg(task);
+    for (int round = 0, id = 100000; round < AnswersPerTask; ++round)
+        for (int task = 1; task <= Tasks; ++task, --id)
+            expected += QString("task %1 answer %2: answer %2 to task %1: a word\n").arg(task).arg(id);
+    for (const char* jobs : {"1", "2", "4"}) {
+        const Result result = runQel({"search", file, "word", "--jobs", jobs}, environment());
+        EXPECT_EQ(result.status, 0) << result.err.toStdString();
+        EXPECT_TRUE(result.out == expected) << "--jobs " << jobs << ":\n" << result.out.left(400).toStdString();
+    }
+
+    Result one = runQel({"export", file, path("one"), "--jobs", "1"}, environment());
+    Result three = runQel({"export", file, path("three"), "--jobs", "3"}, environment());
+    EXPECT_EQ(one.status, 0) << one.err.toStdString();
+    EXPECT_EQ(three.status, 0) << three.err.toStdString();
+    for (int task : {1, 150, 300}) {
+        QByteArray answers;
+        for (int round = 0; round < AnswersPerTask; ++round) {
+            const int id = 100000 - round * Tasks - (task - 1);
+            answers += QString("<li>answer %1 to task %2: a word</li>").arg(id).arg(task).toUtf8();
+        }
+        const QString name = QString("%1.ans.htm").arg(task);
+        EXPECT_EQ(readFile(QDir(path("one")).filePath(name)), answers) << task;
+        EXPECT_EQ(readFile(QDir(path("three")).filePath(name)), answers) << task;
+    }
+    EXPECT_EQ(QDir(path("three")).entryList(QDir::Files).size(), 2 * Tasks + 1);
+    EXPECT_EQ(readFile(QDir(path("one")).filePath("index.html")), readFile(QDir(path("three")).filePath("index.html")));
+
+    // Ctrl+C: stopped (held still while the signal arrives) as soon as the
+    // directory exists, then let go.
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(QStringLiteral(QEL_PROGRAM), {"export", file, path("stopped")});
+    ASSERT_TRUE(process.waitForStarted());
+    while (!QFileInfo::exists(path("stopped")) && process.state() == QProcess::Running)
+        usleep(200);
+    ::kill(pid_t(process.processId()), SIGSTOP);
+    ::kill(pid_t(process.processId()), SIGINT);
+    ::kill(pid_t(process.processId()), SIGCONT);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 130);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(err.contains("interrupted") && err.contains("Stopped")) << err.toStdString();
+    const QStringList left = QDir(path("stopped")).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_FALSE(left.contains("index.html"));
+    for (const QString& name : left) {
+        EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
+        EXPECT_EQ(readFile(QDir(path("stopped")).filePath(name)), readFile(QDir(path("one")).filePath(name)));
+    }
 }
 
 TEST_F(QelRunTest, EverySubcommandHasHelpAndTheProgramAVersion)
