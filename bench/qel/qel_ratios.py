@@ -19,7 +19,7 @@ as gen_large_db writes it) and handed to the programs in the environment
 variable QEL_CONTENT_KEY_PREFIX, never on a command line; it is printed nowhere.
 
 usage: qel_ratios.py --db DB --prefix-file FILE [--build DIR] [--runs N]
-                     [--export-dir DIR] [--pattern TEXT] [--jobs N] [--smoke]
+                     [--export-dir DIR] [--pattern TEXT] [--jobs N] [--smoke] [--json FILE]
 """
 
 import argparse
@@ -145,6 +145,8 @@ def main():
     p.add_argument("--prefix-file", required=True)
     p.add_argument("--build", default="build-bench", help="the CMake build folder (default build-bench)")
     p.add_argument("--qel", help="the qel program (default BUILD/qel/qel)")
+    p.add_argument("--reference", help="the reference program (default BUILD/bench/qel/qel_reference)")
+    p.add_argument("--batch-bench", help="the batch benchmark (default BUILD/bench/qel/batch_bench)")
     p.add_argument("--runs", type=int, default=3)
     p.add_argument("--export-dir", help="where the export goes (removed after each round; default a temporary folder)")
     p.add_argument("--pattern", default="zqxwvj", help="what qel search looks for (default: a word in no page)")
@@ -154,8 +156,8 @@ def main():
     a = p.parse_args()
 
     tools = {"qel": a.qel or os.path.join(a.build, "qel", "qel"),
-             "reference": os.path.join(a.build, "bench", "qel", "qel_reference"),
-             "batch": os.path.join(a.build, "bench", "qel", "batch_bench")}
+             "reference": a.reference or os.path.join(a.build, "bench", "qel", "qel_reference"),
+             "batch": a.batch_bench or os.path.join(a.build, "bench", "qel", "batch_bench")}
     for name, path in tools.items():
         if not os.access(path, os.X_OK):
             sys.exit("no %s at %s (build it first)" % (name, path))
