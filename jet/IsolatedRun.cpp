@@ -80,8 +80,7 @@ pid_t spawnHelper(const std::string& program, const std::vector<std::string>& ar
     const int error = posix_spawn(&pid, program.c_str(), &files, &attributes, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attributes);
-    if (error != 0)
-        throw EJetError("the reading program \"" + program + "\" cannot be started: " + strerror(error));
+    if (error != 0) throw EJetError("the reading program \"" + program + "\" cannot be started: " + strerror(error));
     return pid;
 }
 
@@ -146,7 +145,8 @@ std::string runIsolated(const std::string& program, const std::vector<std::strin
         }
     }
     close(fds[0]);
-    if (failure.empty() && !exitsBefore(pid, deadline)) failure = "it did not finish within " + seconds(limits.wallClock);
+    if (failure.empty() && !exitsBefore(pid, deadline))
+        failure = "it did not finish within " + seconds(limits.wallClock);
     if (!failure.empty()) kill(pid, SIGKILL);
 
     int status = 0;

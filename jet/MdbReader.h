@@ -1,7 +1,7 @@
 #pragma once
 // Copies tables of a Jet file into a snapshot through libmdb, in this process.
 // libmdb is a C library that trusts the file; openJetDatabase runs this in a
-// child process so that a crash or a hang in it cannot reach the caller.
+// helper process (qel-jet-reader) so that a crash or a hang in it cannot reach the caller.
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
 #pragma once
-// A snapshot as bytes, to carry it from the reading child process to its
+// A snapshot as bytes, to carry it from the reading helper process to its
 // parent. The parent trusts nothing it receives: every count and length is
 // checked against the bytes actually there.
 

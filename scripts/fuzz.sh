@@ -33,8 +33,10 @@ mkdir -p "$artifacts"
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
 
-# One harness: libFuzzer's own options bound each input (10 s, 2 GiB) so that
-# a hang or a runaway allocation is a finding rather than a stuck CI job.
+# One harness: libFuzzer's own options bound each input (FUZZ_TIMEOUT seconds,
+# default 30, and 2 GiB) so that a hang or a runaway allocation is a finding
+# rather than a stuck CI job. Inputs take milliseconds; the timeout is generous
+# because a busy shared machine can stall a process for seconds.
 run_one() {
   local name=$1
   local binary=build-fuzz/tests/fuzz/fuzz_$name
@@ -44,12 +46,13 @@ run_one() {
   # Our own leak check runs per input; Qt's one-time allocations are not leaks.
   ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
     "$binary" "$work/$name" "tests/fuzz/corpus/$name" \
-      -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+      -max_total_time="$seconds" -timeout="${FUZZ_TIMEOUT:-30}" -rss_limit_mb=2048 -max_len=65536 \
       -artifact_prefix="$artifacts/$name-" -print_final_stats=1 >"$log" 2>&1 || status=$?
   local execs cov found
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1) || true
   cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | cut -d' ' -f2) || true
-  found=$(find "$artifacts" -maxdepth 1 -name "$name-*" | wc -l)
+  # Slow units (libFuzzer's notes on inputs over 10 s) are kept but are no finding.
+  found=$(find "$artifacts" -maxdepth 1 -regextype egrep -regex ".*/$name-(crash|leak|timeout|oom)-.*" | wc -l)
   if [ "$status" -ne 0 ] && [ "$found" -eq 0 ]; then found=1; fi
   if [ "$found" -ne 0 ]; then cp "$log" "$artifacts/$name.log"; fi
   echo "$name ${execs:-0} ${cov:-0} $found" >"$results/$name.result"

@@ -17,6 +17,9 @@ build_packages=(
   libgl-dev
   mdbtools-dev
   libglib2.0-dev
+  libsqlite3-dev
+  libcli11-dev
+  libpq-dev
 )
 run_packages=(
   libqt6sql6-sqlite
@@ -33,6 +36,8 @@ test_packages=(
   clang-14
   libclang-rt-14-dev
   libfuzzer-14-dev
+  postgresql-15
+  openssl
 )
 bench_packages=(
   libbenchmark-dev

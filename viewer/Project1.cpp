@@ -1,15 +1,39 @@
-// The viewer's entry: the application, the main window, the event loop.
+// The viewer's entry: the command line, the application, the main window, the
+// event loop.
 
+#include "CommandLine.h"
+#include "Diagnostics.h"
 #include "Startup.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char* argv[])
 {
+    quietBrowserEngineUnlessAsked();
     // Needed by the browser panes, before the application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
-    Startup startup = startViewer(SettingsPlaces::fromSystem(), StartupHooks::interactive());
+    QCoreApplication::setApplicationName(QStringLiteral("qel-viewer"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QEL_VERSION));
+
+    const CommandLine commandLine = parseCommandLine(QCoreApplication::arguments());
+    switch (commandLine.action) {
+    case CommandLine::Action::Help:
+    case CommandLine::Action::Version:
+        std::fputs(qPrintable(commandLine.text), stdout);
+        return ExitOk;
+    case CommandLine::Action::Refuse:
+        std::fprintf(stderr, "%s\n", qPrintable(commandLine.text));
+        return ExitUsageError;
+    case CommandLine::Action::Run:
+        break;
+    }
+
+    SettingsPlaces places = SettingsPlaces::fromSystem();
+    places.databaseArgument = commandLine.database;
+    Startup startup = startViewer(places, StartupHooks::interactive());
     if (!startup.form)
         return startup.exitStatus;
     startup.form->show();

@@ -1,5 +1,8 @@
 #include "Settings.h"
 
+#include "PageFile.h"
+#include "DatabaseEngine.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -7,8 +10,12 @@
 #include <QHash>
 #include <QStandardPaths>
 
-#include <filesystem>
-#include <system_error>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -40,9 +47,22 @@ QString valueOf(const QString& line)
 
 QVector<SettingsLine> readLines(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // Opened without waiting (a FIFO would block until someone writes to it)
+    // and read only when it is a regular file.
+    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw SettingsError(QStringLiteral("Cannot read the settings file %1: %2")
+                                .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        throw SettingsError(QStringLiteral("Cannot read the settings file %1: it is not a regular file").arg(path));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+        close(fd);
         throw SettingsError(QStringLiteral("Cannot read the settings file %1: %2").arg(path, file.errorString()));
+    }
     QVector<SettingsLine> lines;
     while (!file.atEnd()) {
         QString text = QString::fromUtf8(file.readLine());
@@ -79,7 +99,7 @@ QHash<QString, QString> readSettingsFile(const QString& path, bool mustBePrivate
             throw SettingsError(QStringLiteral("Settings file %1, line %2: unknown key \"%3\" (known: %4, %5, %6)")
                                     .arg(path)
                                     .arg(number)
-                                    .arg(line.key, settings::DatabaseKey, settings::PasswordKey,
+                                    .arg(shortForMessage(line.key), settings::DatabaseKey, settings::PasswordKey,
                                          settings::PrefixKey));
         values.insert(line.key, valueOf(line.text));
     }
@@ -117,8 +137,21 @@ SecretSettings secretsFrom(const SettingsPlaces& places, const QHash<QString, QS
 
 SettingsPlaces SettingsPlaces::fromSystem()
 {
-    return {QProcessEnvironment::systemEnvironment(), defaultUserFile(), QCoreApplication::applicationDirPath(),
-            QDir::currentPath()};
+    SettingsPlaces places{QProcessEnvironment::systemEnvironment(), defaultUserFile(),
+                          QCoreApplication::applicationDirPath(), QDir::currentPath(), QString()};
+    // Read now; every process started from here on (the browser engine's
+    // helpers, renderers included) must not inherit them.
+    qunsetenv(qPrintable(settings::PasswordVariable));
+    qunsetenv(qPrintable(settings::PrefixVariable));
+    return places;
+}
+
+QString shortForMessage(const QString& text)
+{
+    constexpr int Shown = 40;
+    if (text.size() <= Shown)
+        return text;
+    return text.left(Shown) + QStringLiteral("... (%1 characters)").arg(text.size());
 }
 
 QString SettingsPlaces::defaultUserFile()
@@ -134,11 +167,16 @@ ViewerSettings readSettings(const SettingsPlaces& places)
         QFileInfo::exists(places.userFile) ? readSettingsFile(places.userFile, true) : QHash<QString, QString>();
 
     ViewerSettings result;
-    if (const auto fromEnvironment = environmentValue(places.environment, DatabaseVariable)) {
-        result.databasePath = QDir(places.currentDir).absoluteFilePath(*fromEnvironment);
+    std::optional<QString> given = environmentValue(places.environment, DatabaseVariable);
+    if (!places.databaseArgument.isEmpty())
+        given = places.databaseArgument;
+    if (given) {
+        result.databasePath = isUriLocation(*given) ? *given : QDir(places.currentDir).absoluteFilePath(*given);
     } else if (const auto fromFile = fileValue(user, DatabaseKey)) {
-        // A relative path in the file is read from the file's own directory.
-        result.databasePath = QFileInfo(places.userFile).absoluteDir().absoluteFilePath(*fromFile);
+        // A relative path in the file is read from the file's own directory; a URI is kept as it is.
+        result.databasePath = isUriLocation(*fromFile)
+                                  ? *fromFile
+                                  : QFileInfo(places.userFile).absoluteDir().absoluteFilePath(*fromFile);
     } else if (QFileInfo::exists(QDir(places.currentDir).filePath(DefaultDatabaseName))) {
         result.databasePath = QDir(places.currentDir).absoluteFilePath(DefaultDatabaseName);
     } else if (QFileInfo::exists(QDir(places.programDir).filePath(DefaultDatabaseName))) {
@@ -238,28 +276,15 @@ void rememberSettings(const QString& userFile, const std::optional<QString>& con
         QFile::setPermissions(info.absolutePath(),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    // Written beside it with owner-only permissions from the start, then put in
-    // its place in one step.
-    const QString temporary = userFile + QStringLiteral(".new");
-    QFile::remove(temporary);
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw SettingsError(QStringLiteral("Cannot write the settings file %1: %2").arg(temporary, file.errorString()));
+    // Written beside it owner-only from the start, then put in its place in one step.
     QByteArray content;
     for (const SettingsLine& line : lines)
         content += line.text.toUtf8() + '\n';
-    const bool written = file.write(content) == content.size() && file.flush();
-    const QString writeError = file.errorString();
-    file.close();
-    if (!written) {
-        QFile::remove(temporary);
-        throw SettingsError(QStringLiteral("Cannot write the settings file %1: %2").arg(temporary, writeError));
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary.toStdString(), userFile.toStdString(), error);
-    if (error) {
-        QFile::remove(temporary);
-        throw SettingsError(QStringLiteral("Cannot replace the settings file %1: %2")
-                                .arg(userFile, QString::fromStdString(error.message())));
+    try {
+        PageFile file(userFile, PageFile::Sync::ToDisk);
+        file.write(content.constData(), content.size());
+        file.finish();
+    } catch (const PageFileError& e) {
+        throw SettingsError(QString::fromStdString(e.Message()));
     }
 }

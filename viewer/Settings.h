@@ -4,7 +4,7 @@
 // - DatabasePassword, ContentKeyPrefix: environment variables
 //   QEL_DATABASE_PASSWORD and QEL_CONTENT_KEY_PREFIX, else the user's settings
 //   file, else the start-up dialog (which may remember them in that file).
-// - The database: QEL_DATABASE, else "Database" in the settings file, else
+// - The database: the command line's DATABASE, else QEL_DATABASE, else "Database" in the settings file, else
 //   "1.mdb" in the current directory, else "1.mdb" beside the program, else the
 //   demo database beside the program, which always uses its own settings file.
 //
@@ -50,7 +50,11 @@ struct SettingsPlaces {
     QString userFile;     // the user's settings file
     QString programDir;   // beside the program: "1.mdb", the demo
     QString currentDir;
+    // The database named on the command line; it goes before QEL_DATABASE.
+    QString databaseArgument;
 
+    // Takes QEL_DATABASE_PASSWORD and QEL_CONTENT_KEY_PREFIX out of the
+    // process environment once copied: call it before the browser engine starts.
     static SettingsPlaces fromSystem();
     // <user configuration directory>/qel-viewer/viewer.ini
     static QString defaultUserFile();
@@ -79,6 +83,10 @@ struct SecretSettings {
 SecretSettings readSecretSettings(const SettingsPlaces& places);
 
 bool isPrintableAscii(const QString& text);
+
+// A name or value from outside as a message shows it: its start only, with its
+// length, so that a huge one cannot flood a message box.
+QString shortForMessage(const QString& text);
 
 // Throws SettingsError unless the prefix is 32 printable ASCII characters.
 void checkContentKeyPrefix(const QString& prefix, const QString& source);

@@ -2,8 +2,11 @@
 
 #include "DataError.h"
 #include "DatabaseEngine.h"
+#include "PageDirectory.h"
 
 #include <QMessageBox>
+
+#include <cstdio>
 
 namespace {
 
@@ -18,14 +21,18 @@ Startup failed(const StartupHooks& hooks, const QString& message, int status)
 StartupHooks StartupHooks::interactive()
 {
     return {&SecretsDialog::ask,
-            [](const QString& message) { QMessageBox::critical(nullptr, QStringLiteral("Form1"), message); }};
+            [](const QString& message) {
+                // Also on the error output, for a start from a terminal or a script.
+                std::fprintf(stderr, "%s\n", qPrintable(message));
+                QMessageBox::critical(nullptr, QStringLiteral("Form1"), message);
+            }};
 }
 
 Startup startViewer(const SettingsPlaces& places, const StartupHooks& hooks)
 {
     try {
         ViewerSettings settings = readSettings(places);
-        const DatabaseEngine& engine = engineForFile(settings.databasePath);
+        const DatabaseEngine& engine = engineForLocation(settings.databasePath);
 
         SecretsRequest request;
         request.askPrefix = !settings.contentKeyPrefix;
@@ -57,7 +64,10 @@ Startup startViewer(const SettingsPlaces& places, const StartupHooks& hooks)
         form.databasePath = settings.databasePath;
         form.databasePassword = settings.databasePassword.value_or(QString());
         form.contentKeyPrefix = *settings.contentKeyPrefix;
-        form.pageDirectory = places.programDir;
+        const PageDirectoryChoice pages = choosePageDirectory(places.programDir, places.environment);
+        form.pageDirectory = pages.path;
+        form.pageDirectoryNote = pages.note;
+        form.settingsFile = places.userFile;
         return Startup{std::make_unique<TForm1>(form), ExitOk};
     } catch (const SettingsError& e) {
         return failed(hooks, e.text(), ExitSettingsError);

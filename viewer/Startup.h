@@ -14,6 +14,7 @@ enum ExitStatus : int {
     ExitOk = 0,
     ExitDatabaseError = 1,  // the database, a table or a field could not be opened
     ExitSettingsError = 2,  // settings missing, unsafe, invalid or not entered
+    ExitUsageError = 2,     // a command line the viewer does not accept
 };
 
 struct StartupHooks {

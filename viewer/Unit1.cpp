@@ -5,17 +5,23 @@
 #include "DataError.h"
 #include "DataGrid.h"
 #include "PageCipher.h"
+#include "PageDirectory.h"
 #include "PageFile.h"
 #include "PageGuard.h"
 #include "QELblowfish.h"
 #include "RowKeyId.h"
 #include "Table.h"
 #include "TableModel.h"
+#include "WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <QTimer>
 
 #include <limits>
@@ -36,9 +42,11 @@ const char* const StoredBlowfish1 =
     "MaxKeySize = 448\n"
     "BlockSize = 64\n";
 
-// The window's outer size is 870 x 640; the client area is that less the
-// usual frame (8 pixels each side, a 31-pixel caption).
+// The window's outer rectangle. Until the window is shown and its frame can be
+// measured, the client area is taken as that less a usual frame (8 pixels each
+// side, a 31-pixel caption), which is also the canvas the controls sit on.
 constexpr QPoint WindowPosition(97, 123);
+constexpr QSize OuterSize(870, 640);
 constexpr QSize ClientSize(870 - 16, 640 - 39);
 
 void requireField(Table& table, const QString& name, FieldKind kind, const char* kindName)
@@ -72,6 +80,10 @@ TForm1::TForm1(const FormSettings& settings, QWidget* parent)
 
     createComponents();
     placeComponents();
+    FPaneProfile->guard()->setPrivateFiles({settings.databasePath, settings.settingsFile});
+    PageDirectoryNote->setText(settings.pageDirectoryNote);
+    PageDirectoryNote->setToolTip(settings.pageDirectoryNote);
+    PageDirectoryNote->setVisible(!settings.pageDirectoryNote.isEmpty());
     try {
         openDatabase(settings);
     } catch (...) {
@@ -99,23 +111,38 @@ void TForm1::createComponents()
     DataSource2 = new TableModel(*ADOTable1, this);
     DataSource2->setObjectName(QStringLiteral("DataSource2"));
 
+    FScroll = new QScrollArea(this);
+    FScroll->setFrameShape(QFrame::NoFrame);
+    FScroll->setWidgetResizable(true);
+    FCanvas = new QWidget;
+    FCanvas->setObjectName(QStringLiteral("Form1Canvas"));
+    FCanvas->setMinimumSize(ClientSize);
+    FCanvas->setAutoFillBackground(true);
+    FScroll->setWidget(FCanvas);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(FScroll);
+
     // Created in tab order.
-    DBGrid1 = new DataGrid(this);
+    DBGrid1 = new DataGrid(FCanvas);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setDataSource(DataSource1);
-    DBNavigator2 = new Navigator(this);
+    DBNavigator2 = new Navigator(FCanvas);
     DBNavigator2->setObjectName(QStringLiteral("DBNavigator2"));
     DBNavigator2->setDataSource(DataSource1);
-    WB1 = new BrowserPane(*FPaneProfile, this);
+    WB1 = new BrowserPane(*FPaneProfile, FCanvas);
     WB1->setObjectName(QStringLiteral("WB1"));
-    WB2 = new BrowserPane(*FPaneProfile, this);
+    WB2 = new BrowserPane(*FPaneProfile, FCanvas);
     WB2->setObjectName(QStringLiteral("WB2"));
-    DBGrid2 = new DataGrid(this);
+    DBGrid2 = new DataGrid(FCanvas);
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
     DBGrid2->setDataSource(DataSource2);
-    ReadOnlyHint = new QLabel(this);
+    ReadOnlyHint = new QLabel(FCanvas);
     ReadOnlyHint->setObjectName(QStringLiteral("ReadOnlyHint"));
     ReadOnlyHint->hide();
+    PageDirectoryNote = new QLabel(FCanvas);
+    PageDirectoryNote->setObjectName(QStringLiteral("PageDirectoryNote"));
+    PageDirectoryNote->hide();
     setTabOrder(DBGrid1, DBNavigator2);
     setTabOrder(DBNavigator2, WB1);
     setTabOrder(WB1, WB2);
@@ -143,6 +170,32 @@ void TForm1::placeComponents()
     WB2->setGeometry(368, 184, 476, 353);
     DBGrid2->setGeometry(368, 24, 481, 153);
     ReadOnlyHint->setGeometry(0, 552, 240, 25);
+    PageDirectoryNote->setGeometry(4, 2, 845, 20);
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (FPlaced)
+        return;
+    FPlaced = true;
+    placeWindow();
+    // A window manager reports the frame once it has put one around the window.
+    if (windowHandle() && windowHandle()->frameMargins().isNull())
+        QTimer::singleShot(250, this, [this] {
+            if (!windowHandle()->frameMargins().isNull())
+                placeWindow();
+        });
+}
+
+void TForm1::placeWindow()
+{
+    if (!windowHandle() || !screen())
+        return;
+    const QMargins frame = windowHandle()->frameMargins();
+    const QRect outer = fitOnScreen(QRect(WindowPosition, OuterSize), screen()->availableGeometry());
+    move(outer.topLeft());
+    resize(outer.size().shrunkBy(frame));
 }
 
 void TForm1::openDatabase(const FormSettings& settings)
@@ -179,6 +232,7 @@ void TForm1::teardown()
     delete DBGrid2;
     delete DBNavigator2;
     delete ReadOnlyHint;
+    delete PageDirectoryNote;
     delete WB1;
     delete WB2;
     delete DataSource1;
@@ -193,6 +247,7 @@ void TForm1::teardown()
     DBGrid1 = DBGrid2 = nullptr;
     DBNavigator2 = nullptr;
     ReadOnlyHint = nullptr;
+    PageDirectoryNote = nullptr;
     WB1 = WB2 = nullptr;
     DataSource1 = DataSource2 = nullptr;
     ADOTable1 = ADOTable2 = nullptr;
@@ -268,23 +323,14 @@ void TForm1::showCurrentTask()
 
 void TForm1::showEmptyPage(const QString& fileName, BrowserPane& pane)
 {
-    const QString path = pagePath(fileName);
+    const QString path = pageFilePath(FPageDirectory, fileName);
     PageFile(path).finish();
     pane.showFile(path);
 }
 
-QString TForm1::pagePath(const QString& fileName) const
-{
-    // The directory without a trailing separator (the root keeps its own), then one.
-    QString directory = FPageDirectory;
-    while (directory.size() > 1 && directory.endsWith('/'))
-        directory.chop(1);
-    return directory + '/' + fileName;
-}
-
 void TForm1::ExportPage(Table& table, const QString& fileName, BrowserPane& pane, bool currentRowOnly)
 {
-    const QString path = pagePath(fileName);
+    const QString path = pageFilePath(FPageDirectory, fileName);
     PageFile file(path);
     QByteArray buffer;
     // Rows whose Id gives no key show no page; the message says why, once the
@@ -294,9 +340,12 @@ void TForm1::ExportPage(Table& table, const QString& fileName, BrowserPane& pane
         const Field content = table.fieldByName(QStringLiteral("HtmlContCmpr"));
         const RowKeyId id = rowKeyId(table.fieldByName(QStringLiteral("Id")).value());
         int count = 0;
+        // No task, or a new one not yet saved, has no page to show and nothing
+        // to explain.
+        const bool storedRow = table.currentRow() >= 0 && table.state() != Table::State::Insert;
         if (id.hasKey())
             DecryptContent(content, buffer, *id.id, count);
-        else
+        else if (storedRow)
             withoutKey << id.reason;
         if (currentRowOnly) {
             // Its content is not shown, but a task row must have it.

@@ -21,6 +21,7 @@
 
 class BrowserPane;
 class QLabel;
+class QScrollArea;
 class Connection;
 class DataGrid;
 class Field;
@@ -33,8 +34,12 @@ struct FormSettings {
     QString databasePath;
     QString databasePassword;
     QString contentKeyPrefix;
-    // Where the page files go: the program's directory unless a test says otherwise.
+    // Where the page files go (see PageDirectory.h) and, when that is not
+    // beside the program, the window's note saying so.
     QString pageDirectory;
+    QString pageDirectoryNote;
+    // The settings file, which pages may never read (nor the database).
+    QString settingsFile;
 };
 
 class TForm1 : public QWidget {
@@ -52,6 +57,8 @@ public:
     DataGrid* DBGrid2 = nullptr;
     // Shown beside the navigator when the database cannot be changed.
     QLabel* ReadOnlyHint = nullptr;
+    // Above the grids when the page files are not beside the program.
+    QLabel* PageDirectoryNote = nullptr;
     Connection* ADOConnection1 = nullptr;
     Table* ADOTable2 = nullptr;  // "t_Tasks"
     Table* ADOTable1 = nullptr;  // "t_Answers", filtered
@@ -82,10 +89,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void createComponents();
     void placeComponents();
+    // Puts the window's outer rectangle at the form's place and size, wholly
+    // on the screen's available area, measuring the frame the system gives it.
+    void placeWindow();
     void openDatabase(const FormSettings& settings);
     void showReadOnlyHint(bool readOnly);
     void teardown();
@@ -100,11 +111,15 @@ private:
     TaskMark currentTaskMark();
     void scheduleTaskCheck();
     void showTaskIfChanged();
-    QString pagePath(const QString& fileName) const;
     // Runs an event handler; an exception that leaves it goes to the error box.
     void handle(const std::function<void()>& handler);
     void reportError(const QString& message);
 
+    // The controls sit at fixed places on the canvas, which scrolls when the
+    // window had to be made smaller than the form to fit on the screen.
+    QScrollArea* FScroll = nullptr;
+    QWidget* FCanvas = nullptr;
+    bool FPlaced = false;
     PaneProfile* FPaneProfile = nullptr;
     QString FPageDirectory;
     std::string FContentKeyPrefix;

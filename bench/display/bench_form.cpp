@@ -145,7 +145,7 @@ QString ContentKeyPrefix(const QString& database) {
 }
 
 FormSettings SettingsFor(const QString& database, const QString& pageDirectory) {
-    return FormSettings{database, QString(), ContentKeyPrefix(database), pageDirectory};
+    return FormSettings{database, QString(), ContentKeyPrefix(database), pageDirectory, {}, {}};
 }
 
 std::unique_ptr<TForm1> OpenForm(const FormSettings& settings, QStringList* errors) {

@@ -72,7 +72,7 @@ const bool kRegistered = [] {
     for (const JetFile& file : kFiles) {
         benchmark::RegisterBenchmark((std::string("JetOpen/isolated/") + file.name).c_str(), openIsolated, file)
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();  // the work happens in the child, outside this process's CPU time
+            ->UseRealTime();  // the work happens in the helper, outside this process's CPU time
         benchmark::RegisterBenchmark((std::string("JetOpen/in_process/") + file.name).c_str(), readInProcess, file)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();

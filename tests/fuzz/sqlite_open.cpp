@@ -1,6 +1,7 @@
 // The SQLite engine on any file: it opens it or refuses it with a DataError,
-// and reads both tables the way the window does, the answers filtered by each
-// of the first tasks' Ids. Files of odd length are opened as read-only files,
+// reads both tables the way the window does, the answers filtered by each of
+// the first tasks' Ids, and streams the first tasks' pages the way the
+// command-line tool does (TaskPages), deciphering those whose row has a key. Files of odd length are opened as read-only files,
 // which must stay byte for byte as they were, with no file made beside them.
 
 #include <QCoreApplication>
@@ -11,7 +12,9 @@
 #include "DataError.h"
 #include "FuzzCheck.h"
 #include "FuzzScratch.h"
+#include "PageCipher.h"
 #include "Table.h"
+#include "TaskPages.h"
 #include "sqlite/SqliteDatabase.h"
 
 namespace {
@@ -56,6 +59,18 @@ void readDatabase(const QString& path)
     }
     answers.close();
     tasks.close();
+
+    const std::unique_ptr<RowStore> taskStore = database.openTable("t_Tasks");
+    const std::unique_ptr<RowStore> answerStore = database.openTable("t_Answers");
+    TaskPages pages(*taskStore, *answerStore);
+    qel::PageDecipherer decipherer(std::string(32, 'k'));
+    int visited = 0;
+    pages.forEachTask([&](const StoredPageRow& row) {
+        FUZZ_CHECK(row.id.hasKey() != !row.id.reason.isEmpty());
+        if (row.id.hasKey())
+            FUZZ_CHECK(decipherer.decipher(*row.id.id, row.stored).size() == row.stored.size());
+        return ++visited < RowsRead;
+    });
     database.close();
 }
 

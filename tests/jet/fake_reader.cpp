@@ -54,7 +54,10 @@ std::string act(const std::vector<std::string>& arguments) {
     if (mode == "too-much") return std::string(size_t(40) << 20, 'x');
     if (mode == "exit") _exit(3);
     if (mode == "raw-garbage") {
-        (void)!write(STDOUT_FILENO, "\x7f" "ELF garbage", 12);
+        (void)!write(STDOUT_FILENO,
+                     "\x7f"
+                     "ELF garbage",
+                     12);
         _exit(0);
     }
     if (mode == "environment")

@@ -3,8 +3,8 @@
 // fake_reader.cpp plays the failing helper.
 
 #include <gmock/gmock.h>
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,7 +18,7 @@ namespace {
 
 IsolationLimits quickLimits() {
     IsolationLimits limits;
-    limits.wallClock = std::chrono::seconds(5);
+    limits.wallClock = std::chrono::seconds(30);
     limits.cpuSeconds = 2;
     limits.extraAddressSpace = uint64_t(64) << 20;
     limits.maxResultBytes = uint64_t(32) << 20;
@@ -57,6 +57,9 @@ struct Failure {
     const char* name;
     const char* mode;
     const char* expected;  // part of the message
+    // Short only where the helper is meant to run out of it: the others end
+    // on their own, later on a busy machine.
+    std::chrono::milliseconds wallClock = std::chrono::seconds(30);
 };
 
 void PrintTo(const Failure& f, std::ostream* os) {
@@ -71,7 +74,7 @@ TEST_P(IsolatedRunFailure, BecomesAnError) {
     if (std::string(f.name) == "OutOfMemory") GTEST_SKIP() << "AddressSanitizer's allocator ends the process instead";
 #endif
     IsolationLimits limits = quickLimits();
-    limits.wallClock = std::chrono::seconds(3);
+    limits.wallClock = f.wallClock;
     EXPECT_THAT([&] { runFake(f.mode, limits); }, testing::ThrowsMessage<EJetError>(testing::HasSubstr(f.expected)));
 }
 
@@ -80,8 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Failure{"Exception", "exception", "table \"x\" cannot be read"},
                     Failure{"Crash", "crash", "crashed (signal 11"},
                     Failure{"Killed", "killed", "was killed (signal 9"},
-                    Failure{"Hang", "hang", "did not finish within 3.0 s"},
-                    Failure{"EndlessLoop", "spin", "did not finish within"},
+                    Failure{"Hang", "hang", "did not finish within 3.0 s", std::chrono::seconds(3)},
+                    Failure{"EndlessLoop", "spin", "did not finish within", std::chrono::seconds(3)},
                     Failure{"OutOfMemory", "memory", "more memory than"},
                     Failure{"TooMuchOutput", "too-much", "more than 32 MiB"},
                     Failure{"EndsWithoutAReply", "exit", "ended with status 3"},

@@ -121,7 +121,7 @@ TEST(JetDamagedLongValue, StopsAtTheDeclaredLength) {
 }
 
 // One byte changed in a long-value page of this Jet 3 file sends libmdb into an
-// endless loop: the open ends with an error once the child's time is up.
+// endless loop: the open ends with an error once the helper's time is up.
 TEST(JetLibmdbLoop, EndsWithAnErrorOnceTheTimeIsUp) {
     ScratchDir dir;
     const std::string path = dir.path("loops.mdb");

@@ -6,6 +6,7 @@
 #include "BrowserPane.h"
 #include "DataError.h"
 #include "DataGrid.h"
+#include "PageCipher.h"
 #include "QELblowfish.h"
 #include "Table.h"
 #include "TableModel.h"
@@ -47,7 +48,7 @@ std::unique_ptr<OpenForm> openForm(const QString& database, const QString& pageD
                                    const QString& prefix = demoPrefix())
 {
     auto open = std::make_unique<OpenForm>();
-    open->form = std::make_unique<TForm1>(FormSettings{database, QString(), prefix, pageDirectory});
+    open->form = std::make_unique<TForm1>(FormSettings{database, QString(), prefix, pageDirectory, {}, {}});
     open->form->setErrorReporter([errors = &open->errors](const QString& message) { errors->append(message); });
     // The grids take up the tables' current rows from the event loop, as they
     // do before a user can press a key.
@@ -272,6 +273,59 @@ private slots:
         QCOMPARE(form().WB2->shownFile(), page("ans.htm"));
         QCOMPARE(form().ADOTable1->filterText(), QString("TaskID=1"));
     }
+
+    // A row whose Id is not a whole number has no key: no page is deciphered
+    // for it (not under 0 for NULL, nor under 3 for 2.5), the message says why,
+    // and the pages of the other rows are shown.
+    void rowsWithoutKey_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("task Id NULL") << "t_Tasks" << "NULL" << "its Id is NULL";
+        QTest::newRow("task Id 2.5") << "t_Tasks" << "2.5" << "its Id 2.5 is not a whole number";
+        QTest::newRow("task Id text") << "t_Tasks" << "'five'" << "its Id is text (\"five\")";
+        QTest::newRow("task Id beyond 32 bits") << "t_Tasks" << "4294967301" << "outside the 32-bit range";
+        QTest::newRow("answer Id NULL") << "t_Answers" << "NULL" << "its Id is NULL";
+        QTest::newRow("answer Id 109.5") << "t_Answers" << "109.5" << "its Id 109.5 is not a whole number";
+    }
+
+    void rowsWithoutKey()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, id);
+        QFETCH(QString, reason);
+        FOpen.reset();
+        // The sample's Id columns are rowid aliases, which hold only integers:
+        // the same rows in tables whose Id is an ordinary column.
+        for (const QString& name : {QStringLiteral("t_Tasks"), QStringLiteral("t_Answers")}) {
+            execute(FFile, QString("CREATE TABLE copy AS SELECT * FROM %1").arg(name));
+            execute(FFile, QString("DROP TABLE %1").arg(name));
+            execute(FFile, QString("ALTER TABLE copy RENAME TO %1").arg(name));
+        }
+        // Task 5's question or the first of its answers (109, 110, 111).
+        const QString row = table == "t_Tasks" ? QStringLiteral("5") : QStringLiteral("109");
+        execute(FFile, QString("UPDATE %1 SET Id = %2 WHERE Id = %3").arg(table, id, row));
+        FOpen = openForm(FFile, FPages);
+        showTask(4);
+        QCOMPARE(FOpen->errors.size(), 1);
+        QVERIFY2(FOpen->errors[0].contains(reason) && FOpen->errors[0].contains(table), qPrintable(FOpen->errors[0]));
+        if (table == "t_Tasks") {
+            QCOMPARE(readFile(page("ques.htm")), QByteArray());
+            QCOMPARE(form().WB1->shownFile(), page("ques.htm"));
+        } else {
+            QCOMPARE(readFile(page("ques.htm")), readFile(expectedPage(5, "ques")));
+            // The answers' pages without the first one's.
+            qel::PageDecipherer decipherer(demoPrefix().toStdString());
+            const QByteArray stored = query(FFile, "SELECT HtmlContCmpr FROM t_Answers WHERE Id IS " + id)
+                                          .value(0)
+                                          .toByteArray();
+            const std::string first = decipherer.decipher(109, std::string_view(stored.constData(), stored.size()));
+            const QByteArray all = readFile(expectedPage(5, "ans"));
+            QVERIFY(all.startsWith(QByteArray::fromStdString(first)) && !first.empty());
+            QCOMPARE(readFile(page("ans.htm")), all.mid(qsizetype(first.size())));
+            QCOMPARE(form().WB2->shownFile(), page("ans.htm"));
+        }
 
     // Keys in an empty tasks grid: no task, empty pages, no error.
     void keysInEmptyTasksGrid()

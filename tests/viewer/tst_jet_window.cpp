@@ -51,7 +51,7 @@ private slots:
         QFile::remove(FFile);
         QVERIFY(QFile::copy(jetSample(), FFile));
         FChecksum = checksum(FFile);
-        FForm = std::make_unique<TForm1>(FormSettings{FFile, SamplePassword, demoPrefix(), FDir.path()});
+        FForm = std::make_unique<TForm1>(FormSettings{FFile, SamplePassword, demoPrefix(), FDir.path(), {}, {}});
         FForm->setErrorReporter([this](const QString& message) { FErrors.append(message); });
         QCoreApplication::processEvents();
     }
@@ -68,10 +68,11 @@ private slots:
         TForm1& form = *FForm;
         Table& tasks = *form.ADOTable2;
         tasks.first();
+        QTest::keyClick(form.DBGrid1, Qt::Key_Home, Qt::ControlModifier);
         int shown = 0;
         for (int row = 0; row < tasks.loadedRowCount(); ++row) {
-            tasks.moveTo(row);
-            QTest::keyRelease(form.DBGrid1, Qt::Key_Down);
+            if (row > 0)
+                QTest::keyClick(form.DBGrid1, Qt::Key_Down);
             const int id = tasks.fieldByName("Id").asInteger();
             QVERIFY2(readFile(page("ques.htm")) == readFile(expectedPage(id, "ques")), qPrintable(QString::number(id)));
             QVERIFY2(readFile(page("ans.htm")) == readFile(expectedPage(id, "ans")), qPrintable(QString::number(id)));

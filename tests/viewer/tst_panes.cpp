@@ -3,13 +3,18 @@
 // windows. JavaScript stays on.
 
 #include "BrowserPane.h"
+#include "PageDirectory.h"
 #include "PageGuard.h"
 #include "TestSupport.h"
 
 #include <QImage>
+#include <QTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
+#include <QNetworkDatagram>
+#include <QTcpSocket>
+#include <QUdpSocket>
 #include <QWebEnginePage>
 
 using namespace testing;
@@ -48,6 +53,16 @@ private slots:
         QTest::newRow("remote") << "http://example.org/pages/ques.htm" << false;
         QTest::newRow("file on another host") << "file://server/pages/ques.htm" << false;
         QTest::newRow("data") << "data:text/html,hello" << false;
+        QTest::newRow("answers page") << "file:///pages/ans.htm" << true;
+        QTest::newRow("style sheet") << "file:///pages/style/page.css" << true;
+        QTest::newRow("settings in a hidden folder") << "file:///pages/.config/qel-viewer/viewer.ini" << false;
+        QTest::newRow("page in a hidden folder") << "file:///pages/.cache/ques.htm" << false;
+        QTest::newRow("hidden page") << "file:///pages/.ques.htm.x1y2z3" << false;
+        QTest::newRow("database beside") << "file:///pages/1.mdb" << false;
+        QTest::newRow("SQLite database beside") << "file:///pages/demo.sqlite" << false;
+        QTest::newRow("demo settings beside") << "file:///pages/demo.ini" << false;
+        QTest::newRow("file without a kind") << "file:///pages/passwd" << false;
+        QTest::newRow("private file under a page's name") << "file:///pages/data.htm" << false;
     }
 
     void guardRules()
@@ -55,7 +70,21 @@ private slots:
         QFETCH(QString, url);
         QFETCH(bool, allowed);
         PageGuard guard("/pages");
+        guard.setPrivateFiles({"/pages/data.htm", "/home/someone/.config/qel-viewer/viewer.ini"});
         QCOMPARE(guard.allows(QUrl(url)), allowed);
+    }
+
+    // A program in the root directory: its pages are "/ques.htm", which the
+    // panes load.
+    void pagesInTheRootDirectory()
+    {
+        QCOMPARE(pageFilePath("/", "ques.htm"), QString("/ques.htm"));
+        QCOMPARE(pageFilePath("/opt/qel/", "ans.htm"), QString("/opt/qel/ans.htm"));
+        QCOMPARE(pageFilePath("/opt/qel", "ans.htm"), QString("/opt/qel/ans.htm"));
+        const QUrl url = QUrl::fromLocalFile(pageFilePath("/", "ques.htm"));
+        QCOMPARE(url.toString(), QString("file:///ques.htm"));
+        QVERIFY(PageGuard("/").allows(url));
+        QVERIFY(!PageGuard("/").allows(QUrl("file:///etc/passwd")));
     }
 
     void pageCannotReachOutside()
@@ -65,6 +94,10 @@ private slots:
         writePicture(pages.filePath("beside.png"));
         writePicture(outside.filePath("outside.png"));
         writeFile(outside.filePath("secret.txt"), "secret");
+        // The program in a home directory: the settings beside the pages, in a hidden folder.
+        QVERIFY(QDir(pages.path()).mkpath(".config/qel-viewer"));
+        writeFile(pages.filePath(".config/qel-viewer/viewer.ini"), "ContentKeyPrefix=secret");
+        writeFile(pages.filePath("1.mdb"), "a database");
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
         QSignalSpy connections(&server, &QTcpServer::newConnection);
@@ -78,10 +111,19 @@ private slots:
 <img id="remote" src="%1/remote.png">
 <iframe src="%1/frame.htm"></iframe>
 <script>
+const read = url => new Promise(done => {
+  const x = new XMLHttpRequest();
+  x.onload = () => done(x.responseText.length ? 'read' : 'empty');
+  x.onerror = () => done('blocked');
+  try { x.open('GET', url); x.send(); } catch (e) { done('blocked'); }
+});
 window.addEventListener('load', async () => {
   const r = {};
   try { await fetch('%1/fetch'); r.fetch = 'reached'; } catch (e) { r.fetch = 'blocked'; }
-  try { await fetch('%2/secret.txt'); r.file = 'reached'; } catch (e) { r.file = 'blocked'; }
+  r.file = await read('%2/secret.txt');
+  r.own = await read('page.htm');
+  r.settings = await read('.config/qel-viewer/viewer.ini');
+  r.database = await read('1.mdb');
   r.window = window.open('page.htm') ? 'opened' : 'refused';
   for (const id of ['beside', 'outside', 'remote'])
     r[id] = document.getElementById(id).naturalWidth;
@@ -103,6 +145,9 @@ window.addEventListener('load', async () => {
         QCOMPARE(reached.value("remote").toInt(), 0);
         QCOMPARE(reached.value("fetch").toString(), QString("blocked"));
         QCOMPARE(reached.value("file").toString(), QString("blocked"));
+        QCOMPARE(reached.value("own").toString(), QString("read"));  // reading works, where allowed
+        QCOMPARE(reached.value("settings").toString(), QString("blocked"));
+        QCOMPARE(reached.value("database").toString(), QString("blocked"));
         QCOMPARE(reached.value("window").toString(), QString("refused"));
 
         // Files outside are stopped by the guard (remote requests from a local
@@ -121,6 +166,151 @@ window.addEventListener('load', async () => {
         }
         QCOMPARE(connections.count(), 0);
         QVERIFY(!server.hasPendingConnections());
+    }
+
+    // Alerts in a loop, a confirmation and a password prompt: none is shown,
+    // the page goes on as if each was dismissed.
+    void dialogsAreNotShown()
+    {
+        QTemporaryDir pages;
+        writeFile(pages.filePath("page.htm"), R"(<html><body><script>
+for (let i = 0; i < 20; ++i) alert('alert ' + i);
+const confirmed = confirm('Delete everything?');
+const entered = prompt('Your password:', '');
+document.title = 'after ' + confirmed + ' ' + entered;
+</script></body></html>)");
+        int dialogs = 0;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                ++dialogs;
+                modal->close();
+            }
+        });
+        closer.start(50);
+        PaneProfile profile(pages.path());
+        BrowserPane pane(profile);
+        pane.show();
+        pane.showFile(pages.filePath("page.htm"));
+        QTRY_VERIFY_WITH_TIMEOUT(pane.title().startsWith("after"), 20000);
+        QCOMPARE(pane.title(), QString("after false null"));
+        QCOMPARE(dialogs, 0);
+    }
+
+    // A page that never stops computing is closed after a few seconds; the next
+    // page shows, in this pane and in a pane that shared its renderer.
+    void stuckPageIsReplaced()
+    {
+        QTemporaryDir pages;
+        const QString stuck = "<html><body><script>while (true) {}</script></body></html>";
+        const QString page = pages.filePath("ques.htm");
+        const QString other = pages.filePath("ans.htm");
+        writeFile(other, "<html><head><title>answers</title></head></html>");
+        PaneProfile profile(pages.path());
+        BrowserPane left(profile);
+        BrowserPane right(profile);
+        QSignalSpy closed(&left, &BrowserPane::pageClosed);
+        right.showFile(other);
+        QTRY_COMPARE_WITH_TIMEOUT(right.title(), QString("answers"), 20000);
+
+        // The file rewritten and shown again, as the window does for each task.
+        writeFile(page, stuck.toUtf8());
+        left.showFile(page);
+        QTest::qWait(500);
+        writeFile(page, "<html><head><title>next task</title></head></html>");
+        left.showFile(page);  // asked for while the renderer is stuck
+        QTRY_COMPARE_WITH_TIMEOUT(left.title(), QString("next task"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(right.title(), QString("answers"), 20000);
+
+        // Stuck again after its one more try: the pane stays blank, and the next page shows.
+        const int closedBefore = closed.count();
+        writeFile(page, stuck.toUtf8());
+        left.showFile(page);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), closedBefore + 2, 40000);
+        QCOMPARE(left.shownFile(), QString());
+        writeFile(page, "<html><head><title>after</title></head></html>");
+        left.showFile(page);
+        QTRY_COMPARE_WITH_TIMEOUT(left.title(), QString("after"), 20000);
+    }
+
+    // Every way a page could send something out, at a local TCP listener and a
+    // local UDP listener (as STUN and TURN server): nothing may arrive.
+    void noNetworkByAnyChannel()
+    {
+        QTemporaryDir pages;
+        QTcpServer tcp;
+        QVERIFY(tcp.listen(QHostAddress::LocalHost));
+        QSignalSpy connections(&tcp, &QTcpServer::newConnection);
+        QUdpSocket udp;
+        QVERIFY(udp.bind(QHostAddress::LocalHost, 0));
+        QSignalSpy datagrams(&udp, &QUdpSocket::readyRead);
+        const QString http = QString("http://127.0.0.1:%1").arg(tcp.serverPort());
+        const QString ws = QString("ws://127.0.0.1:%1").arg(tcp.serverPort());
+        const QString udpHost = QString("127.0.0.1:%1").arg(udp.localPort());
+        const QString tcpHost = QString("127.0.0.1:%1").arg(tcp.serverPort());
+
+        writeFile(pages.filePath("worker.js"), QString(R"(
+try { importScripts('%1/imported.js'); } catch (e) {}
+fetch('%1/from-worker').catch(() => {}).finally(() => postMessage('done'));
+)").arg(http).toUtf8());
+        writeFile(pages.filePath("page.htm"), QString(R"(<html><head>
+<link rel="dns-prefetch" href="%5">
+<link rel="dns-prefetch" href="%1">
+<link rel="preconnect" href="%1">
+<link rel="prefetch" href="%1/prefetch">
+<link rel="stylesheet" href="%1/style.css">
+</head><body>
+<script>
+const steps = [];
+const note = (name, promise) => steps.push(Promise.resolve(promise).catch(() => {}).then(() => name));
+window.addEventListener('load', () => {
+  note('fetch', fetch('%1/fetch', {mode: 'no-cors'}));
+  note('xhr', new Promise(done => {
+    const x = new XMLHttpRequest();
+    x.onloadend = done;
+    try { x.open('GET', '%1/xhr'); x.send(); } catch (e) { done(); }
+  }));
+  note('websocket', new Promise(done => {
+    try { const s = new WebSocket('%2/ws'); s.onerror = s.onclose = done; } catch (e) { done(); }
+  }));
+  note('eventsource', new Promise(done => {
+    try { const e = new EventSource('%1/events'); e.onerror = () => { e.close(); done(); }; } catch (e) { done(); }
+  }));
+  try { navigator.sendBeacon('%1/beacon', 'x'); } catch (e) {}
+  note('worker', new Promise(done => {
+    try { const w = new Worker('worker.js'); w.onmessage = w.onerror = done; } catch (e) { done(); }
+  }));
+  note('webrtc', new Promise(done => {
+    try {
+      const pc = new RTCPeerConnection({iceServers: [
+        {urls: 'stun:%3'},
+        {urls: 'turn:%3?transport=udp', username: 'file-content', credential: 'x'},
+        {urls: 'turn:%4?transport=tcp', username: 'file-content', credential: 'x'}]});
+      pc.createDataChannel('d');
+      pc.onicegatheringstatechange = () => { if (pc.iceGatheringState === 'complete') done(); };
+      pc.createOffer().then(o => pc.setLocalDescription(o)).catch(done);
+      setTimeout(done, 4000);
+    } catch (e) { done(); }
+  }));
+  Promise.all(steps).then(names => { document.title = 'done ' + names.join(' '); });
+});
+</script></body></html>)")
+                                                   .arg(http, ws, udpHost, tcpHost, "http://prefetch.example")
+                                                   .toUtf8());
+
+        PaneProfile profile(pages.path());
+        BrowserPane pane(profile);
+        pane.showFile(pages.filePath("page.htm"));
+        QTRY_VERIFY_WITH_TIMEOUT(pane.title().startsWith("done"), 20000);
+        QVERIFY2(pane.title().contains("webrtc") && pane.title().contains("worker"), qPrintable(pane.title()));
+        QTest::qWait(1000);  // late packets
+        QByteArray arrived;
+        while (udp.hasPendingDatagrams())
+            arrived += udp.receiveDatagram().data().left(64).toHex() + ' ';
+        QTcpSocket* connection = tcp.nextPendingConnection();
+        if (connection && connection->waitForReadyRead(1000))
+            arrived += connection->readAll().left(200);
+        QVERIFY2(connections.isEmpty() && datagrams.isEmpty(), arrived.constData());
     }
 };
 

@@ -1,6 +1,7 @@
 // Start-up: where the settings come from, the settings file's safety, the
 // dialog, and the failures that end the program before the window shows.
 
+#include "BrowserPane.h"
 #include "Settings.h"
 #include "Startup.h"
 #include "TestSupport.h"
@@ -10,6 +11,13 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <QLabel>
+#include <QToolButton>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testing;
 
@@ -74,12 +82,70 @@ void checkNoSecretShown(const Run& run)
             QVERIFY2(!message.contains(secret), qPrintable(message));
 }
 
+// The processes below `pid`, found through their parents in /proc.
+QStringList descendantProcesses(qint64 pid)
+{
+    QMultiHash<QString, QString> children;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!entry.front().isDigit() || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces, so read after its end.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            children.insert(QString(fields[1]), entry);
+    }
+    QStringList found;
+    QStringList next{QString::number(pid)};
+    while (!next.isEmpty()) {
+        const QStringList direct = children.values(next.takeFirst());
+        found += direct;
+        next += direct;
+    }
+    return found;
+}
+
 }  // namespace
 
 class StartupTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // First, before anything starts the browser engine: the secrets leave the
+    // environment when read, and no process the engine starts has them.
+    void secretsLeaveTheEnvironment()
+    {
+        qputenv("QEL_DATABASE_PASSWORD", "password-in-the-environment");
+        qputenv("QEL_CONTENT_KEY_PREFIX", PrefixA.toLatin1());
+        const SettingsPlaces places = SettingsPlaces::fromSystem();
+        QCOMPARE(places.environment.value(settings::PasswordVariable), QString("password-in-the-environment"));
+        QCOMPARE(places.environment.value(settings::PrefixVariable), PrefixA);
+        QVERIFY(!qEnvironmentVariableIsSet("QEL_DATABASE_PASSWORD"));
+        QVERIFY(!qEnvironmentVariableIsSet("QEL_CONTENT_KEY_PREFIX"));
+
+        QTemporaryDir pages;
+        QFile page(pages.filePath("ques.htm"));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write("<html><head><title>shown</title></head></html>");
+        page.close();
+        PaneProfile profile(pages.path());
+        BrowserPane pane(profile);
+        pane.showFile(page.fileName());
+        QTRY_COMPARE_WITH_TIMEOUT(pane.title(), QString("shown"), 20000);
+
+        const QStringList descendants = descendantProcesses(QCoreApplication::applicationPid());
+        QVERIFY2(!descendants.isEmpty(), "no browser process found");
+        for (const QString& pid : descendants) {
+            QFile environ("/proc/" + pid + "/environ");
+            if (!environ.open(QIODevice::ReadOnly))
+                continue;  // ended meanwhile
+            const QByteArray entries = environ.readAll();
+            QVERIFY2(!entries.contains("QEL_DATABASE_PASSWORD=") && !entries.contains("QEL_CONTENT_KEY_PREFIX="),
+                     qPrintable("process " + pid));
+        }
+    }
+
     void failures_data()
     {
         QTest::addColumn<QString>("fileName");
@@ -257,6 +323,8 @@ private slots:
         QTest::addColumn<QString>("named");
         QTest::newRow("misspelt key") << "ContentKeyPrefx=x\n" << "\"ContentKeyPrefx\"";
         QTest::newRow("line without value") << "ContentKeyPrefix\n" << "line 1";
+        QTest::newRow("huge unknown key") << QString(1 << 20, 'K') + "=x\n"
+                                          << "\"" + QString(40, 'K') + "... (1048576 characters)\"";
     }
 
     void settingsFileErrors()
@@ -268,7 +336,92 @@ private slots:
         world.writeSettings(content);
         const Run run = start(world);
         QCOMPARE(run.startup.exitStatus, int(ExitSettingsError));
-        QVERIFY2(run.errors.value(0).contains(named), qPrintable(run.errors.value(0)));
+        QVERIFY2(run.errors.value(0).contains(named), qPrintable(run.errors.value(0).left(300)));
+        QVERIFY(run.errors.value(0).size() < 500);
+    }
+
+    // A program that cannot write beside itself writes its pages into a private
+    // directory of the user's, and the window says where; beside the program
+    // stays the first choice.
+    void pageDirectory_data()
+    {
+        QTest::addColumn<bool>("programDirWritable");
+        QTest::addColumn<bool>("runtimeDir");
+        QTest::addColumn<QString>("expected");  // below the scratch directory
+        QTest::newRow("beside the program") << true << true << "program";
+        QTest::newRow("runtime directory") << false << true << "runtime/qel-viewer";
+        QTest::newRow("cache directory") << false << false << "cache/qel-viewer/pages";
+    }
+
+    void pageDirectory()
+    {
+        QFETCH(bool, programDirWritable);
+        QFETCH(bool, runtimeDir);
+        QFETCH(QString, expected);
+        World world;
+        const QString program = world.places.programDir;
+        QVERIFY(QFile::copy(sampleDatabase(), QDir(program).filePath("1.mdb")));
+        world.setEnvironment(settings::PrefixVariable, demoPrefix());
+        world.setEnvironment("XDG_CACHE_HOME", world.dir.filePath("cache"));
+        if (runtimeDir) {
+            QVERIFY(QDir(world.dir.path()).mkpath("runtime"));
+            world.setEnvironment("XDG_RUNTIME_DIR", world.dir.filePath("runtime"));
+        }
+        bool mounted = false;
+        if (!programDirWritable) {
+            // Root may write into any directory: a read-only file system then.
+            if (geteuid() == 0) {
+                if (mount("tmpfs", qPrintable(program), "tmpfs", MS_RDONLY, "mode=0755") != 0)
+                    QSKIP("cannot mount a read-only file system here");
+                mounted = true;
+            } else {
+                QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            }
+            world.setEnvironment(settings::DatabaseVariable, copySample(world.dir));
+        }
+        Run run = start(world);
+        if (mounted)
+            umount2(qPrintable(program), MNT_DETACH);
+        QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY2(run.startup.form, qPrintable(run.errors.join('\n')));
+        TForm1& form = *run.startup.form;
+        const QString pages = world.dir.filePath(expected);
+        QCOMPARE(form.pageDirectory(), pages);
+        QCOMPARE(form.PageDirectoryNote->isVisibleTo(&form), !programDirWritable);
+        if (!programDirWritable) {
+            QVERIFY2(form.PageDirectoryNote->text().contains(pages), qPrintable(form.PageDirectoryNote->text()));
+            QCOMPARE(QFileInfo(pages).permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                       QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                                       QFileDevice::WriteUser | QFileDevice::ExeUser),
+                     QFileDevice::Permissions());
+        }
+        form.DBNavigator2->button(NavigateButton::Refresh)->click();
+        QCOMPARE(QFileInfo(QDir(pages).filePath("ques.htm")).size(), QFileInfo(expectedPage(1, "ques")).size());
+    }
+
+    // A settings file that is not a file: refused at once (a FIFO would block
+    // start-up until someone wrote to it).
+    void settingsFileNotAFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("directory") << "directory";
+    }
+
+    void settingsFileNotAFile()
+    {
+        QFETCH(QString, kind);
+        World world;
+        world.setEnvironment(settings::DatabaseVariable, copySample(world.dir));
+        QVERIFY(QDir().mkpath(QFileInfo(world.places.userFile).path()));
+        if (kind == "fifo")
+            QCOMPARE(mkfifo(qPrintable(world.places.userFile), 0600), 0);
+        else
+            QCOMPARE(mkdir(qPrintable(world.places.userFile), 0700), 0);
+        const Run run = start(world);
+        QCOMPARE(run.startup.exitStatus, int(ExitSettingsError));
+        QVERIFY2(run.errors.value(0).contains(world.places.userFile + ": it is not a regular file"),
+                 qPrintable(run.errors.value(0)));
     }
 
     void invalidPrefix_data()

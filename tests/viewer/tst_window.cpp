@@ -31,7 +31,7 @@ struct OpenForm {
 std::unique_ptr<OpenForm> openForm(const QString& database, const QString& pageDirectory)
 {
     auto open = std::make_unique<OpenForm>();
-    open->form = std::make_unique<TForm1>(FormSettings{database, QString(), demoPrefix(), pageDirectory});
+    open->form = std::make_unique<TForm1>(FormSettings{database, QString(), demoPrefix(), pageDirectory, {}, {}});
     open->form->setErrorReporter([errors = &open->errors](const QString& message) { errors->append(message); });
     const auto mode = QAbstractItemModelTester::FailureReportingMode::QtTest;
     open->tasksTester = std::make_unique<QAbstractItemModelTester>(open->form->DataSource1, mode);
@@ -125,7 +125,7 @@ private slots:
         QFETCH(QRect, geometry);
         auto* widget = form().findChild<QWidget*>(name);
         QVERIFY(widget);
-        QCOMPARE(widget->parentWidget(), &form());
+        QCOMPARE(widget->window(), &form());
         QCOMPARE(widget->geometry(), geometry);
         // Nothing follows the window's size.
         form().resize(form().size() + QSize(200, 100));

@@ -7,10 +7,10 @@ Connection::Connection(QObject* parent) : QObject(parent) {}
 
 Connection::~Connection() = default;
 
-void Connection::open(const QString& path, const QString& password)
+void Connection::open(const QString& location, const QString& password)
 {
-    const DatabaseEngine& engine = engineForFile(path);
-    FDatabase = engine.open(path, password);
+    const DatabaseEngine& engine = engineForLocation(location);
+    FDatabase = engine.open(location, password);
     FOpen = true;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Connection: the window's database connection. Opens a file with the engine
-// that recognises its content and hands out its tables.
+// Connection: the window's database connection. Opens a location (a file or a
+// URI) with the engine chosen for it and hands out its tables.
 
 #include "Database.h"
 
@@ -14,8 +14,8 @@ public:
     explicit Connection(QObject* parent = nullptr);
     ~Connection() override;
 
-    // Throws DataError naming the file and the reason.
-    void open(const QString& path, const QString& password);
+    // `location` is a file path or a URI. Throws DataError naming it and the reason.
+    void open(const QString& location, const QString& password);
     bool isOpen() const { return FOpen; }
     // The named table of the open database; throws DataError naming it.
     std::unique_ptr<RowStore> openTable(const QString& name);

@@ -26,13 +26,20 @@ public:
     // The table of that name; throws DataError naming the table and the file
     // when there is none. The store must not outlive the Database.
     virtual std::unique_ptr<RowStore> openTable(const QString& name) = 0;
+    // The names of the database's own tables (no system tables), for tools
+    // that copy or list a whole database.
+    virtual QStringList tableNames() = 0;
 
     // Ends the connection. Stores opened from it may only be destroyed afterwards.
     virtual void close() = 0;
 
-    // For a summary of the file: its tables (empty when the engine cannot list
-    // them) and whether a table has an index on a field.
-    virtual QStringList tableNames() { return {}; }
+    // Reading many rows once each (RowStore::scan over whole tables): the
+    // engine may drop what helps a window's repeated reads but holds memory in
+    // proportion to the file (SQLite: its map of the file, whose pages would
+    // all stay in the process's resident memory).
+    virtual void prepareForBulkReading() {}
+
+    // For a summary of the file: whether a table has an index on a field.
     virtual IndexState indexOn(const QString& table, const QString& field)
     {
         Q_UNUSED(table);

@@ -1,40 +1,52 @@
 #pragma once
-// How the viewer opens a database file: by its content, whatever its name.
+// How the viewer picks the engine for a database location.
 //
-// Each engine is described by a DatabaseEngine entry: whether it recognises a
-// file's first bytes, whether that file needs the DatabasePassword setting, and
-// how to open it. databaseEngines() (DatabaseOpener.cpp) lists the entries the
-// viewer knows, tried in order.
+// A location is either a file path or a URI ("scheme://..."). A URI belongs to
+// the engine that lists its scheme; a file belongs to the engine that recognises
+// its first bytes, whatever its name. Each engine is described by a
+// DatabaseEngine entry; databaseEngines() (DatabaseOpener.cpp) lists every
+// engine the viewer knows, all of them always built, tried in order.
 //
 // Adding an engine: implement Database and RowStore for it (no SQL or other
 // engine detail leaks above RowStore), write a function returning its
 // DatabaseEngine entry, and add that entry in databaseEngines(). The Jet entry
-// there is the example: viewer/jet/ provides `DatabaseEngine jetDatabaseEngine();`
-// in jet/JetEngine.h and the CMake target `viewer_jet`, which viewer_engines links.
+// there is the example of a file engine (viewer/jet/, target `viewer_jet`), the
+// PostgreSQL entry of a server engine (viewer/postgres/, target `viewer_postgres`).
 
 #include "Database.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 
 struct DatabaseEngine {
     QString name;
-    // `head` holds the file's first bytes (up to headLength, fewer for a short file).
+    // Server engines: the URI schemes they open (lower case). Empty for file engines.
+    QStringList schemes;
+    // File engines: whether `head`, the file's first bytes (up to headLength,
+    // fewer for a short file), is of this engine. Unset for server engines.
     std::function<bool(const QByteArray& head)> recognises;
-    std::function<bool(const QString& path)> needsPassword;
-    // Throws DataError naming the file and the reason when it cannot be opened
-    // (e.g. a wrong password).
-    std::function<std::unique_ptr<Database>(const QString& path, const QString& password)> open;
+    // Whether the location cannot be opened without the DatabasePassword
+    // setting (the viewer then asks for it when it is not set).
+    std::function<bool(const QString& location)> needsPassword;
+    // Throws DataError naming the location and the reason when it cannot be
+    // opened (e.g. a wrong password). An empty password means none was given.
+    std::function<std::unique_ptr<Database>(const QString& location, const QString& password)> open;
 
     static constexpr int headLength = 128;
 };
 
-// The engine for the file at `path`. Throws DataError when the file is missing
-// or unreadable, or no engine recognises it ("... is not a database the viewer
-// can read").
-const DatabaseEngine& engineForFile(const QString& path);
+// True when `location` is a URI ("scheme://..."), not a file path.
+bool isUriLocation(const QString& location);
+
+// The location as messages show it: a URI without any password it carries.
+QString displayLocation(const QString& location);
+
+// The engine for a location. Throws DataError when a file is missing or
+// unreadable, no engine recognises it, or no engine has the URI's scheme.
+const DatabaseEngine& engineForLocation(const QString& location);
 
 const std::vector<DatabaseEngine>& databaseEngines();

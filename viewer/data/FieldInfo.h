@@ -9,8 +9,9 @@
 #include <cstdint>
 
 // The kinds of field the viewer tells apart. Blob fields hold bytes (the
-// enciphered pages); a grid shows them as a marker, never as text.
-enum class FieldKind { Integer, Real, Boolean, Text, Blob, Other };
+// enciphered pages); a grid shows them as a marker, never as text. DateTime
+// values are QDateTime (a date and a time of day, no time zone meant).
+enum class FieldKind { Integer, Real, Boolean, Text, Blob, DateTime, Other };
 
 struct FieldInfo {
     QString name;
@@ -24,5 +25,5 @@ using RowKey = int64_t;
 
 // The values of one row, in field order. A null value is a null QVariant;
 // integers are qlonglong, texts QString, blobs QByteArray, reals double,
-// booleans bool.
+// booleans bool, dates and times QDateTime.
 using RowValues = QVector<QVariant>;

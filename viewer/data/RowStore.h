@@ -50,4 +50,19 @@ public:
     virtual std::unique_ptr<RowScan> scan(const QVector<int>& columns, const RowFilter& filter);
     // The number of rows in the table. The default counts the keys.
     virtual int64_t rowCount();
+    // The same, for a row whose values were `asRead` when the user began to
+    // change it. An engine that others may write at the same time refuses, with
+    // a DataError saying so, a row that no longer holds those values or no
+    // longer exists; the others ignore `asRead`.
+    virtual RowKey updateRowAsRead(RowKey key, const RowValues& asRead, const RowValues& values,
+                                   const QVector<bool>& changed)
+    {
+        (void)asRead;
+        return updateRow(key, values, changed);
+    }
+    virtual void deleteRowAsRead(RowKey key, const RowValues& asRead)
+    {
+        (void)asRead;
+        deleteRow(key);
+    }
 };

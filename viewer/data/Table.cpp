@@ -41,6 +41,7 @@ void Table::open(std::unique_ptr<RowStore> store)
     FAllKeysLoaded = firstKeys.size() < KeyBatch;
     FCache.clear();
     FBuffer.clear();
+    FAsRead.clear();
     FChanged.clear();
     FState = State::Browse;
     FCurrent = FKeys.isEmpty() ? -1 : 0;
@@ -62,6 +63,7 @@ void Table::close()
     FAllKeysLoaded = true;
     FCache.clear();
     FBuffer.clear();
+    FAsRead.clear();
     FChanged.clear();
     FCurrent = -1;
     FBof = FEof = true;
@@ -301,6 +303,7 @@ void Table::edit()
         return;
     }
     FBuffer = storedRow(FCurrent);
+    FAsRead = FBuffer;
     FChanged = QVector<bool>(FFields.size(), false);
     setState(State::Edit);
     emit rowChanged(FCurrent);
@@ -337,9 +340,10 @@ void Table::post()
 {
     if (FState == State::Edit) {
         const RowKey key = FKeys.at(FCurrent);
-        const RowKey newKey = store().updateRow(key, FBuffer, FChanged);
+        const RowKey newKey = store().updateRowAsRead(key, FAsRead, FBuffer, FChanged);
         FCache.remove(key);
         FBuffer.clear();
+        FAsRead.clear();
         FChanged.clear();
         FState = State::Browse;
         if (newKey != key) {
@@ -358,6 +362,7 @@ void Table::cancel()
 {
     if (FState == State::Edit) {
         FBuffer.clear();
+        FAsRead.clear();
         FChanged.clear();
         setState(State::Browse);
         emit rowChanged(FCurrent);
@@ -365,6 +370,7 @@ void Table::cancel()
         const int row = FCurrent;
         announce(&Table::rowAboutToBeRemoved, row);
         FBuffer.clear();
+        FAsRead.clear();
         FChanged.clear();
         FState = State::Browse;
         FCurrent = FKeys.isEmpty() ? -1 : std::min(row, int(FKeys.size()) - 1);
@@ -388,8 +394,9 @@ void Table::deleteCurrent()
 
     const int row = FCurrent;
     const RowKey key = FKeys.at(row);
-    storedRow(row);  // keep the row readable while the grids let go of it
-    store().deleteRow(key);
+    // Also keeps the row readable while the grids let go of it.
+    const RowValues asRead = storedRow(row);
+    store().deleteRowAsRead(key, asRead);
     announce(&Table::rowAboutToBeRemoved, row);
     FKeys.removeAt(row);
     FCache.remove(key);
@@ -433,6 +440,7 @@ void Table::reload(std::optional<RowKey> keepKey)
     FAllKeysLoaded = allLoaded;
     FCache.clear();
     FBuffer.clear();
+    FAsRead.clear();
     FChanged.clear();
     FState = State::Browse;
     if (FKeys.isEmpty()) {

@@ -77,7 +77,9 @@ public:
     void moveTo(int row);
 
     // Editing: a cursor move, a filter change or a refresh posts a modified row
-    // first and drops an unmodified one.
+    // first and drops an unmodified one. A post the engine refuses (for example
+    // because another user changed the row meanwhile) throws and leaves the
+    // row in Edit with everything typed.
     State state() const { return FState; }
     bool isModified() const;
     void edit();
@@ -132,6 +134,7 @@ private:
     bool FBof = true;
     bool FEof = true;
     RowValues FBuffer;
+    RowValues FAsRead;  // the edited row's values when editing began
     QVector<bool> FChanged;
     bool FAnnouncing = false;
 };

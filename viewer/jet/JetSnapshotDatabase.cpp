@@ -42,9 +42,9 @@ std::unique_ptr<RowStore> JetSnapshotDatabase::openTable(const QString& name) {
 }
 
 QStringList JetSnapshotDatabase::tableNames() {
+    if (!FSnapshot) throw DataError(QStringLiteral("The database %1 is closed").arg(FPath));
     QStringList names;
-    if (FSnapshot)
-        for (const JetTable& table : FSnapshot->tables) names.append(QString::fromStdString(table.name));
+    for (const JetTable& table : FSnapshot->tables) names << QString::fromStdString(table.name);
     return names;
 }
 

@@ -17,8 +17,8 @@ public:
     QString engineName() const override { return QStringLiteral("Jet"); }
     QString filePath() const override { return FPath; }
     std::unique_ptr<RowStore> openTable(const QString& name) override;
-    void close() override;
     QStringList tableNames() override;
+    void close() override;
 
 private:
     QString FPath;

@@ -29,7 +29,7 @@ FieldKind fieldKindOf(JetType type) {
         case JetType::Unknown:
             return FieldKind::Blob;
         case JetType::DateTime:
-            return FieldKind::Other;
+            return FieldKind::DateTime;
     }
     return FieldKind::Other;
 }

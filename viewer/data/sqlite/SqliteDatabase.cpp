@@ -98,7 +98,6 @@ bool hasIndexStartingWith(QSqlDatabase db, const QString& table, const QString& 
                       {table, column})
         .isValid();
 }
-}
 
 }  // namespace
 
@@ -158,6 +157,13 @@ std::unique_ptr<RowStore> SqliteDatabase::openTable(const QString& name)
     if (!db.isOpen())
         throw DataError(QStringLiteral("The database %1 is closed").arg(FPath));
     return std::make_unique<SqliteRowStore>(db, FStatements, name, FPath, FReadOnly);
+}
+
+void SqliteDatabase::prepareForBulkReading()
+{
+    // Rows read once gain little from the map, and memory stays bounded
+    // whatever the file's size.
+    QSqlQuery(QSqlDatabase::database(FConnectionName, false)).exec(QStringLiteral("PRAGMA mmap_size = 0"));
 }
 
 QStringList SqliteDatabase::tableNames()

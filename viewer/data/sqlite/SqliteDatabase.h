@@ -25,8 +25,9 @@ public:
     QString engineName() const override { return QStringLiteral("SQLite"); }
     QString filePath() const override { return FPath; }
     std::unique_ptr<RowStore> openTable(const QString& name) override;
-    void close() override;
     QStringList tableNames() override;
+    void close() override;
+    void prepareForBulkReading() override;
     IndexState indexOn(const QString& table, const QString& field) override;
     // BEGIN IMMEDIATE: the file is reserved for this connection's writes from
     // the start, so that no other writer can change rows between reading them

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <sqlite3.h>
 
+#include <atomic>
+
 namespace {
 
 // SQLite's column affinity rules, read from the declared type.
@@ -313,19 +315,48 @@ void SqliteRowStore::execWrite(QSqlQuery& query, std::optional<RowKey> key,
 std::unique_ptr<RowScan> SqliteRowStore::scan(const QVector<int>& columns, const RowFilter& filter)
 {
     QStringList selected;
+    // Qualified: a filtered scan may join a table of its own.
     for (int column : columns)
-        selected << sqliteQuoted(FFields.at(column).name);
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(selected.join(','), FQuotedName);
-    if (!filter.isEmpty())
-        sql += QStringLiteral(" WHERE ") + quotedField(filter.condition().field) + QStringLiteral(" = ?");
-    // With an index on the filtered field this needs no sorting: its entries
-    // are in rowid order for each value.
-    sql += QStringLiteral(" ORDER BY ") + FRowid;
+        selected << FQuotedName + '.' + sqliteQuoted(FFields.at(column).name);
+    const QString sql = filter.isEmpty() ? QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                                                .arg(selected.join(','), FQuotedName, FRowid)
+                                          : filteredScanSql(selected.join(','), filter.condition().field);
     sqlite3_stmt* statement = FStatements->acquire(sql);
     if (!filter.isEmpty())
         sqlite3_bind_int(statement, 1, filter.condition().value);
     return std::make_unique<SqliteRowScan>(FStatements, statement,
                                            QStringLiteral("Table \"%1\" of %2").arg(FName, FFilePath));
+}
+
+// With an index on the field, "field = ?" finds the rows without a sort: the
+// index's entries are in rowid order for each value. Without one, every scan
+// would read the whole table; the field's values and the rowids are then
+// copied once into an indexed temporary table (the file itself is not
+// changed, and may be read-only), and scans find their rows through it.
+QString SqliteRowStore::filteredScanSql(const QString& selected, const QString& field)
+{
+    const QString quoted = quotedField(field);
+    auto keys = FScanKeys.find(field);
+    if (keys == FScanKeys.end()) {
+        QString keyTable;
+        const bool rowid = FRowidAlias >= 0 && FFields[FRowidAlias].name.compare(field, Qt::CaseInsensitive) == 0;
+        if (!rowid && !hasIndexStartingWith(field)) {
+            static std::atomic<int> counter{0};
+            keyTable = QStringLiteral("qel_scan_keys_%1").arg(++counter);
+            QSqlQuery make(FDb);
+            if (!make.exec(QStringLiteral("CREATE TEMP TABLE %1 (v, r INTEGER PRIMARY KEY)").arg(keyTable)) ||
+                !make.exec(QStringLiteral("INSERT INTO temp.%1 SELECT %2, %3 FROM %4")
+                               .arg(keyTable, quoted, FRowid, FQuotedName)) ||
+                !make.exec(QStringLiteral("CREATE INDEX temp.%1_v ON %1 (v, r)").arg(keyTable)))
+                fail(make.lastError().text());
+        }
+        keys = FScanKeys.insert(field, keyTable);
+    }
+    if (keys->isEmpty())
+        return QStringLiteral("SELECT %1 FROM %2 WHERE %2.%3 = ? ORDER BY %2.%4")
+            .arg(selected, FQuotedName, quoted, FRowid);
+    return QStringLiteral("SELECT %1 FROM temp.%2 AS k CROSS JOIN %3 ON %3.%4 = k.r WHERE k.v = ? ORDER BY k.r")
+        .arg(selected, *keys, FQuotedName, FRowid);
 }
 
 int64_t SqliteRowStore::rowCount()

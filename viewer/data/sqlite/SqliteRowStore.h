@@ -45,6 +45,7 @@ private:
     void exec(QSqlQuery& query);
     [[noreturn]] void fail(const QString& reason) const;
     QString quotedField(const QString& field) const;
+    QString filteredScanSql(const QString& selected, const QString& field);
     // Null when the file's own index (or the rowid) answers the field.
     SqliteValueLookup* lookupFor(const QString& field);
     bool hasIndexStartingWith(const QString& field);
@@ -62,6 +63,9 @@ private:
     QString FRowid;  // the rowid's name in SQL: one that no column of the table hides
     int FRowidAlias = -1;
     QHash<QString, QSqlQuery> FQueries;
+    // Per filtered field: the temporary table of its values and rowids made
+    // for scans when no index starts with it (empty when one does).
+    QHash<QString, QString> FScanKeys;
     // By field name as the table spells it; null: the file's index answers it.
     std::map<QString, std::unique_ptr<SqliteValueLookup>> FLookups;
 };

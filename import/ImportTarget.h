@@ -1,0 +1,41 @@
+#pragma once
+// Where qel import writes: a new SQLite file or a PostgreSQL database. A target
+// makes its tables inside something it can undo (a temporary file, one
+// transaction); nothing of it is visible until commit(), and a target destroyed
+// before that leaves the destination as it was.
+
+#include "FieldInfo.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class ImportTarget {
+public:
+    virtual ~ImportTarget() = default;
+
+    // The destination as messages show it.
+    virtual QString location() const = 0;
+    // Throws DataError when the destination already holds data (tables of
+    // these names with rows, or a non-empty file) and `replace` is false; with
+    // `replace` such tables (or the file) are replaced.
+    virtual void prepare(const QStringList& tables, bool replace) = 0;
+    // A new table with these fields; the rows follow with appendRow, ended by
+    // finishTable, which adds the primary key on an integer "Id" and an index
+    // on "TaskID" where the table has such fields.
+    virtual void createTable(const QString& name, const QVector<FieldInfo>& fields) = 0;
+    virtual void appendRow(const RowValues& values) = 0;
+    virtual void finishTable() = 0;
+    // Reads every row of a table made here back, in no particular order.
+    virtual void scanTable(const QString& name, const std::function<void(const RowValues&)>& visit) = 0;
+    virtual void commit() = 0;
+};
+
+// "Id" when it is an integer field: the primary key import makes. -1 if none.
+int importKeyColumn(const QVector<FieldInfo>& fields);
+// "TaskID" when present: the field import indexes. -1 if none.
+int importIndexedColumn(const QVector<FieldInfo>& fields);
+
+std::unique_ptr<ImportTarget> openSqliteTarget(const QString& path);
+std::unique_ptr<ImportTarget> openPgTarget(const QString& location, const QString& password, const QString& schema);

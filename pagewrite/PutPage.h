@@ -1,0 +1,48 @@
+#pragma once
+// Putting one page into the database: the page is enciphered under its row's
+// key and stored in the row's content field; the row is made when no row has
+// that Id (a new answer needs the Id of its task). Other fields of the row may
+// be set at the same time, each value bound as a parameter, converted to the
+// field's kind. Before committing, the stored bytes are read back and
+// deciphered: unless they give the page exactly, nothing is written.
+
+#include "Database.h"
+#include "PageRows.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+#include <optional>
+#include <string_view>
+
+namespace qel {
+
+struct FieldSetting {
+    QString name;
+    QString value;
+};
+
+struct PutRequest {
+    PageTable table = PageTable::Tasks;
+    int32_t id = 0;
+    // Answers: the task the answer belongs to; needed when the row is new.
+    std::optional<int32_t> taskOf;
+    QVector<FieldSetting> fields;
+    QByteArray page;
+};
+
+struct PutOutcome {
+    bool created = false;
+};
+
+// Throws DataError naming what is wrong (a read-only database, a missing
+// table or field, a value that does not fit its field, no task for a new
+// answer, several rows with the Id, a failed read-back); the database is then
+// as it was.
+PutOutcome putPage(Database& database, std::string_view contentKeyPrefix, const PutRequest& request);
+
+// "NAME=VALUE" as given on a command line; throws DataError when there is no "=" or no name.
+FieldSetting parseFieldSetting(const QString& text);
+
+}  // namespace qel

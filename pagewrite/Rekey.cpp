@@ -1,0 +1,261 @@
+#include "Rekey.h"
+
+#include "BatchDecipherer.h"
+#include "DataError.h"
+#include "PageCipher.h"
+#include "PageText.h"
+#include "ParallelRows.h"
+#include "Transaction.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace qel {
+
+namespace {
+
+const PageTable Tables[] = {PageTable::Tasks, PageTable::Answers};
+
+bool hasPage(const PageRow& row) { return row.id.hasKey() && !row.stored.isEmpty(); }
+
+std::string_view viewOf(const QByteArray& bytes) { return std::string_view(bytes.constData(), size_t(bytes.size())); }
+
+// A digest of every page, whatever the order of the rows: the sum of one hash
+// per row, of the table, the Id and the page.
+uint64_t pageDigest(PageTable table, int32_t id, const QByteArray& page)
+{
+    const uint64_t text = std::hash<std::string_view>()(viewOf(page));
+    const uint64_t where = (uint64_t(uint32_t(id)) << 1 | (table == PageTable::Answers ? 1 : 0)) * 0x9E3779B97F4A7C15u;
+    return text ^ where;
+}
+
+// One page to decipher: from `stored` into `page`.
+struct Pending {
+    int32_t id;
+    const QByteArray* stored;
+    QByteArray* page;
+};
+
+// Deciphers every pending page under the prefix, the pages shared out over
+// `jobs` threads, each with a batch decipherer of its own; then, in the same
+// thread, runs `then` on each page's index.
+void decipherShared(int jobs, std::string_view prefix, const std::vector<Pending>& pending,
+                    const std::function<void(size_t index)>& then)
+{
+    forEachShare(jobs, pending.size(), [&](size_t begin, size_t end) {
+        std::vector<StoredPage> pages;
+        pages.reserve(end - begin);
+        for (size_t i = begin; i < end; ++i) {
+            const Pending& p = pending[i];
+            p.page->resize(p.stored->size());
+            pages.push_back(StoredPage{p.id, p.stored->constData(), size_t(p.stored->size()), p.page->data()});
+        }
+        BatchDecipherer(prefix).decipher(pages.data(), pages.size());
+        if (then)
+            for (size_t i = begin; i < end; ++i)
+                then(i);
+    });
+}
+
+// The rows of a batch that have a page, to be deciphered from what they hold.
+std::vector<Pending> pagesOf(std::vector<PageRow>& batch)
+{
+    std::vector<Pending> pending;
+    for (PageRow& row : batch)
+        if (hasPage(row))
+            pending.push_back(Pending{*row.id.id, &row.stored, &row.page});
+    return pending;
+}
+
+QString describe(PageTable table, const PageRow& row)
+{
+    return QStringLiteral("the %1 with Id %2").arg(rowKindName(table)).arg(*row.id.id);
+}
+
+}  // namespace
+
+Rekey::Rekey(Database& database, std::string_view currentPrefix, std::string_view newPrefix, RekeyOptions options)
+    : FDatabase(database), FCurrent(currentPrefix), FNew(newPrefix), FOptions(std::move(options))
+{
+}
+
+Rekey::~Rekey()
+{
+    std::fill(FCurrent.begin(), FCurrent.end(), '\0');
+    std::fill(FNew.begin(), FNew.end(), '\0');
+}
+
+int64_t Rekey::totalRows()
+{
+    if (FTotal < 0) {
+        FTotal = 0;
+        for (PageTable table : Tables)
+            FTotal += FDatabase.openTable(tableName(table))->rowCount();
+    }
+    return FTotal;
+}
+
+void Rekey::report(RekeyStage stage, int64_t done)
+{
+    if (FOptions.progress)
+        FOptions.progress(stage, done, totalRows());
+}
+
+void Rekey::stopIfInterrupted()
+{
+    if (FOptions.interrupted && FOptions.interrupted())
+        throw RekeyInterrupted();
+}
+
+void Rekey::requireWritable()
+{
+    for (PageTable table : Tables)
+        if (FDatabase.openTable(tableName(table))->isReadOnly())
+            throw DataError(QStringLiteral("The %1 database %2 is read-only: its pages cannot be re-enciphered")
+                                .arg(FDatabase.engineName(), FDatabase.filePath()));
+}
+
+RekeyCheck Rekey::check()
+{
+    requireWritable();
+    RekeyCheck check;
+    report(RekeyStage::Checking, 0);
+    for (PageTable table : Tables) {
+        std::unique_ptr<RowStore> store = FDatabase.openTable(tableName(table));
+        scanBatches(*store, [&](std::vector<PageRow>& batch) {
+            stopIfInterrupted();
+            decipherShared(FOptions.jobs, FCurrent, pagesOf(batch), {});
+            for (PageRow& row : batch) {
+                ++check.rows;
+                if (row.stored.isEmpty()) {
+                    ++check.empty;
+                    continue;
+                }
+                if (row.id.hasKey()) {
+                    ++check.pages;
+                    if (looksLikeText(viewOf(row.page)))
+                        continue;
+                }
+                ++check.suspect;
+                if (check.listed.size() < RekeyCheck::MaxListed)
+                    check.listed.push_back(SuspectRow{table, row.id});
+            }
+            report(RekeyStage::Checking, check.rows);
+        });
+    }
+    return check;
+}
+
+RekeyResult Rekey::rewrite()
+{
+    requireWritable();
+    RekeyResult result;
+    uint64_t writtenDigest = 0;
+    int64_t done = 0;
+    report(RekeyStage::Rewriting, 0);
+    {
+        Transaction transaction(FDatabase);
+        for (PageTable table : Tables) {
+            std::unique_ptr<RowStore> store = FDatabase.openTable(tableName(table));
+            const int contentColumn = requiredColumn(*store, ContentField);
+            const int fieldCount = store->fields().size();
+            QVector<bool> changed(fieldCount, false);
+            changed[contentColumn] = true;
+            RowValues values(fieldCount);
+            keyedBatches(*store, [&](std::vector<PageRow>& batch) {
+                stopIfInterrupted();
+                const std::vector<Pending> pending = pagesOf(batch);
+                std::vector<PageRow*> rows;
+                for (PageRow& row : batch)
+                    if (hasPage(row))
+                        rows.push_back(&row);
+                // Deciphered under the current prefix, enciphered under the new one.
+                std::atomic<uint64_t> digest{0};
+                decipherShared(FOptions.jobs, FCurrent, pending, [&](size_t i) {
+                    PageRow& row = *rows[i];
+                    row.looksLikeText = looksLikeText(viewOf(row.page));
+                    row.written.resize(row.page.size());
+                    PageDecipherer(FNew).encipher(*row.id.id, row.page.constData(), row.written.data(),
+                                                  size_t(row.page.size()));
+                    digest += pageDigest(table, *row.id.id, row.page);
+                });
+                writtenDigest += digest;
+
+                QVector<RowKey> writtenKeys;
+                for (const PageRow& row : batch) {
+                    ++done;
+                    if (row.stored.isEmpty())
+                        continue;
+                    if (!row.id.hasKey()) {
+                        if (!FOptions.force)
+                            throw DataError(QStringLiteral("A row of \"%1\" has a page but no key (%2); nothing was "
+                                                           "changed")
+                                                .arg(store->name(), row.id.reason));
+                        ++result.leftAsStored;
+                        continue;
+                    }
+                    if (!row.looksLikeText) {
+                        if (!FOptions.force)
+                            throw DataError(QStringLiteral("The page of %1 does not look like text under the current "
+                                                           "prefix; nothing was changed")
+                                                .arg(describe(table, row)));
+                        ++result.notText;
+                    }
+                    values[contentColumn] = row.written;
+                    store->updateRow(row.key, values, changed);
+                    writtenKeys.append(row.key);
+                    ++(table == PageTable::Tasks ? result.tasks : result.answers);
+                }
+
+                // Read back in the transaction: what the rows hold now must
+                // decipher under the new prefix to the pages they held.
+                const QVector<RowValues> readBack = store->rows(writtenKeys);
+                std::vector<QByteArray> stored(rows.size()), page(rows.size());
+                std::vector<Pending> check;
+                for (size_t i = 0; i < rows.size(); ++i) {
+                    stored[i] = contentBytes(readBack[int(i)].value(contentColumn));
+                    check.push_back(Pending{*rows[i]->id.id, &stored[i], &page[i]});
+                }
+                std::atomic<int> differing{0};
+                decipherShared(FOptions.jobs, FNew, check, [&](size_t i) {
+                    if (page[i] != rows[i]->page)
+                        ++differing;
+                });
+                if (differing > 0)
+                    throw DataError(QStringLiteral("%1 pages of \"%2\" read back under the new prefix differ from "
+                                                   "what they were; nothing was changed")
+                                        .arg(differing.load())
+                                        .arg(store->name()));
+                if (FOptions.afterBatchWritten)
+                    FOptions.afterBatchWritten(done);
+                report(RekeyStage::Rewriting, done);
+            });
+        }
+        stopIfInterrupted();
+        transaction.commit();
+        FCommitted = true;
+    }
+
+    // After the commit: every page once more, under the new prefix alone.
+    uint64_t readDigest = 0;
+    done = 0;
+    report(RekeyStage::Verifying, 0);
+    for (PageTable table : Tables) {
+        std::unique_ptr<RowStore> store = FDatabase.openTable(tableName(table));
+        scanBatches(*store, [&](std::vector<PageRow>& batch) {
+            const std::vector<Pending> pending = pagesOf(batch);
+            std::atomic<uint64_t> digest{0};
+            decipherShared(FOptions.jobs, FNew, pending, [&](size_t i) {
+                digest += pageDigest(table, pending[i].id, *pending[i].page);
+            });
+            readDigest += digest;
+            result.verified += int64_t(pending.size());
+            done += int64_t(batch.size());
+            report(RekeyStage::Verifying, done);
+        });
+    }
+    result.verifiedEqual = readDigest == writtenDigest && result.verified == result.tasks + result.answers;
+    return result;
+}
+
+}  // namespace qel

@@ -1,0 +1,109 @@
+#pragma once
+// Re-enciphering every task and answer page under a new content key prefix.
+//
+// check() deciphers every row under the current prefix and lists the rows
+// whose page does not look like text (or that have no key), writing nothing:
+// re-enciphering such a row under the new prefix would lose its page for good
+// unless the user means it (force).
+//
+// rewrite() then works in one transaction: every row is deciphered under the
+// current prefix, enciphered under the new one and written back; each batch is
+// read back and deciphered under the new prefix before the next, and the
+// transaction is committed only when every page read back equals the page it
+// came from. An error or an interruption rolls everything back, and a kill
+// leaves it to the engine to undo: every row stays under the current prefix.
+// After the commit every row is read once more under the new prefix and
+// compared with what was written (through a digest of all pages, so memory
+// stays bounded).
+//
+// Rows without content stay as they are (an empty page has no bytes to
+// encipher). Rows whose Id gives no key are left as stored.
+
+#include "Database.h"
+#include "PageRows.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qel {
+
+enum class RekeyStage { Checking, Rewriting, Verifying };
+
+struct RekeyOptions {
+    int jobs = 1;        // ciphering threads
+    bool force = false;  // re-encipher rows that do not look like text too
+    // Called after each batch, from the calling thread.
+    std::function<void(RekeyStage stage, int64_t done, int64_t total)> progress;
+    // Asked between batches; true stops the work (rewrite(): rolled back).
+    std::function<bool()> interrupted;
+    // For tests: called in the transaction after each batch is written.
+    std::function<void(int64_t rowsWritten)> afterBatchWritten;
+};
+
+struct SuspectRow {
+    PageTable table = PageTable::Tasks;
+    RowKeyId id;  // without a key: id.reason says why
+};
+
+struct RekeyCheck {
+    int64_t rows = 0;   // in both tables
+    int64_t pages = 0;  // rows with content and a key
+    int64_t empty = 0;  // rows without content
+    int64_t suspect = 0;
+    std::vector<SuspectRow> listed;  // the first few suspect rows, in table order
+    static constexpr size_t MaxListed = 20;
+
+    // Most pages not looking like text means the current prefix is wrong.
+    bool prefixProbablyWrong() const { return pages > 0 && suspect * 2 > pages; }
+};
+
+struct RekeyResult {
+    int64_t tasks = 0;    // pages re-enciphered
+    int64_t answers = 0;
+    int64_t leftAsStored = 0;    // rows without a key
+    int64_t notText = 0;         // pages that did not look like text (re-enciphered under force)
+    int64_t verified = 0;        // pages read back under the new prefix after the commit
+    bool verifiedEqual = false;  // and found equal to what was written
+};
+
+// Thrown when options.interrupted() answered true.
+struct RekeyInterrupted {};
+
+class Rekey {
+public:
+    // The prefixes are copied and wiped again on destruction.
+    Rekey(Database& database, std::string_view currentPrefix, std::string_view newPrefix, RekeyOptions options);
+    ~Rekey();
+    Rekey(const Rekey&) = delete;
+    Rekey& operator=(const Rekey&) = delete;
+
+    // Writes nothing. Throws DataError (a read-only database among others),
+    // RekeyInterrupted.
+    RekeyCheck check();
+    // Throws DataError (nothing changed) when a row does not look like text or
+    // has no key and force is off, when the engine fails, or when a page read
+    // back differs; RekeyInterrupted likewise. After the commit it throws
+    // nothing for a failed verification: the result says so.
+    RekeyResult rewrite();
+    // Whether rewrite() got as far as the commit: after that the rows are under
+    // the new prefix, also when verifying them fails.
+    bool committed() const { return FCommitted; }
+
+private:
+    void requireWritable();
+    int64_t totalRows();
+    void report(RekeyStage stage, int64_t done);
+    void stopIfInterrupted();
+
+    Database& FDatabase;
+    std::string FCurrent;
+    std::string FNew;
+    RekeyOptions FOptions;
+    int64_t FTotal = -1;
+    bool FCommitted = false;
+};
+
+}  // namespace qel

@@ -1,0 +1,19 @@
+// The one place where qel's subcommands are listed. Adding one: write
+// <Name>Command.cpp with a `Command <name>Command()` and list it here.
+
+#include "Command.h"
+
+Command infoCommand();
+Command exportCommand();
+Command searchCommand();
+Command verifyCommand();
+
+std::vector<Command> allCommands()
+{
+    return {
+        infoCommand(),
+        exportCommand(),
+        searchCommand(),
+        verifyCommand(),
+    };
+}

@@ -1,0 +1,73 @@
+// qel info DB: what the file is, without the content key prefix.
+
+#include "Command.h"
+#include "DataError.h"
+#include "Messages.h"
+#include "QelDatabase.h"
+#include "Secrets.h"
+#include "Settings.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+QString indexText(IndexState state)
+{
+    switch (state) {
+    case IndexState::Present:
+        return QStringLiteral("yes");
+    case IndexState::Missing:
+        return QStringLiteral("no (a task's answers are found through a lookup made in memory)");
+    case IndexState::Unknown:
+        break;
+    }
+    return QStringLiteral("not applicable (the engine reads the whole file into memory)");
+}
+
+void line(const QString& label, const QString& value)
+{
+    std::printf("%-16s %s\n", (label + ':').toUtf8().constData(), value.toUtf8().constData());
+}
+
+int runInfo(const std::string& databaseArgument)
+{
+    const DatabaseFile file = locateDatabase(databaseArgument);
+    line(QStringLiteral("Database"), file.path);
+    line(QStringLiteral("Engine"), file.engine->name);
+    line(QStringLiteral("File size"), QStringLiteral("%1 bytes").arg(QFileInfo(file.path).size()));
+    line(QStringLiteral("Password"), file.needsPassword ? QStringLiteral("needed (DatabasePassword)")
+                                                        : QStringLiteral("not needed"));
+    std::fflush(stdout);
+
+    const QelSecrets secrets = readQelSecrets(false, file.needsPassword);
+    QelDatabase database(file, secrets.databasePassword);
+    std::printf("Tables:\n");
+    for (const QString& name : database.database().tableNames()) {
+        QString rows;
+        try {
+            rows = QStringLiteral("%1 rows").arg(database.database().openTable(name)->rowCount());
+        } catch (const DataError& e) {
+            rows = QStringLiteral("cannot be read: ") + e.text();
+        }
+        std::printf("  %-30s %s\n", name.toUtf8().constData(), rows.toUtf8().constData());
+    }
+    line(QStringLiteral("TaskID index"),
+         indexText(database.database().indexOn(taskpages::AnswersTable, taskpages::TaskIdField)));
+    return ExitOk;
+}
+
+}  // namespace
+
+Command infoCommand()
+{
+    return {"info", "Engine, file size, tables and row counts, password, TaskID index (no key prefix needed)",
+            [](CLI::App& sub) -> RunCommand {
+                auto database = std::make_shared<std::string>();
+                sub.add_option("DB", *database, "The database file (SQLite or Jet .mdb)")->required();
+                sub.footer("Example: qel info questions.sqlite");
+                return [database] { return runInfo(*database); };
+            }};
+}

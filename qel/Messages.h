@@ -1,0 +1,22 @@
+#pragma once
+// What qel says on standard error: errors, warnings, notes and the progress
+// line. A message first clears a progress line that is showing, so that the
+// two never mix. Called from the main thread only.
+
+#include <QString>
+
+
+namespace messages {
+
+void error(const char* text);
+void error(const QString& text);
+void warning(const QString& text);
+void note(const QString& text);
+
+// Progress lines go to standard error only when it is a terminal, and not when
+// silenced.
+bool progressWanted(bool quiet);
+void showProgress(const QString& line);
+void clearProgress();
+
+}  // namespace messages

@@ -1,0 +1,12 @@
+#pragma once
+// The options every bulk subcommand takes: --jobs and --quiet.
+
+#include <CLI/CLI.hpp>
+
+struct PipelineOptions {
+    int jobs = 0;  // 0: all cores
+    bool quiet = false;
+
+    void addTo(CLI::App& sub);
+    int workers() const;
+};

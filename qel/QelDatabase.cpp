@@ -1,0 +1,34 @@
+#include "QelDatabase.h"
+
+#include <QDir>
+
+DatabaseFile locateDatabase(const std::string& argument)
+{
+    DatabaseFile file;
+    file.path = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argument.c_str()));
+    file.engine = &engineForFile(file.path);
+    file.needsPassword = file.engine->needsPassword(file.path);
+    return file;
+}
+
+QelDatabase::QelDatabase(const DatabaseFile& file, const QString& password)
+    : FDatabase(file.engine->open(file.path, password))
+{
+    try {
+        FDatabase->prepareForBulkReading();
+        FTasks = FDatabase->openTable(taskpages::TasksTable);
+        FAnswers = FDatabase->openTable(taskpages::AnswersTable);
+        FPages = std::make_unique<TaskPages>(*FTasks, *FAnswers);
+    } catch (...) {
+        FDatabase->close();
+        throw;
+    }
+}
+
+QelDatabase::~QelDatabase()
+{
+    FPages.reset();
+    FDatabase->close();
+    FTasks.reset();
+    FAnswers.reset();
+}

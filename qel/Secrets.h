@@ -1,0 +1,24 @@
+#pragma once
+// The two secrets, taken as the viewer takes them: the environment, else the
+// user's settings file. A missing one is asked for without echo when standard
+// input is a terminal; otherwise the command fails naming where to set it.
+// Never from the command line, never printed.
+
+#include <QString>
+
+#include <string>
+
+struct QelSecrets {
+    std::string contentKeyPrefix;  // 32 printable ASCII characters (checked)
+    QString prefixSource;          // for messages: where it came from
+    QString databasePassword;      // empty when the database needs none
+    QelSecrets() = default;
+    QelSecrets(QelSecrets&&) = default;
+    QelSecrets(const QelSecrets&) = delete;
+    QelSecrets& operator=(const QelSecrets&) = delete;
+    ~QelSecrets();
+};
+
+// Throws SettingsError (settings file unsafe or unreadable, a value missing or
+// invalid).
+QelSecrets readQelSecrets(bool needPrefix, bool needPassword);

@@ -1,0 +1,39 @@
+// A rekey to be killed half-way: rekey_child DB ROWS re-enciphers DB from the
+// sample prefix to the tests' new one and, once at least ROWS rows are written
+// in the transaction, says "written" on standard output and waits to be killed.
+
+#include "DatabaseEngine.h"
+#include "Rekey.h"
+#include "WriteTestSupport.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: rekey_child DB ROWS\n");
+        return 2;
+    }
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    const long long rows = std::atoll(argv[2]);
+    auto db = engineForFile(path).open(path, QString());
+    qel::RekeyOptions options;
+    options.jobs = 2;
+    options.afterBatchWritten = [rows](int64_t written) {
+        if (written < rows)
+            return;
+        std::printf("written\n");
+        std::fflush(stdout);
+        for (;;)
+            pause();
+    };
+    qel::Rekey rekey(*db, writetest::SamplePrefix, writetest::NewPrefix, options);
+    rekey.rewrite();
+    std::fprintf(stderr, "the rekey ended before it was killed\n");
+    return 1;
+}

@@ -1,0 +1,200 @@
+// Re-enciphering every page under a new prefix: the sample reads under the new
+// prefix only; a wrong current prefix, a row that does not look like text, a
+// failure, an interruption and a kill half-way all leave every row under the
+// current prefix.
+
+#include "DataError.h"
+#include "DatabaseEngine.h"
+#include "Rekey.h"
+#include "WriteTestSupport.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace writetest;
+
+namespace {
+
+std::unique_ptr<Database> openDatabase(const QString& path) { return engineForFile(path).open(path, QString()); }
+
+constexpr int SampleRows = 6 + 13;
+constexpr int SamplePages = SampleRows - 2;  // task 2 has NULL, task 3 an empty value
+
+}  // namespace
+
+TEST(Rekey, SampleReadsUnderTheNewPrefixOnly)
+{
+    QTemporaryDir dir;
+    const QString file = copySample(dir);
+    QString failure;
+    ASSERT_TRUE(sampleReadsUnder(file, SamplePrefix, &failure)) << failure.toStdString();
+    {
+        auto db = openDatabase(file);
+        qel::RekeyOptions options;
+        options.jobs = 3;
+        std::vector<qel::RekeyStage> stages;
+        options.progress = [&](qel::RekeyStage stage, int64_t done, int64_t total) {
+            EXPECT_EQ(total, SampleRows);
+            EXPECT_LE(done, total);
+            if (stages.empty() || stages.back() != stage)
+                stages.push_back(stage);
+        };
+        qel::Rekey rekey(*db, SamplePrefix, NewPrefix, options);
+        const qel::RekeyCheck check = rekey.check();
+        EXPECT_EQ(check.rows, SampleRows);
+        EXPECT_EQ(check.pages, SamplePages);
+        EXPECT_EQ(check.empty, 2);
+        EXPECT_EQ(check.suspect, 0);
+        const qel::RekeyResult result = rekey.rewrite();
+        EXPECT_EQ(result.tasks, 4);
+        EXPECT_EQ(result.answers, 13);
+        EXPECT_EQ(result.verified, SamplePages);
+        EXPECT_TRUE(result.verifiedEqual);
+        EXPECT_EQ(stages, (std::vector<qel::RekeyStage>{qel::RekeyStage::Checking, qel::RekeyStage::Rewriting,
+                                                         qel::RekeyStage::Verifying}));
+    }
+    EXPECT_TRUE(sampleReadsUnder(file, NewPrefix, &failure)) << failure.toStdString();
+    EXPECT_EQ(pagesReadingAsBefore(file, sampleDatabase(), SamplePrefix), 0);
+}
+
+TEST(Rekey, WrongCurrentPrefixFoundBeforeWriting)
+{
+    QTemporaryDir dir;
+    const QString file = copySample(dir);
+    const QString before = everything(file);
+    auto db = openDatabase(file);
+    qel::Rekey rekey(*db, NewPrefix, SamplePrefix, qel::RekeyOptions());
+    const qel::RekeyCheck check = rekey.check();
+    // Every page but the answer of 3 bytes, which passes the text rule by chance.
+    EXPECT_EQ(check.suspect, SamplePages - 1);
+    EXPECT_TRUE(check.prefixProbablyWrong());
+    EXPECT_EQ(check.listed.size(), size_t(check.suspect));
+    EXPECT_EQ(check.listed.front().table, qel::PageTable::Tasks);
+    EXPECT_EQ(check.listed.back().table, qel::PageTable::Answers);
+    // Going on without force is refused too.
+    EXPECT_THROW(rekey.rewrite(), DataError);
+    EXPECT_EQ(everything(file), before);
+}
+
+// One row of noise among real pages: listed, refused without force, carried
+// over as it is with force.
+TEST(Rekey, RowThatIsNotTextNeedsForce)
+{
+    QTemporaryDir dir;
+    const QString file = copySample(dir);
+    QByteArray noise(600, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 251);
+    query(file, "INSERT INTO t_Answers(Id, TaskID, HtmlContCmpr) VALUES (500, 1, ?)", {noise});
+
+    const QString before = everything(file);
+    auto db = openDatabase(file);
+    {
+        qel::Rekey rekey(*db, SamplePrefix, NewPrefix, qel::RekeyOptions());
+        const qel::RekeyCheck check = rekey.check();
+        EXPECT_EQ(check.suspect, 1);
+        EXPECT_EQ(check.empty, 2);
+        EXPECT_FALSE(check.prefixProbablyWrong());
+        ASSERT_EQ(check.listed.size(), 1u);
+        EXPECT_EQ(*check.listed[0].id.id, 500);
+        EXPECT_THROW(rekey.rewrite(), DataError);
+        EXPECT_EQ(everything(file), before);
+    }
+    qel::RekeyOptions options;
+    options.force = true;
+    qel::Rekey rekey(*db, SamplePrefix, NewPrefix, options);
+    const qel::RekeyResult result = rekey.rewrite();
+    EXPECT_EQ(result.notText, 1);
+    EXPECT_EQ(result.answers, 14);
+    EXPECT_TRUE(result.verifiedEqual);
+    // The noise is what it was, one prefix further.
+    const QByteArray stored = query(file, "SELECT HtmlContCmpr FROM t_Answers WHERE Id = 500").value(0).toByteArray();
+    EXPECT_EQ(decipher(NewPrefix, 500, stored), decipher(SamplePrefix, 500, noise));
+    EXPECT_TRUE(query(file, "SELECT HtmlContCmpr FROM t_Tasks WHERE Id = 2").value(0).isNull());
+}
+
+// A failure of the engine half-way (a trigger refuses one answer's update)
+// and an interruption both leave every row as it was.
+TEST(Rekey, FailureOrInterruptionHalfWayChangesNothing)
+{
+    QTemporaryDir dir;
+    const QString file = copySample(dir);
+    query(file, "CREATE TRIGGER refuse BEFORE UPDATE ON t_Answers WHEN NEW.Id = 112 "
+                "BEGIN SELECT RAISE(ABORT, 'refused for the test'); END");
+    const QString before = everything(file);
+    auto db = openDatabase(file);
+    qel::RekeyOptions options;
+    int64_t written = 0;
+    options.afterBatchWritten = [&](int64_t rows) { written = rows; };
+    {
+        qel::Rekey rekey(*db, SamplePrefix, NewPrefix, options);
+        try {
+            rekey.rewrite();
+            ADD_FAILURE() << "the refused update went unnoticed";
+        } catch (const DataError& e) {
+            EXPECT_TRUE(e.text().contains("refused for the test")) << e.Message();
+        }
+    }
+    EXPECT_EQ(written, 6);  // the tasks were written before the failure
+    EXPECT_EQ(everything(file), before);
+
+    query(file, "DROP TRIGGER refuse");
+    int asked = 0;
+    options.interrupted = [&] { return ++asked > 2; };
+    qel::Rekey rekey(*db, SamplePrefix, NewPrefix, options);
+    EXPECT_THROW(rekey.rewrite(), qel::RekeyInterrupted);
+    EXPECT_EQ(everything(file), before);
+}
+
+// A process killed in the middle of the transaction, after enough rows that
+// the engine has already written some into the file: the file reads under
+// the current prefix, whole.
+TEST(Rekey, KilledHalfWayLeavesTheCurrentPrefix)
+{
+    constexpr int Tasks = 1500;
+    constexpr int PageSize = 4096;
+    QTemporaryDir dir;
+    const QString file = generatedDatabase(dir, SamplePrefix, Tasks, PageSize);
+    const QByteArray before = [&] {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+
+    QProcess child;
+    child.start(QStringLiteral(QEL_REKEY_CHILD), {file, QString::number(Tasks + Tasks / 2)});
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray said;
+    while (!said.contains("written") && child.state() == QProcess::Running && child.waitForReadyRead(60000))
+        said += child.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("written")) << child.readAllStandardError().toStdString();
+    // The transaction has reached the file itself, with its journal beside it.
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_NE(f.readAll(), before);
+    f.close();
+    EXPECT_TRUE(QFile::exists(file + "-journal"));
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished());
+
+    QString failure;
+    EXPECT_TRUE(generatedReadsUnder(file, SamplePrefix, PageSize, &failure)) << failure.toStdString();
+    EXPECT_EQ(query(file, "SELECT count(*) FROM t_Answers").value(0).toInt(), 2 * Tasks);
+}
+
+TEST(Rekey, ReadOnlyDatabaseRefusedAtOnce)
+{
+    QTemporaryDir dir;
+    const QString file = copySample(dir);
+    QFile::setPermissions(file, QFileDevice::ReadOwner);
+    auto db = openDatabase(file);
+    qel::Rekey rekey(*db, SamplePrefix, NewPrefix, qel::RekeyOptions());
+    try {
+        rekey.check();
+        ADD_FAILURE() << "a read-only file was checked for re-enciphering";
+    } catch (const DataError& e) {
+        EXPECT_TRUE(e.text().contains("read-only")) << e.Message();
+    }
+}

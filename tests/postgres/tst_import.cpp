@@ -1,0 +1,210 @@
+// The import engine: the sample question bank from Jet and from SQLite into
+// PostgreSQL and into a new SQLite file, checked on both sides; the window over
+// each copy shows every task's pages as expected; what is refused, and that a
+// failure leaves no half-made destination.
+
+#include "DataError.h"
+#include "DataGrid.h"
+#include "Importer.h"
+#include "PgCluster.h"
+#include "PgLink.h"
+#include "Table.h"
+#include "TestSupport.h"
+#include "Unit1.h"
+
+#include <QFile>
+#include <QLabel>
+
+using namespace testing;
+
+namespace {
+
+const QString JetPassword = QStringLiteral("Qa-Viewer-12");
+
+QString jetSample() { return QStringLiteral(QEL_TEST_DATA_DIR "/jet/sample.mdb"); }
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QString errorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const DataError& e) {
+        return e.text();
+    }
+    return QString();
+}
+
+}  // namespace
+
+class TestImport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { FCluster = std::make_unique<PgCluster>(); }
+    void cleanupTestCase() { FCluster.reset(); }
+    void copiesAndTheWindowShowsEveryTask_data();
+    void copiesAndTheWindowShowsEveryTask();
+    void refusesADestinationWithDataUnlessReplacing();
+    void failureLeavesNoDestination();
+    void otherTablesSkippedUnlessAsked();
+
+private:
+    QString destination(const QString& kind, const QString& name);
+    QStringList pgTables(const QString& database);
+
+    std::unique_ptr<PgCluster> FCluster;
+    QTemporaryDir FDir;
+    int FDatabases = 0;
+};
+
+QString TestImport::destination(const QString& kind, const QString& name)
+{
+    if (kind == QStringLiteral("sqlite"))
+        return FDir.filePath(name + QStringLiteral(".sqlite"));
+    const QString database = QStringLiteral("%1_%2").arg(name).arg(++FDatabases);
+    FCluster->createDatabase(database);
+    return FCluster->socketUri(database);
+}
+
+QStringList TestImport::pgTables(const QString& uri)
+{
+    PgLink link(uri, FCluster->superPassword());
+    const PgResult result = link.exec(QStringLiteral(
+        "SELECT table_schema || '.' || table_name FROM information_schema.tables "
+        "WHERE table_schema NOT IN ('pg_catalog', 'information_schema') ORDER BY 1"));
+    QStringList names;
+    for (int row = 0; row < result.rowCount(); ++row)
+        names << result.text(row, 0);
+    return names;
+}
+
+void TestImport::copiesAndTheWindowShowsEveryTask_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("jet to postgresql") << jetSample() << JetPassword << "postgresql";
+    QTest::newRow("sqlite to postgresql") << sampleDatabase() << "" << "postgresql";
+    QTest::newRow("jet to sqlite") << jetSample() << JetPassword << "sqlite";
+    QTest::newRow("sqlite to sqlite") << sampleDatabase() << "" << "sqlite";
+}
+
+void TestImport::copiesAndTheWindowShowsEveryTask()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, password);
+    QFETCH(QString, kind);
+    const QString target = destination(kind, QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
+    QStringList steps;
+    ImportOptions options;
+    options.progress = [&](const QString& table, const QString& step, qint64 rows) {
+        steps << QStringLiteral("%1 %2 %3").arg(table, step).arg(rows);
+    };
+    const ImportReport report = importDatabase(source, password, target, FCluster->superPassword(), options);
+
+    QCOMPARE(report.tables.size(), 2);
+    const qint64 rows[] = {6, 13};
+    for (int i = 0; i < 2; ++i) {
+        const ImportedTable& table = report.tables[i];
+        QCOMPARE(table.name, importedTables()[i]);
+        QCOMPARE(table.sourceRows, rows[i]);
+        QCOMPARE(table.destinationRows, rows[i]);
+        QCOMPARE(table.destinationChecksum, table.sourceChecksum);
+        QCOMPARE(table.sourceChecksum.size(), 32);
+    }
+    QVERIFY2(steps.contains(QStringLiteral("t_Answers copied 13")) && steps.contains("t_Answers checked 13"),
+             qPrintable(steps.join(", ")));
+
+    // The window over the copy: every task's pages, byte for byte; editable.
+    TForm1 form(FormSettings{target, FCluster->superPassword(), demoPrefix(), FDir.path()});
+    QStringList errors;
+    form.setErrorReporter([&](const QString& message) { errors << message; });
+    Table& tasks = *form.ADOTable2;
+    QVERIFY(!tasks.isReadOnly());
+    QCOMPARE(form.ADOTable1->fieldByName(QStringLiteral("TaskID")).kind(), FieldKind::Integer);
+    int shown = 0;
+    for (tasks.first(); !tasks.eof(); tasks.next()) {
+        QTest::keyRelease(form.DBGrid1, Qt::Key_Down);
+        const int id = tasks.fieldByName(QStringLiteral("Id")).asInteger();
+        QVERIFY2(readFile(FDir.filePath("ques.htm")) == readFile(expectedPage(id, "ques")), qPrintable(QString::number(id)));
+        QVERIFY2(readFile(FDir.filePath("ans.htm")) == readFile(expectedPage(id, "ans")), qPrintable(QString::number(id)));
+        ++shown;
+    }
+    QCOMPARE(shown, 6);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+}
+
+void TestImport::refusesADestinationWithDataUnlessReplacing()
+{
+    for (const QString& kind : {QStringLiteral("postgresql"), QStringLiteral("sqlite")}) {
+        const QString target = destination(kind, QStringLiteral("again"));
+        importDatabase(sampleDatabase(), QString(), target, FCluster->superPassword(), {});
+        const QString refused =
+            errorOf([&] { importDatabase(jetSample(), JetPassword, target, FCluster->superPassword(), {}); });
+        QVERIFY2(refused.contains(QStringLiteral("--replace")), qPrintable(refused));
+        ImportOptions replace;
+        replace.replace = true;
+        const ImportReport report = importDatabase(jetSample(), JetPassword, target, FCluster->superPassword(), replace);
+        QCOMPARE(report.tables[1].destinationRows, 13);
+    }
+    // A schema of its own in a database that already has other tables.
+    const QString shared = destination(QStringLiteral("postgresql"), QStringLiteral("shared"));
+    importDatabase(sampleDatabase(), QString(), shared, FCluster->superPassword(), {});
+    ImportOptions inSchema;
+    inSchema.schema = QStringLiteral("bank2");
+    importDatabase(sampleDatabase(), QString(), shared, FCluster->superPassword(), inSchema);
+    QCOMPARE(pgTables(shared), (QStringList{"bank2.t_Answers", "bank2.t_Tasks", "public.t_Answers", "public.t_Tasks"}));
+}
+
+void TestImport::failureLeavesNoDestination()
+{
+    // Two answers with one Id: the copy of t_Tasks succeeds, the key on t_Answers cannot be made.
+    const QString source = copySample(FDir, QStringLiteral("duplicate.sqlite"));
+    execute(source, QStringLiteral("CREATE TABLE a2 AS SELECT * FROM t_Answers"));
+    execute(source, QStringLiteral("INSERT INTO a2 SELECT * FROM t_Answers LIMIT 1"));
+    execute(source, QStringLiteral("DROP TABLE t_Answers"));
+    execute(source, QStringLiteral("ALTER TABLE a2 RENAME TO t_Answers"));
+
+    const QString pg = destination(QStringLiteral("postgresql"), QStringLiteral("failed"));
+    const QString pgError = errorOf([&] { importDatabase(source, QString(), pg, FCluster->superPassword(), {}); });
+    QVERIFY2(pgError.contains(QStringLiteral("could not create unique index")), qPrintable(pgError));
+    QCOMPARE(pgTables(pg), QStringList());
+
+    const QString file = destination(QStringLiteral("sqlite"), QStringLiteral("failed"));
+    const QString fileError = errorOf([&] { importDatabase(source, QString(), file, QString(), {}); });
+    QVERIFY2(fileError.contains(QStringLiteral("UNIQUE")), qPrintable(fileError));
+    QVERIFY(!QFile::exists(file));
+    QCOMPARE(QDir(FDir.path()).entryList({QStringLiteral("failed*")}, QDir::Files), QStringList());
+}
+
+void TestImport::otherTablesSkippedUnlessAsked()
+{
+    const QString source = copySample(FDir, QStringLiteral("extra.sqlite"));
+    execute(source, QStringLiteral("CREATE TABLE Notes (Id INTEGER PRIMARY KEY, Body TEXT, Seen BOOLEAN, At DATETIME)"));
+    execute(source, QStringLiteral("INSERT INTO Notes VALUES (1, 'z\u00f3\u0142w', 1, NULL), (2, NULL, 0, 'x')"));
+    const QString target = destination(QStringLiteral("postgresql"), QStringLiteral("extra"));
+    const ImportReport skipping = importDatabase(source, QString(), target, FCluster->superPassword(), {});
+    QCOMPARE(skipping.skipped, QStringList{QStringLiteral("Notes")});
+    QCOMPARE(pgTables(target), (QStringList{"public.t_Answers", "public.t_Tasks"}));
+
+    ImportOptions all;
+    all.allTables = true;
+    all.replace = true;
+    const ImportReport copying = importDatabase(source, QString(), target, FCluster->superPassword(), all);
+    QVERIFY(copying.skipped.isEmpty());
+    QCOMPARE(copying.tables.size(), 3);
+    QCOMPARE(copying.tables[2].destinationChecksum, copying.tables[2].sourceChecksum);
+    PgLink link(target, FCluster->superPassword());
+    const PgResult types = link.exec(QStringLiteral(
+        "SELECT string_agg(column_name || ' ' || data_type, ', ' ORDER BY ordinal_position) "
+        "FROM information_schema.columns WHERE table_name = 'Notes'"));
+    QCOMPARE(types.text(0, 0), QStringLiteral("Id bigint, Body text, Seen boolean, At text"));
+}
+
+QEL_VIEWER_TEST_MAIN(TestImport)
+#include "tst_import.moc"

@@ -1,0 +1,7 @@
+#pragma once
+// The viewer's entry for PostgreSQL: locations "postgresql://..." and
+// "postgres://..." (libpq's URI syntax).
+
+#include "DatabaseEngine.h"
+
+DatabaseEngine pgDatabaseEngine();

@@ -1,0 +1,110 @@
+#pragma once
+// PgLink: one libpq connection to a PostgreSQL server, as the data layer uses it.
+//
+// The location is a libpq connection URI ("postgresql://user@host:port/db?...").
+// The password never comes from the URI (one that carries a password is
+// refused): it is the DatabasePassword setting when that is given, else what
+// libpq finds itself (PGPASSWORD, ~/.pgpass). TLS is libpq's "sslmode".
+//
+// Time limits, unless the URI sets its own: connecting gives up after
+// ConnectTimeoutSeconds, a statement after the statement timeout given (the
+// server cancels it), and a silent network after about half a minute (TCP
+// keepalives and user timeout).
+//
+// A lost server: the failing call throws a DataError saying so; the next call
+// reconnects first (once; failing that it throws again, so the window never
+// waits longer than the connect timeout). Reads that failed only because the
+// connection had been lost are run once more after reconnecting.
+
+#include "DataError.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+
+struct pg_conn;
+struct pg_result;
+
+constexpr int ConnectTimeoutSeconds = 10;
+constexpr int DefaultStatementTimeoutMs = 30000;
+
+// One statement parameter: text (the server converts it to the type the
+// statement needs) or raw bytes (a bytea). A null QByteArray is SQL NULL.
+struct PgParam {
+    QByteArray value;
+    bool binary = false;
+};
+
+class PgResult {
+public:
+    explicit PgResult(pg_result* result = nullptr) : FResult(result) {}
+    PgResult(PgResult&& other) noexcept : FResult(other.FResult) { other.FResult = nullptr; }
+    PgResult& operator=(PgResult&& other) noexcept;
+    PgResult(const PgResult&) = delete;
+    PgResult& operator=(const PgResult&) = delete;
+    ~PgResult();
+
+    int rowCount() const;
+    int columnCount() const;
+    bool isNull(int row, int column) const;
+    // The value's text (libpq's text result format); a null value gives a null array.
+    QByteArray bytes(int row, int column) const;
+    QString text(int row, int column) const { return QString::fromUtf8(bytes(row, column)); }
+    unsigned columnType(int column) const;
+    // Rows an INSERT, UPDATE or DELETE touched.
+    int affectedRows() const;
+
+private:
+    pg_result* FResult;
+};
+
+class PgLink {
+public:
+    enum class Retry { Never, ReadOnly };
+
+    // Connects. Throws DataError naming the location (without any password) and
+    // the reason: refused URI, unreachable server, failed login, ...
+    PgLink(const QString& location, const QString& password, int statementTimeoutMs = DefaultStatementTimeoutMs);
+    ~PgLink();
+    PgLink(const PgLink&) = delete;
+    PgLink& operator=(const PgLink&) = delete;
+
+    // The location as messages show it.
+    QString location() const { return FShownLocation; }
+
+    // Runs one statement; `sql` refers to its parameters as $1, $2, ... Throws
+    // DataError with the server's message (and the SQLSTATE class for the caller
+    // to tell conflicts apart: see lastSqlState()).
+    PgResult exec(const QString& sql, const QVector<PgParam>& params = {}, Retry retry = Retry::Never);
+    QString lastSqlState() const { return FLastSqlState; }
+    // Runs statements without parameters, several separated by ";" allowed.
+    void execScript(const QString& sql);
+
+    // COPY ... FROM STDIN: start it with exec-like text, then send data, then end.
+    void copyIn(const QString& sql);
+    void putCopyData(const char* data, int size);
+    void endCopy();
+
+    // Reconnects when the connection was lost. Throws when the server cannot be reached.
+    void ensureConnected();
+    // Ends the connection for good; later calls throw.
+    void close();
+
+    pg_conn* raw() const { return FConn; }
+
+private:
+    void afterConnect();
+    [[noreturn]] void failConnect(const QString& what);
+    [[noreturn]] void failStatement(pg_result* result);
+
+    pg_conn* FConn = nullptr;
+    QString FShownLocation;
+    int FStatementTimeoutMs;
+    QString FLastSqlState;
+};
+
+// Throws DataError when the location carries a password or is not a URI libpq
+// accepts. The message never repeats the password.
+void checkPgLocation(const QString& location);

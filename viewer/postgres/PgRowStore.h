@@ -1,0 +1,54 @@
+#pragma once
+// One PostgreSQL table as a RowStore. Rows are addressed by the table's primary
+// key, which must be one integer column (qel import makes "Id" so): it is also
+// the table order, so the window pages through a table by key ranges and never
+// reads a whole table to open it. The filter becomes "field = $1" with the
+// number bound. Edits are checked against the values read (see updateRowAsRead).
+
+#include "PgLink.h"
+#include "RowStore.h"
+
+class PgRowStore : public RowStore {
+public:
+    // Throws DataError naming the table when it does not exist or has no
+    // single integer primary key.
+    PgRowStore(PgLink& link, const QString& table);
+
+    QString name() const override { return FName; }
+    const QVector<FieldInfo>& fields() const override { return FFields; }
+    bool isReadOnly() const override { return FReadOnly; }
+
+    QVector<RowKey> keys(const RowFilter& filter, std::optional<RowKey> after, int limit) override;
+    QVector<RowValues> rows(const QVector<RowKey>& keys) override;
+    RowKey insertRow(const RowValues& values) override;
+    RowKey updateRow(RowKey key, const RowValues& values, const QVector<bool>& changed) override;
+    void deleteRow(RowKey key) override;
+    RowKey updateRowAsRead(RowKey key, const RowValues& asRead, const RowValues& values,
+                           const QVector<bool>& changed) override;
+    void deleteRowAsRead(RowKey key, const RowValues& asRead) override;
+
+private:
+    struct Column {
+        QString quoted;
+        QString typeName;  // as format_type() writes it, for casts
+        unsigned typeOid = 0;
+    };
+
+    void readColumns(unsigned tableOid);
+    RowKey update(RowKey key, const RowValues* asRead, const RowValues& values, const QVector<bool>& changed);
+    void remove(RowKey key, const RowValues* asRead);
+    // "and every column still holds its value as read", its parameters appended.
+    QString unchangedCondition(const RowValues& asRead, QVector<PgParam>& params) const;
+    [[noreturn]] void failConflict(RowKey key, const char* action);
+    [[noreturn]] void fail(const QString& reason) const;
+    QString quotedField(const QString& field) const;
+
+    PgLink& FLink;
+    QString FName;
+    QString FQualifiedName;
+    QVector<FieldInfo> FFields;
+    QVector<Column> FColumns;
+    int FKeyColumn = -1;
+    bool FReadOnly = true;
+    QString FSelectList;
+};
