@@ -6,7 +6,7 @@ DatabaseFile locateDatabase(const std::string& argument)
 {
     DatabaseFile file;
     file.path = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argument.c_str()));
-    file.engine = &engineForFile(file.path);
+    file.engine = &engineForLocation(file.path);
     file.needsPassword = file.engine->needsPassword(file.path);
     return file;
 }
