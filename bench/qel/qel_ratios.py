@@ -19,7 +19,7 @@ as gen_large_db writes it) and handed to the programs in the environment
 variable QEL_CONTENT_KEY_PREFIX, never on a command line; it is printed nowhere.
 
 usage: qel_ratios.py --db DB --prefix-file FILE [--build DIR] [--runs N]
-                     [--export-dir DIR] [--pattern TEXT] [--jobs N] [--smoke]
+                     [--export-dir DIR] [--pattern TEXT] [--jobs N] [--smoke] [--json FILE]
 """
 
 import argparse
@@ -92,10 +92,12 @@ def one_round(a, tools, env, export_root):
     t, _, _ = timed([tools["qel"], "search", a.db, a.pattern, "--quiet"] + jobs, env, ok_codes=(0, 1))
     result["search"] = (t, ref_seconds / t)
 
-    target = os.path.join(export_root, "export")
+    # Each round exports into a folder of its own; all are removed at the end, since
+    # removing 200,000 files takes minutes and would load the next round.
+    target = tempfile.mkdtemp(prefix="round-", dir=export_root)
+    os.rmdir(target)
     t, rss, _ = timed([tools["qel"], "export", a.db, target, "--quiet"] + jobs, env)
     written = sum(1 for name in os.listdir(target) if name.endswith(".htm"))
-    shutil.rmtree(target)
     result["export"] = (t, ref_seconds / t)
     result["export rss"] = rss
     result["export files"] = written
@@ -145,8 +147,11 @@ def main():
     p.add_argument("--prefix-file", required=True)
     p.add_argument("--build", default="build-bench", help="the CMake build folder (default build-bench)")
     p.add_argument("--qel", help="the qel program (default BUILD/qel/qel)")
+    p.add_argument("--reference", help="the reference program (default BUILD/bench/qel/qel_reference)")
+    p.add_argument("--batch-bench", help="the batch benchmark (default BUILD/bench/qel/batch_bench)")
     p.add_argument("--runs", type=int, default=3)
-    p.add_argument("--export-dir", help="where the export goes (removed after each round; default a temporary folder)")
+    p.add_argument("--export-dir", help="where the exports go (a temporary folder in it, removed at the end; "
+                   "about 4.5 GB per round on the large database)")
     p.add_argument("--pattern", default="zqxwvj", help="what qel search looks for (default: a word in no page)")
     p.add_argument("--jobs", type=int, default=0, help="qel's --jobs (default: qel's own, one per core)")
     p.add_argument("--smoke", action="store_true", help="one short round: every program runs and gives its result")
@@ -154,8 +159,8 @@ def main():
     a = p.parse_args()
 
     tools = {"qel": a.qel or os.path.join(a.build, "qel", "qel"),
-             "reference": os.path.join(a.build, "bench", "qel", "qel_reference"),
-             "batch": os.path.join(a.build, "bench", "qel", "batch_bench")}
+             "reference": a.reference or os.path.join(a.build, "bench", "qel", "qel_reference"),
+             "batch": a.batch_bench or os.path.join(a.build, "bench", "qel", "batch_bench")}
     for name, path in tools.items():
         if not os.access(path, os.X_OK):
             sys.exit("no %s at %s (build it first)" % (name, path))
