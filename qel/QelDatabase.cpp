@@ -5,8 +5,9 @@
 DatabaseFile locateDatabase(const std::string& argument)
 {
     DatabaseFile file;
-    file.path = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argument.c_str()));
-    file.engine = &engineForFile(file.path);
+    const QString location = QString::fromLocal8Bit(argument.c_str());
+    file.path = isUriLocation(location) ? location : QDir::current().absoluteFilePath(location);
+    file.engine = &engineForLocation(file.path);
     file.needsPassword = file.engine->needsPassword(file.path);
     return file;
 }

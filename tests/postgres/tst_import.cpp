@@ -121,7 +121,7 @@ void TestImport::copiesAndTheWindowShowsEveryTask()
              qPrintable(steps.join(", ")));
 
     // The window over the copy: every task's pages, byte for byte; editable.
-    TForm1 form(FormSettings{target, FCluster->superPassword(), demoPrefix(), FDir.path()});
+    TForm1 form(FormSettings{target, FCluster->superPassword(), demoPrefix(), FDir.path(), QString(), QString()});
     QStringList errors;
     form.setErrorReporter([&](const QString& message) { errors << message; });
     Table& tasks = *form.ADOTable2;
@@ -129,7 +129,7 @@ void TestImport::copiesAndTheWindowShowsEveryTask()
     QCOMPARE(form.ADOTable1->fieldByName(QStringLiteral("TaskID")).kind(), FieldKind::Integer);
     int shown = 0;
     for (tasks.first(); !tasks.eof(); tasks.next()) {
-        QTest::keyRelease(form.DBGrid1, Qt::Key_Down);
+        form.DBGrid1KeyUp(Qt::Key_Down, Qt::NoModifier);
         const int id = tasks.fieldByName(QStringLiteral("Id")).asInteger();
         QVERIFY2(readFile(FDir.filePath("ques.htm")) == readFile(expectedPage(id, "ques")), qPrintable(QString::number(id)));
         QVERIFY2(readFile(FDir.filePath("ans.htm")) == readFile(expectedPage(id, "ans")), qPrintable(QString::number(id)));

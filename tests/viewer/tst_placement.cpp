@@ -44,7 +44,7 @@ private slots:
     void windowWhollyOnScreen()
     {
         const QTemporaryDir dir;
-        TForm1 form(FormSettings{copySample(dir), QString(), demoPrefix(), dir.path()});
+        TForm1 form(FormSettings{copySample(dir), QString(), demoPrefix(), dir.path(), QString(), QString()});
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const QRect available = form.screen()->availableGeometry();
