@@ -4,6 +4,7 @@
 #include "PageCipher.h"
 #include "Transaction.h"
 
+#include <QDateTime>
 #include <QSet>
 
 namespace qel {
@@ -40,6 +41,12 @@ QVariant convertedValue(const RowStore& store, const FieldInfo& field, const QSt
         if (word == "0" || word == "false" || word == "no")
             return false;
         throw refuse(QStringLiteral("true or false"));
+    }
+    case FieldKind::DateTime: {
+        const QDateTime moment = QDateTime::fromString(text.trimmed(), Qt::ISODate);
+        if (!moment.isValid())
+            throw refuse(QStringLiteral("dates and times (e.g. 2024-05-31T14:30:00)"));
+        return moment;
     }
     case FieldKind::Blob:
         throw DataError(QStringLiteral("The field \"%1\" of \"%2\" holds bytes; qel put sets only text and number "

@@ -7,6 +7,8 @@ Command infoCommand();
 Command exportCommand();
 Command searchCommand();
 Command verifyCommand();
+Command putCommand();
+Command rekeyCommand();
 
 std::vector<Command> allCommands()
 {
@@ -15,5 +17,7 @@ std::vector<Command> allCommands()
         exportCommand(),
         searchCommand(),
         verifyCommand(),
+        putCommand(),
+        rekeyCommand(),
     };
 }

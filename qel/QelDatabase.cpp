@@ -5,8 +5,9 @@
 DatabaseFile locateDatabase(const std::string& argument)
 {
     DatabaseFile file;
-    file.path = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argument.c_str()));
-    file.engine = &engineForFile(file.path);
+    const QString given = QString::fromLocal8Bit(argument.c_str());
+    file.path = isUriLocation(given) ? given : QDir::current().absoluteFilePath(given);
+    file.engine = &engineForLocation(file.path);
     file.needsPassword = file.engine->needsPassword(file.path);
     return file;
 }

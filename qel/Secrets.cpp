@@ -20,6 +20,8 @@ extern "C" void restoreTerminalAndExit(int)
     _exit(130);
 }
 
+}  // namespace
+
 QString promptWithoutEcho(const QString& name)
 {
     std::fprintf(stderr, "%s: ", name.toUtf8().constData());
@@ -45,6 +47,8 @@ QString promptWithoutEcho(const QString& name)
     std::fill(line.begin(), line.end(), '\0');
     return value;
 }
+
+namespace {
 
 QString obtain(const std::optional<QString>& configured, const QString& key, const QString& variable)
 {

@@ -22,3 +22,7 @@ struct QelSecrets {
 // Throws SettingsError (settings file unsafe or unreadable, a value missing or
 // invalid).
 QelSecrets readQelSecrets(bool needPrefix, bool needPassword);
+
+// Asks for a secret on the terminal without echo (the name shown as the
+// prompt, on standard error) and returns the line typed.
+QString promptWithoutEcho(const QString& name);

@@ -16,7 +16,7 @@ using namespace writetest;
 
 namespace {
 
-std::unique_ptr<Database> openDatabase(const QString& path) { return engineForFile(path).open(path, QString()); }
+std::unique_ptr<Database> openDatabase(const QString& path) { return engineForLocation(path).open(path, QString()); }
 
 QByteArray bytes(const std::vector<uint8_t>& v) { return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size())); }
 

@@ -21,7 +21,7 @@ int main(int argc, char* argv[])
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
     const long long rows = std::atoll(argv[2]);
-    auto db = engineForFile(path).open(path, QString());
+    auto db = engineForLocation(path).open(path, QString());
     qel::RekeyOptions options;
     options.jobs = 2;
     options.afterBatchWritten = [rows](int64_t written) {

@@ -17,7 +17,7 @@ using namespace writetest;
 
 namespace {
 
-std::unique_ptr<Database> openDatabase(const QString& path) { return engineForFile(path).open(path, QString()); }
+std::unique_ptr<Database> openDatabase(const QString& path) { return engineForLocation(path).open(path, QString()); }
 
 constexpr int SampleRows = 6 + 13;
 constexpr int SamplePages = SampleRows - 2;  // task 2 has NULL, task 3 an empty value

@@ -36,7 +36,7 @@ private slots:
         const QByteArray question = "<html><body><h1>Put by the page writer</h1>\xc3\xa9t\xc3\xa9</body></html>";
         const QByteArray answers[] = {"<p>first answer</p>", "<p>second, 9 bytes+</p>"};
         {
-            auto db = engineForFile(file).open(file, QString());
+            auto db = engineForLocation(file).open(file, QString());
             qel::PutRequest task;
             task.id = -7;
             task.page = question;
@@ -54,7 +54,7 @@ private slots:
 
         const QString pages = dir.filePath("pages");
         QDir().mkpath(pages);
-        TForm1 form(FormSettings{file, QString(), demoPrefix(), pages});
+        TForm1 form(FormSettings{file, QString(), demoPrefix(), pages, QString(), QString()});
         QStringList errors;
         form.setErrorReporter([&errors](const QString& message) { errors << message; });
         QCoreApplication::processEvents();
