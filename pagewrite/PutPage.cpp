@@ -42,6 +42,12 @@ QVariant convertedValue(const RowStore& store, const FieldInfo& field, const QSt
             return false;
         throw refuse(QStringLiteral("true or false"));
     }
+    case FieldKind::DateTime: {
+        const QDateTime moment = QDateTime::fromString(text.trimmed(), Qt::ISODate);
+        if (!moment.isValid())
+            throw refuse(QStringLiteral("dates and times (e.g. 2024-05-31T14:30:00)"));
+        return moment;
+    }
     case FieldKind::Blob:
         throw DataError(QStringLiteral("The field \"%1\" of \"%2\" holds bytes; qel put sets only text and number "
                                        "fields")

@@ -8,6 +8,8 @@ Command exportCommand();
 Command searchCommand();
 Command verifyCommand();
 Command importCommand();
+Command putCommand();
+Command rekeyCommand();
 
 std::vector<Command> allCommands()
 {
@@ -17,5 +19,7 @@ std::vector<Command> allCommands()
         searchCommand(),
         verifyCommand(),
         importCommand(),
+        putCommand(),
+        rekeyCommand(),
     };
 }

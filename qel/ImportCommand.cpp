@@ -58,7 +58,7 @@ QString destinationPassword(const QString& destination)
         throw DataError(QStringLiteral("%1 asks for a password: set PGPASSWORD or put it in ~/.pgpass (qel asks for it "
                                        "only when standard input is a terminal)")
                             .arg(displayLocation(destination)));
-    return askWithoutEcho(QStringLiteral("Password for %1").arg(displayLocation(destination)));
+    return promptWithoutEcho(QStringLiteral("Password for %1").arg(displayLocation(destination)));
 }
 
 void printReport(const ImportReport& report)

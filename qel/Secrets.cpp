@@ -20,6 +20,8 @@ extern "C" void restoreTerminalAndExit(int)
     _exit(130);
 }
 
+}  // namespace
+
 QString promptWithoutEcho(const QString& name)
 {
     std::fprintf(stderr, "%s: ", name.toUtf8().constData());
@@ -45,10 +47,6 @@ QString promptWithoutEcho(const QString& name)
     std::fill(line.begin(), line.end(), '\0');
     return value;
 }
-
-}  // namespace
-
-QString askWithoutEcho(const QString& name) { return promptWithoutEcho(name); }
 
 namespace {
 

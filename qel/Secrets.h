@@ -19,10 +19,10 @@ struct QelSecrets {
     ~QelSecrets();
 };
 
-// Asks for a secret on standard error and reads it from standard input without
-// echo (when that is a terminal).
-QString askWithoutEcho(const QString& name);
-
 // Throws SettingsError (settings file unsafe or unreadable, a value missing or
 // invalid).
 QelSecrets readQelSecrets(bool needPrefix, bool needPassword);
+
+// Asks for a secret on the terminal without echo (the name shown as the
+// prompt, on standard error) and returns the line typed.
+QString promptWithoutEcho(const QString& name);

@@ -26,11 +26,11 @@ QProcessEnvironment sampleEnvironment(const QString& home)
     return environment;
 }
 
-Result runQel(const QStringList& arguments, const QProcessEnvironment& environment)
+Result runQel(const QStringList& arguments, const QProcessEnvironment& environment, const QString& input)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardInputFile(input.isEmpty() ? QProcess::nullDevice() : input);
     process.start(QStringLiteral(QEL_PROGRAM), arguments);
     Result result;
     if (!process.waitForFinished(60000)) {

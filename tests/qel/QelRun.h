@@ -25,7 +25,8 @@ QProcessEnvironment cleanEnvironment(const QString& home);
 // With the sample's prefix and password.
 QProcessEnvironment sampleEnvironment(const QString& home);
 
-Result runQel(const QStringList& arguments, const QProcessEnvironment& environment);
+// Standard input is the null device, or the file `input` when given.
+Result runQel(const QStringList& arguments, const QProcessEnvironment& environment, const QString& input = QString());
 
 QByteArray readFile(const QString& path);
 
