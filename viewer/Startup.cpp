@@ -2,6 +2,7 @@
 
 #include "DataError.h"
 #include "DatabaseEngine.h"
+#include "SecretWipe.h"
 
 #include <QMessageBox>
 
@@ -25,6 +26,7 @@ Startup startViewer(const SettingsPlaces& places, const StartupHooks& hooks)
 {
     try {
         ViewerSettings settings = readSettings(places);
+        WipeOnExit wipeSettings(settings.databasePassword, settings.contentKeyPrefix);
         const DatabaseEngine& engine = engineForFile(settings.databasePath);
 
         SecretsRequest request;
@@ -32,10 +34,11 @@ Startup startViewer(const SettingsPlaces& places, const StartupHooks& hooks)
         request.askPassword = !settings.databasePassword && engine.needsPassword(settings.databasePath);
         request.settingsFile = places.userFile;
         if (request.askPrefix || request.askPassword) {
-            const std::optional<EnteredSecrets> entered = hooks.askSecrets(request);
+            std::optional<EnteredSecrets> entered = hooks.askSecrets(request);
             if (!entered)
                 return failed(hooks, QStringLiteral("Start-up cancelled: the viewer cannot run without its settings."),
                               ExitSettingsError);
+            WipeOnExit wipeEntered(entered->contentKeyPrefix, entered->databasePassword);
             if (request.askPrefix) {
                 settings.contentKeyPrefix = entered->contentKeyPrefix;
                 settings.prefixSource = QStringLiteral("the settings dialog");
@@ -54,6 +57,7 @@ Startup startViewer(const SettingsPlaces& places, const StartupHooks& hooks)
         checkContentKeyPrefix(settings.contentKeyPrefix.value_or(QString()), settings.prefixSource);
 
         FormSettings form;
+        WipeOnExit wipeForm(form.databasePassword, form.contentKeyPrefix);
         form.databasePath = settings.databasePath;
         form.databasePassword = settings.databasePassword.value_or(QString());
         form.contentKeyPrefix = *settings.contentKeyPrefix;
