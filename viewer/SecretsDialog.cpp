@@ -1,5 +1,6 @@
 #include "SecretsDialog.h"
 
+#include "SecretWipe.h"
 #include "Settings.h"
 
 #include <QCheckBox>
@@ -42,6 +43,21 @@ SecretsDialog::SecretsDialog(const SecretsRequest& request, QWidget* parent) : Q
     connect(FButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(FButtons);
     updateState();
+}
+
+SecretsDialog::~SecretsDialog() { wipeEntries(); }
+
+void SecretsDialog::wipeEntries()
+{
+    for (QLineEdit* edit : {FPrefix, FPassword}) {
+        if (!edit)
+            continue;
+        // Once the field holds an empty text (and no undo steps), this copy is
+        // the last one of the typed characters.
+        QString typed = edit->text();
+        edit->setText(QString());
+        wipeSecret(typed);
+    }
 }
 
 void SecretsDialog::updateState()

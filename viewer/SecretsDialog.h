@@ -27,6 +27,8 @@ class SecretsDialog : public QDialog {
     Q_OBJECT
 public:
     explicit SecretsDialog(const SecretsRequest& request, QWidget* parent = nullptr);
+    // Overwrites what was typed (see wipeEntries).
+    ~SecretsDialog() override;
 
     EnteredSecrets entered() const;
 
@@ -40,6 +42,9 @@ public:
 
 private:
     void updateState();
+    // Empties the fields and overwrites the characters typed into them, unless
+    // a copy taken with entered() still holds them (its holder wipes them).
+    void wipeEntries();
 
     QLineEdit* FPrefix = nullptr;
     QLineEdit* FPassword = nullptr;

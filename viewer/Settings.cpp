@@ -1,7 +1,11 @@
 #include "Settings.h"
 
+<<<<<<< HEAD
 #include "PageFile.h"
 #include "DatabaseEngine.h"
+=======
+#include "SecretWipe.h"
+>>>>>>> i15b
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,30 +27,50 @@ const QFileDevice::Permissions OthersMask = QFileDevice::ReadGroup | QFileDevice
                                             QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                             QFileDevice::WriteOther | QFileDevice::ExeOther;
 
+// A line may hold a secret: its text is overwritten when the last copy goes.
 struct SettingsLine {
     QString text;
     QString key;  // empty for comments, sections and blank lines
+
+    ~SettingsLine() { wipeSecret(text); }
 };
 
+// Key and value are cut from the line through views, so that no other copy of
+// a secret is made and left behind.
 QString keyOf(const QString& line)
 {
-    const QString trimmed = line.trimmed();
+    const QStringView trimmed = QStringView(line).trimmed();
     if (trimmed.isEmpty() || trimmed.startsWith('#') || trimmed.startsWith(';') || trimmed.startsWith('['))
         return QString();
-    const int equals = trimmed.indexOf('=');
-    return equals < 0 ? trimmed : trimmed.left(equals).trimmed();
+    const qsizetype equals = trimmed.indexOf('=');
+    return (equals < 0 ? trimmed : trimmed.left(equals).trimmed()).toString();
 }
 
 QString valueOf(const QString& line)
 {
-    QString value = line.mid(line.indexOf('=') + 1).trimmed();
+    QStringView value = QStringView(line).mid(line.indexOf('=') + 1).trimmed();
     if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
         value = value.mid(1, value.size() - 2);
-    return value;
+    return value.toString();
 }
+
+// The values of a settings file, secrets among them, overwritten when dropped.
+struct FileValues {
+    QHash<QString, QString> values;
+
+    FileValues() = default;
+    FileValues(const FileValues&) = default;
+    FileValues& operator=(const FileValues&) = default;
+    ~FileValues()
+    {
+        for (QString& value : values)
+            wipeSecret(value);
+    }
+};
 
 QVector<SettingsLine> readLines(const QString& path)
 {
+<<<<<<< HEAD
     // Opened without waiting (a FIFO would block until someone writes to it)
     // and read only when it is a regular file.
     const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -61,14 +85,23 @@ QVector<SettingsLine> readLines(const QString& path)
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
         close(fd);
+=======
+    // Unbuffered: the lines are read into our own buffers, which are wiped,
+    // not into the file's buffer, which would be freed as it is.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text | QIODevice::Unbuffered))
+>>>>>>> i15b
         throw SettingsError(QStringLiteral("Cannot read the settings file %1: %2").arg(path, file.errorString()));
     }
     QVector<SettingsLine> lines;
     while (!file.atEnd()) {
-        QString text = QString::fromUtf8(file.readLine());
+        QByteArray bytes = file.readLine();
+        QString text = QString::fromUtf8(bytes);
+        wipeSecret(bytes);
         while (text.endsWith('\n') || text.endsWith('\r'))
             text.chop(1);
         lines.append({text, keyOf(text)});
+        wipeSecret(text);
     }
     return lines;
 }
@@ -83,11 +116,11 @@ void checkPrivate(const QString& path)
 
 // The keys and values of a settings file; unknown keys are refused so that a
 // misspelt key does not pass unnoticed.
-QHash<QString, QString> readSettingsFile(const QString& path, bool mustBePrivate)
+FileValues readSettingsFile(const QString& path, bool mustBePrivate)
 {
     if (mustBePrivate)
         checkPrivate(path);
-    QHash<QString, QString> values;
+    FileValues values;
     int number = 0;
     for (const SettingsLine& line : readLines(path)) {
         ++number;
@@ -101,7 +134,7 @@ QHash<QString, QString> readSettingsFile(const QString& path, bool mustBePrivate
                                     .arg(number)
                                     .arg(shortForMessage(line.key), settings::DatabaseKey, settings::PasswordKey,
                                          settings::PrefixKey));
-        values.insert(line.key, valueOf(line.text));
+        values.values.insert(line.key, valueOf(line.text));
     }
     return values;
 }
@@ -112,14 +145,14 @@ std::optional<QString> environmentValue(const QProcessEnvironment& environment, 
     return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
 }
 
-std::optional<QString> fileValue(const QHash<QString, QString>& values, const QString& key)
+std::optional<QString> fileValue(const FileValues& file, const QString& key)
 {
-    const auto found = values.constFind(key);
-    return found == values.constEnd() || found->isEmpty() ? std::nullopt : std::optional<QString>(*found);
+    const auto found = file.values.constFind(key);
+    return found == file.values.constEnd() || found->isEmpty() ? std::nullopt : std::optional<QString>(*found);
 }
 
 // Each secret from its environment variable, else from the user's settings file.
-SecretSettings secretsFrom(const SettingsPlaces& places, const QHash<QString, QString>& user)
+SecretSettings secretsFrom(const SettingsPlaces& places, const FileValues& user)
 {
     using namespace settings;
     SecretSettings secrets;
@@ -173,8 +206,7 @@ QString SettingsPlaces::defaultUserFile()
 ViewerSettings readSettings(const SettingsPlaces& places)
 {
     using namespace settings;
-    const QHash<QString, QString> user =
-        QFileInfo::exists(places.userFile) ? readSettingsFile(places.userFile, true) : QHash<QString, QString>();
+    const FileValues user = QFileInfo::exists(places.userFile) ? readSettingsFile(places.userFile, true) : FileValues();
 
     ViewerSettings result;
     std::optional<QString> given = environmentValue(places.environment, DatabaseVariable);
@@ -207,7 +239,7 @@ ViewerSettings readSettings(const SettingsPlaces& places)
         const QString demoFile = QDir(demoDirectory(places.programDir)).filePath(DemoSettingsName);
         if (!QFileInfo::exists(demoFile))
             throw SettingsError(QStringLiteral("The demo settings file %1 is missing").arg(demoFile));
-        const QHash<QString, QString> demo = readSettingsFile(demoFile, false);
+        const FileValues demo = readSettingsFile(demoFile, false);
         result.contentKeyPrefix = fileValue(demo, PrefixKey);
         result.databasePassword = fileValue(demo, PasswordKey);
         result.prefixSource = QStringLiteral("the demo settings file %1").arg(demoFile);
@@ -223,8 +255,7 @@ ViewerSettings readSettings(const SettingsPlaces& places)
 
 SecretSettings readSecretSettings(const SettingsPlaces& places)
 {
-    const QHash<QString, QString> user =
-        QFileInfo::exists(places.userFile) ? readSettingsFile(places.userFile, true) : QHash<QString, QString>();
+    const FileValues user = QFileInfo::exists(places.userFile) ? readSettingsFile(places.userFile, true) : FileValues();
     return secretsFrom(places, user);
 }
 
@@ -258,7 +289,10 @@ void rememberSettings(const QString& userFile, const std::optional<QString>& con
     const auto set = [&lines](const QString& key, const std::optional<QString>& value) {
         if (!value)
             return;
-        const QString text = key + QStringLiteral("=\"") + *value + '"';
+        // Built in one buffer: no intermediate copy of the value is left behind.
+        QString text;
+        text.reserve(key.size() + value->size() + 3);
+        text.append(key).append(QStringLiteral("=\"")).append(*value).append('"');
         // The reader takes a key's last line: the value goes on the first one
         // and later ones are dropped.
         bool written = false;
@@ -268,6 +302,7 @@ void rememberSettings(const QString& userFile, const std::optional<QString>& con
             } else if (written) {
                 line = lines.erase(line);
             } else {
+                wipeSecret(line->text);
                 line->text = text;
                 written = true;
                 ++line;
@@ -275,6 +310,7 @@ void rememberSettings(const QString& userFile, const std::optional<QString>& con
         }
         if (!written)
             lines.append({text, key});
+        wipeSecret(text);
     };
     set(settings::PrefixKey, contentKeyPrefix);
     set(settings::PasswordKey, databasePassword);
@@ -286,9 +322,24 @@ void rememberSettings(const QString& userFile, const std::optional<QString>& con
         QFile::setPermissions(info.absolutePath(),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
+<<<<<<< HEAD
     // Written beside it owner-only from the start, then put in its place in one step.
+=======
+    // Written beside it with owner-only permissions from the start, then put in
+    // its place in one step.
+    const QString temporary = userFile + QStringLiteral(".new");
+    QFile::remove(temporary);
+    QFile file(temporary);
+    // Unbuffered: no copy of the content in the file's own buffer.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw SettingsError(QStringLiteral("Cannot write the settings file %1: %2").arg(temporary, file.errorString()));
+>>>>>>> i15b
     QByteArray content;
+    WipeOnExit wipeContent(content);
+    qsizetype most = 0;  // three UTF-8 bytes at most per UTF-16 unit, and the line end
     for (const SettingsLine& line : lines)
+<<<<<<< HEAD
         content += line.text.toUtf8() + '\n';
     try {
         PageFile file(userFile, PageFile::Sync::ToDisk);
@@ -296,5 +347,27 @@ void rememberSettings(const QString& userFile, const std::optional<QString>& con
         file.finish();
     } catch (const PageFileError& e) {
         throw SettingsError(QString::fromStdString(e.Message()));
+=======
+        most += 3 * line.text.size() + 1;
+    content.reserve(most);  // never moved while it grows, so no copy is left behind
+    for (const SettingsLine& line : lines) {
+        QByteArray bytes = line.text.toUtf8();
+        content.append(bytes).append('\n');
+        wipeSecret(bytes);
+    }
+    const bool written = file.write(content) == content.size() && file.flush();
+    const QString writeError = file.errorString();
+    file.close();
+    if (!written) {
+        QFile::remove(temporary);
+        throw SettingsError(QStringLiteral("Cannot write the settings file %1: %2").arg(temporary, writeError));
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary.toStdString(), userFile.toStdString(), error);
+    if (error) {
+        QFile::remove(temporary);
+        throw SettingsError(QStringLiteral("Cannot replace the settings file %1: %2")
+                                .arg(userFile, QString::fromStdString(error.message())));
+>>>>>>> i15b
     }
 }

@@ -2,8 +2,12 @@
 
 #include "DataError.h"
 #include "DatabaseEngine.h"
+<<<<<<< HEAD
 #include "PageDirectory.h"
 #include "ViewMemory.h"
+=======
+#include "SecretWipe.h"
+>>>>>>> i15b
 
 #include <QMessageBox>
 
@@ -33,17 +37,23 @@ Startup startViewer(const SettingsPlaces& places, const StartupHooks& hooks)
 {
     try {
         ViewerSettings settings = readSettings(places);
+<<<<<<< HEAD
         const DatabaseEngine& engine = engineForLocation(settings.databasePath);
+=======
+        WipeOnExit wipeSettings(settings.databasePassword, settings.contentKeyPrefix);
+        const DatabaseEngine& engine = engineForFile(settings.databasePath);
+>>>>>>> i15b
 
         SecretsRequest request;
         request.askPrefix = !settings.contentKeyPrefix;
         request.askPassword = !settings.databasePassword && engine.needsPassword(settings.databasePath);
         request.settingsFile = places.userFile;
         if (request.askPrefix || request.askPassword) {
-            const std::optional<EnteredSecrets> entered = hooks.askSecrets(request);
+            std::optional<EnteredSecrets> entered = hooks.askSecrets(request);
             if (!entered)
                 return failed(hooks, QStringLiteral("Start-up cancelled: the viewer cannot run without its settings."),
                               ExitSettingsError);
+            WipeOnExit wipeEntered(entered->contentKeyPrefix, entered->databasePassword);
             if (request.askPrefix) {
                 settings.contentKeyPrefix = entered->contentKeyPrefix;
                 settings.prefixSource = QStringLiteral("the settings dialog");
@@ -62,6 +72,7 @@ Startup startViewer(const SettingsPlaces& places, const StartupHooks& hooks)
         checkContentKeyPrefix(settings.contentKeyPrefix.value_or(QString()), settings.prefixSource);
 
         FormSettings form;
+        WipeOnExit wipeForm(form.databasePassword, form.contentKeyPrefix);
         form.databasePath = settings.databasePath;
         form.databasePassword = settings.databasePassword.value_or(QString());
         form.contentKeyPrefix = *settings.contentKeyPrefix;

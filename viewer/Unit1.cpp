@@ -10,6 +10,7 @@
 #include "PageGuard.h"
 #include "QELblowfish.h"
 #include "RowKeyId.h"
+#include "SecretWipe.h"
 #include "Table.h"
 #include "TableModel.h"
 #include "FindBar.h"
@@ -75,7 +76,7 @@ void requireField(Table& table, const QString& name, FieldKind kind, const char*
 
 TForm1::TForm1(const FormSettings& settings, QWidget* parent)
     : QWidget(parent), FPageDirectory(settings.pageDirectory),
-      FContentKeyPrefix(settings.contentKeyPrefix.toLatin1().toStdString())
+      FContentKeyPrefix(latin1Secret(settings.contentKeyPrefix))
 {
     FReportError = [this](const QString& message) { QMessageBox::critical(this, windowTitle(), message); };
     setObjectName(QStringLiteral("Form1"));

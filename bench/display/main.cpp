@@ -1,5 +1,6 @@
 // display_bench: the display of a task and the opening of the window on the
-// generated databases, with the ratios the targets are stated in.
+// generated databases. The ratios and their targets (bench/targets.json) are
+// made from its JSON report by display_runs.py.
 //
 //   display_bench --db-dir DIR [--task N] [--scratch DIR] [Google Benchmark options]
 //
@@ -7,12 +8,12 @@
 // since no event loop runs.
 
 #include <QApplication>
+#include <benchmark/benchmark.h>
 #include <iostream>
 #include <stdexcept>
 
 #include "bench_form.h"
 #include "benchmarks.h"
-#include "ratio_report.h"
 
 namespace {
 
@@ -51,10 +52,8 @@ int main(int argc, char** argv) {
     bench::SetDatabases(databases);
     bench::RegisterDisplayBenchmarks();
     bench::RegisterOpenBenchmarks();
-    bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     bench::CloseSharedForms();
-    reporter.PrintRatios(std::cout);
     benchmark::Shutdown();
     return 0;
 }

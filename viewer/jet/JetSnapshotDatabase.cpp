@@ -7,17 +7,18 @@
 #include "JetError.h"
 #include "JetRowStore.h"
 #include "JetSnapshot.h"
+#include "SecretWipe.h"
+#include "SecureWipe.h"
 
 namespace {
 
-// Drops a copy of the password as soon as it has been used.
+// The password's UTF-8 bytes, overwritten as soon as they have been used.
 struct PasswordCopy {
     std::string text;
-    explicit PasswordCopy(const QString& password) : text(password.toStdString()) {}
-    ~PasswordCopy() {
-        volatile char* p = text.data();
-        for (size_t i = 0; i < text.size(); ++i) p[i] = 0;
-    }
+    explicit PasswordCopy(const QString& password) : text(utf8Secret(password)) {}
+    ~PasswordCopy() { WipeText(text); }
+    PasswordCopy(const PasswordCopy&) = delete;
+    PasswordCopy& operator=(const PasswordCopy&) = delete;
 };
 
 }  // namespace
