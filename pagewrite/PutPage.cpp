@@ -52,12 +52,6 @@ QVariant convertedValue(const RowStore& store, const FieldInfo& field, const QSt
         throw DataError(QStringLiteral("The field \"%1\" of \"%2\" holds bytes; qel put sets only text and number "
                                        "fields")
                             .arg(field.name, store.name()));
-    case FieldKind::DateTime: {
-        const QDateTime when = QDateTime::fromString(text.trimmed(), Qt::ISODate);
-        if (!when.isValid())
-            throw refuse(QStringLiteral("dates and times (ISO 8601, e.g. 2026-12-15T10:30:00)"));
-        return when;
-    }
     case FieldKind::Text:
     case FieldKind::Other:
         break;

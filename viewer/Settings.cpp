@@ -1,11 +1,8 @@
 #include "Settings.h"
 
-<<<<<<< HEAD
 #include "PageFile.h"
 #include "DatabaseEngine.h"
-=======
 #include "SecretWipe.h"
->>>>>>> i15b
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,7 +67,6 @@ struct FileValues {
 
 QVector<SettingsLine> readLines(const QString& path)
 {
-<<<<<<< HEAD
     // Opened without waiting (a FIFO would block until someone writes to it)
     // and read only when it is a regular file.
     const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -82,15 +78,11 @@ QVector<SettingsLine> readLines(const QString& path)
         close(fd);
         throw SettingsError(QStringLiteral("Cannot read the settings file %1: it is not a regular file").arg(path));
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
-        close(fd);
-=======
     // Unbuffered: the lines are read into our own buffers, which are wiped,
     // not into the file's buffer, which would be freed as it is.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text | QIODevice::Unbuffered))
->>>>>>> i15b
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Text | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        close(fd);
         throw SettingsError(QStringLiteral("Cannot read the settings file %1: %2").arg(path, file.errorString()));
     }
     QVector<SettingsLine> lines;
@@ -322,32 +314,11 @@ void rememberSettings(const QString& userFile, const std::optional<QString>& con
         QFile::setPermissions(info.absolutePath(),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-<<<<<<< HEAD
     // Written beside it owner-only from the start, then put in its place in one step.
-=======
-    // Written beside it with owner-only permissions from the start, then put in
-    // its place in one step.
-    const QString temporary = userFile + QStringLiteral(".new");
-    QFile::remove(temporary);
-    QFile file(temporary);
-    // Unbuffered: no copy of the content in the file's own buffer.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
-                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw SettingsError(QStringLiteral("Cannot write the settings file %1: %2").arg(temporary, file.errorString()));
->>>>>>> i15b
     QByteArray content;
     WipeOnExit wipeContent(content);
     qsizetype most = 0;  // three UTF-8 bytes at most per UTF-16 unit, and the line end
     for (const SettingsLine& line : lines)
-<<<<<<< HEAD
-        content += line.text.toUtf8() + '\n';
-    try {
-        PageFile file(userFile, PageFile::Sync::ToDisk);
-        file.write(content.constData(), content.size());
-        file.finish();
-    } catch (const PageFileError& e) {
-        throw SettingsError(QString::fromStdString(e.Message()));
-=======
         most += 3 * line.text.size() + 1;
     content.reserve(most);  // never moved while it grows, so no copy is left behind
     for (const SettingsLine& line : lines) {
@@ -355,19 +326,11 @@ void rememberSettings(const QString& userFile, const std::optional<QString>& con
         content.append(bytes).append('\n');
         wipeSecret(bytes);
     }
-    const bool written = file.write(content) == content.size() && file.flush();
-    const QString writeError = file.errorString();
-    file.close();
-    if (!written) {
-        QFile::remove(temporary);
-        throw SettingsError(QStringLiteral("Cannot write the settings file %1: %2").arg(temporary, writeError));
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary.toStdString(), userFile.toStdString(), error);
-    if (error) {
-        QFile::remove(temporary);
-        throw SettingsError(QStringLiteral("Cannot replace the settings file %1: %2")
-                                .arg(userFile, QString::fromStdString(error.message())));
->>>>>>> i15b
+    try {
+        PageFile file(userFile, PageFile::Sync::ToDisk);
+        file.write(content.constData(), content.size());
+        file.finish();
+    } catch (const PageFileError& e) {
+        throw SettingsError(QString::fromStdString(e.Message()));
     }
 }

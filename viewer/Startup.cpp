@@ -2,12 +2,9 @@
 
 #include "DataError.h"
 #include "DatabaseEngine.h"
-<<<<<<< HEAD
 #include "PageDirectory.h"
 #include "ViewMemory.h"
-=======
 #include "SecretWipe.h"
->>>>>>> i15b
 
 #include <QMessageBox>
 
@@ -37,12 +34,8 @@ Startup startViewer(const SettingsPlaces& places, const StartupHooks& hooks)
 {
     try {
         ViewerSettings settings = readSettings(places);
-<<<<<<< HEAD
-        const DatabaseEngine& engine = engineForLocation(settings.databasePath);
-=======
         WipeOnExit wipeSettings(settings.databasePassword, settings.contentKeyPrefix);
-        const DatabaseEngine& engine = engineForFile(settings.databasePath);
->>>>>>> i15b
+        const DatabaseEngine& engine = engineForLocation(settings.databasePath);
 
         SecretsRequest request;
         request.askPrefix = !settings.contentKeyPrefix;

@@ -369,7 +369,7 @@ void TForm1::showCurrentTask()
     ADOTable1->setFilterText(QStringLiteral("TaskID=") + id.asText());
     ADOTable1->first();
     ExportPage(*ADOTable1, AnswersPage, *WB2, false);
-    Notice->checkPages({readPage(pagePath(QuestionPage)), readPage(pagePath(AnswersPage))});
+    Notice->checkPages({readPage(pageFilePath(FPageDirectory, QuestionPage)), readPage(pageFilePath(FPageDirectory, AnswersPage))});
 }
 
 void TForm1::showEmptyPage(const QString& fileName, BrowserPane& pane)
