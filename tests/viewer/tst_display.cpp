@@ -326,6 +326,7 @@ private slots:
             QCOMPARE(readFile(page("ans.htm")), all.mid(qsizetype(first.size())));
             QCOMPARE(form().WB2->shownFile(), page("ans.htm"));
         }
+    }
 
     // Keys in an empty tasks grid: no task, empty pages, no error.
     void keysInEmptyTasksGrid()
