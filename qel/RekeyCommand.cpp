@@ -186,7 +186,8 @@ int runRekey(const RekeyArguments& arguments)
                                  "(or run qel rekey with --update-settings next time).")
                       .arg(settingsFile));
     }
-    if (qEnvironmentVariableIsSet(settings::PrefixVariable.toUtf8().constData()))
+    // The settings reader clears the variable once read: its source tells.
+    if (secrets.prefixSource.contains(settings::PrefixVariable))
         printLine(QStringLiteral("The environment variable %1 still holds the old prefix: change it too.")
                       .arg(settings::PrefixVariable));
     std::fflush(stdout);

@@ -140,8 +140,8 @@ TEST_F(QelWriteTest, PutRefusals)
         const char* message;
     };
     const Case cases[] = {
-        {"no row given", {"put", sqlite(), path("page.htm")}, "row"},
-        {"task and answer", {"put", sqlite(), "--task", "1", "--answer", "2", path("page.htm")}, "row"},
+        {"no row given", {"put", sqlite(), path("page.htm")}, "--task,--answer"},
+        {"task and answer", {"put", sqlite(), "--task", "1", "--answer", "2", path("page.htm")}, "--task,--answer"},
         {"task-of without answer", {"put", sqlite(), "--task", "1", "--task-of", "2", path("page.htm")}, "--answer"},
         {"new answer without its task", {"put", sqlite(), "--answer", "999", path("page.htm")}, "--task-of"},
         {"Id beyond 32 bits", {"put", sqlite(), "--task", "2147483648", path("page.htm")}, "--task"},
