@@ -358,11 +358,19 @@ void TForm1::showCurrentTask()
 {
     FTaskSeen = currentTaskMark();
     const Field id = ADOTable2->fieldByName(QStringLiteral("Id"));
-    if (id.isNull()) {
+    if (ADOTable2->currentRow() < 0 || ADOTable2->state() == Table::State::Insert) {
         // No task, or a new one without an Id yet: no page and no answers.
         showEmptyPage(QuestionPage, *WB1);
         showEmptyPage(AnswersPage, *WB2);
         Notice->checkPages({});
+        return;
+    }
+    if (id.isNull()) {
+        // A stored task without an Id has no key and no answers: the question
+        // pane says so through the export's error.
+        showEmptyPage(AnswersPage, *WB2);
+        Notice->checkPages({});
+        ExportPage(*ADOTable2, QuestionPage, *WB1, true);
         return;
     }
     ExportPage(*ADOTable2, QuestionPage, *WB1, true);

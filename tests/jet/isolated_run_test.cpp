@@ -75,6 +75,9 @@ TEST_P(IsolatedRunFailure, BecomesAnError) {
 #endif
     IsolationLimits limits = quickLimits();
     limits.wallClock = f.wallClock;
+    // An endless loop is to be stopped by the wall clock here; the processor
+    // time limit has its own test.
+    if (std::string(f.name) == "EndlessLoop") limits.cpuSeconds = 60;
     EXPECT_THAT([&] { runFake(f.mode, limits); }, testing::ThrowsMessage<EJetError>(testing::HasSubstr(f.expected)));
 }
 

@@ -182,18 +182,18 @@ TEST_F(QelRunTest, InfoNeedsNoPrefixAndChangesNothing)
     EXPECT_TRUE(result.out.contains(QRegularExpression("Engine: +SQLite"))) << result.out.toStdString();
     EXPECT_TRUE(result.out.contains(QRegularExpression("t_Tasks +6 rows")));
     EXPECT_TRUE(result.out.contains(QRegularExpression("t_Answers +13 rows")));
-    EXPECT_TRUE(result.out.contains(QRegularExpression("TaskID index: +yes"))) << result.out.toStdString();
+    EXPECT_TRUE(result.out.contains(QRegularExpression("TaskID index: +no"))) << result.out.toStdString();
     EXPECT_TRUE(result.out.contains("not needed"));
     EXPECT_EQ(readFile(sqlite()), before);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "drop");
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "index");
         db.setDatabaseName(sqlite());
         ASSERT_TRUE(db.open());
-        ASSERT_TRUE(QSqlQuery(db).exec("DROP INDEX t_Answers_TaskID"));
+        ASSERT_TRUE(QSqlQuery(db).exec("CREATE INDEX t_Answers_TaskID ON t_Answers(TaskID)"));
     }
-    QSqlDatabase::removeDatabase("drop");
+    QSqlDatabase::removeDatabase("index");
     result = runQel({"info", sqlite()}, noPrefix);
-    EXPECT_TRUE(result.out.contains(QRegularExpression("TaskID index: +no"))) << result.out.toStdString();
+    EXPECT_TRUE(result.out.contains(QRegularExpression("TaskID index: +yes"))) << result.out.toStdString();
 
     noPrefix.insert("QEL_DATABASE_PASSWORD", SamplePassword);
     result = runQel({"info", mdb()}, noPrefix);

@@ -44,7 +44,7 @@ private:
     std::unique_ptr<TForm1> openForm(const QString& prefix = demoPrefix())
     {
         auto form = std::make_unique<TForm1>(
-            FormSettings{FFile, QString(), prefix, FPages, QString(), FDir.filePath("view.ini")});
+            FormSettings{FFile, QString(), prefix, FPages, QString(), QString(), QString(), FDir.filePath("view.ini")});
         form->setErrorReporter([this](const QString& message) { FErrors << message; });
         form->Commands->tell = [this](const QString& message) { FTold << message; };
         QCoreApplication::processEvents();
