@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "PageCipher.h"
 #include "QELblowfish.h"
 #include "bench_pages.h"
-#include "PageCipher.h"
 
 using namespace bench;
 

@@ -11,11 +11,11 @@
 #include <openssl/crypto.h>
 #include <openssl/md5.h>
 
+#include "PageCipher.h"
 #include "QELblowfish.h"
 #include "QELmd5.h"
-#include "bench_support.h"
-#include "PageCipher.h"
 #include "RowKey.h"
+#include "bench_support.h"
 
 using namespace bench;
 

@@ -44,8 +44,7 @@ inline void Crypt(const uint32_t (&S)[4][256], const uint32_t* P, int step, uint
                   uint32_t (&b)[Lanes]) {
     // step is +1 for encryption (P[0] .. P[17]) and -1 for decryption (P[17] .. P[0]).
     const uint32_t* k = step > 0 ? P : P + 17;
-#define QEL_BF_ROUND(i, x, y) \
-    QEL_BF_FOR_LANES(l) y[l] = (y[l] ^ k[step * (i)]) ^ QEL_BF_F(S, QEL_BF_SCALAR(x[l]))
+#define QEL_BF_ROUND(i, x, y) QEL_BF_FOR_LANES(l) y[l] = (y[l] ^ k[step * (i)]) ^ QEL_BF_F(S, QEL_BF_SCALAR(x[l]))
     QEL_BF_FOR_LANES(l) a[l] ^= k[0];
     QEL_BF_ROUND(1, a, b);
     QEL_BF_ROUND(2, b, a);
@@ -141,12 +140,14 @@ void TQEL_blowfish::ScheduleLanes(TQEL_blowfish* const Ciphers[], const void* co
 #define QEL_BF_LANE_ROUND(n, x, y) \
     QEL_BF_FOR_LANES(l) y[l] = (y[l] ^ c[l]->PArray[n]) ^ QEL_BF_F(c[l]->SBoxes, QEL_BF_SCALAR(x[l]));
         QEL_BF_FOR_LANES(l) a[l] ^= c[l]->PArray[0];
-        QEL_BF_LANE_ROUND(1, a, b) QEL_BF_LANE_ROUND(2, b, a) QEL_BF_LANE_ROUND(3, a, b) QEL_BF_LANE_ROUND(4, b, a)
-        QEL_BF_LANE_ROUND(5, a, b) QEL_BF_LANE_ROUND(6, b, a) QEL_BF_LANE_ROUND(7, a, b) QEL_BF_LANE_ROUND(8, b, a)
-        QEL_BF_LANE_ROUND(9, a, b) QEL_BF_LANE_ROUND(10, b, a) QEL_BF_LANE_ROUND(11, a, b) QEL_BF_LANE_ROUND(12, b, a)
-        QEL_BF_LANE_ROUND(13, a, b) QEL_BF_LANE_ROUND(14, b, a) QEL_BF_LANE_ROUND(15, a, b) QEL_BF_LANE_ROUND(16, b, a)
+        QEL_BF_LANE_ROUND(1, a, b)
+        QEL_BF_LANE_ROUND(2, b, a) QEL_BF_LANE_ROUND(3, a, b) QEL_BF_LANE_ROUND(4, b, a) QEL_BF_LANE_ROUND(5, a, b)
+            QEL_BF_LANE_ROUND(6, b, a) QEL_BF_LANE_ROUND(7, a, b) QEL_BF_LANE_ROUND(8, b, a) QEL_BF_LANE_ROUND(9, a, b)
+                QEL_BF_LANE_ROUND(10, b, a) QEL_BF_LANE_ROUND(11, a, b) QEL_BF_LANE_ROUND(12, b, a)
+                    QEL_BF_LANE_ROUND(13, a, b) QEL_BF_LANE_ROUND(14, b, a) QEL_BF_LANE_ROUND(15, a, b)
+                        QEL_BF_LANE_ROUND(16, b, a)
 #undef QEL_BF_LANE_ROUND
-        QEL_BF_FOR_LANES(l) {
+                            QEL_BF_FOR_LANES(l) {
             b[l] ^= c[l]->PArray[17];
             std::swap(a[l], b[l]);
             uint32_t* out = table < 0 ? c[l]->PArray + i : c[l]->SBoxes[table] + i;
@@ -181,8 +182,7 @@ void TQEL_blowfish::ScheduleKey(const void* Key, uint32_t KeyBits) {
     ScheduleLanes<1>(&self, &Key, m);
 }
 
-void TQEL_blowfish::InitMany(TQEL_blowfish* const Ciphers[], const void* const Keys[], uint32_t KeyBits,
-                             size_t Count) {
+void TQEL_blowfish::InitMany(TQEL_blowfish* const Ciphers[], const void* const Keys[], uint32_t KeyBits, size_t Count) {
     const uint32_t m = KeyBits / 8;
     try {
         // The family's checks and bookkeeping, one instance at a time.

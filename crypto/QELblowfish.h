@@ -56,8 +56,7 @@ private:
     static void ScheduleLanes(TQEL_blowfish* const Ciphers[], const void* const Keys[], uint32_t KeyBytes);
     // ScheduleLanes for Count (at most Lanes) instances.
     template <int Lanes>
-    static void ScheduleTail(TQEL_blowfish* const Ciphers[], const void* const Keys[], uint32_t KeyBytes,
-                             size_t Count);
+    static void ScheduleTail(TQEL_blowfish* const Ciphers[], const void* const Keys[], uint32_t KeyBytes, size_t Count);
     // Copies the initial tables and mixes the key into the P-array.
     void MixKey(const uint8_t* Key, uint32_t KeyBytes);
 };

@@ -57,7 +57,8 @@ TQEL_blockcipher::TQEL_blockcipher(TComponent* AOwner) : TQEL_cipher(AOwner) {
                     CipherMode = static_cast<TQEL_ciphermode>(m);
                     return;
                 }
-            throw EPropertyError("Property CipherMode needs cmCBC, cmCFB8bit, cmCFBblock, cmOFB or cmCTR, not: " + value);
+            throw EPropertyError("Property CipherMode needs cmCBC, cmCFB8bit, cmCFBblock, cmOFB or cmCTR, not: " +
+                                 value);
         });
 }
 

@@ -17,11 +17,11 @@
 #include <map>
 #include <stdexcept>
 
+#include "PageCipher.h"
 #include "QELblowfish.h"
 #include "Settings.h"
 #include "Table.h"
 #include "Unit1.h"
-#include "PageCipher.h"
 
 namespace bench {
 

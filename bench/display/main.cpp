@@ -7,8 +7,9 @@
 // The window is built off screen; its browser panes exist but never load,
 // since no event loop runs.
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
+
+#include <QApplication>
 #include <iostream>
 #include <stdexcept>
 

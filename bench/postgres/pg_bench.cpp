@@ -14,27 +14,26 @@
 // and the ratio peer time / our time (import: higher is better, at least 0.5
 // wanted; window: our time / SQLite time, at most 2.0 wanted).
 
-#include "DataError.h"
-#include "Importer.h"
-#include "PgCluster.h"
-#include "PgLink.h"
-#include "Table.h"
-#include "Unit1.h"
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
+
+#include "DataError.h"
+#include "Importer.h"
+#include "PgCluster.h"
+#include "PgLink.h"
+#include "Table.h"
+#include "Unit1.h"
 
 namespace {
 
@@ -47,35 +46,39 @@ struct Options {
     int windowRuns = 9;
 };
 
-Options parse(const QStringList& args)
-{
+Options parse(const QStringList& args) {
     Options o;
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
         auto value = [&]() -> QString {
-            if (i + 1 >= args.size())
-                throw std::runtime_error(("missing value after " + a).toStdString());
+            if (i + 1 >= args.size()) throw std::runtime_error(("missing value after " + a).toStdString());
             return args[++i];
         };
-        if (a == "--sqlite") o.sqlite = value();
-        else if (a == "--prefix-file") o.prefixFile = value();
-        else if (a == "--scratch") o.scratch = value();
-        else if (a == "--task") o.task = value().toInt();
-        else if (a == "--import-rounds") o.importRounds = value().toInt();
-        else if (a == "--window-runs") o.windowRuns = value().toInt();
-        else throw std::runtime_error(("unknown option " + a).toStdString());
+        if (a == "--sqlite")
+            o.sqlite = value();
+        else if (a == "--prefix-file")
+            o.prefixFile = value();
+        else if (a == "--scratch")
+            o.scratch = value();
+        else if (a == "--task")
+            o.task = value().toInt();
+        else if (a == "--import-rounds")
+            o.importRounds = value().toInt();
+        else if (a == "--window-runs")
+            o.windowRuns = value().toInt();
+        else
+            throw std::runtime_error(("unknown option " + a).toStdString());
     }
     if (o.sqlite.isEmpty() || o.prefixFile.isEmpty() || o.scratch.isEmpty())
-        throw std::runtime_error("usage: pg_bench --sqlite large.sqlite --prefix-file large.prefix --scratch DIR "
-                                 "[--task 500] [--import-rounds 2] [--window-runs 9]");
+        throw std::runtime_error(
+            "usage: pg_bench --sqlite large.sqlite --prefix-file large.prefix --scratch DIR "
+            "[--task 500] [--import-rounds 2] [--window-runs 9]");
     return o;
 }
 
-QString readPrefix(const QString& file)
-{
+QString readPrefix(const QString& file) {
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read the prefix file");
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read the prefix file");
     for (QByteArray line : f.readAll().split('\n')) {
         line = line.trimmed();
         if (line.startsWith("ContentKeyPrefix=")) {
@@ -88,31 +91,26 @@ QString readPrefix(const QString& file)
     throw std::runtime_error("the prefix file has no ContentKeyPrefix line");
 }
 
-double seconds(const std::function<void()>& work)
-{
+double seconds(const std::function<void()>& work) {
     QElapsedTimer timer;
     timer.start();
     work();
     return timer.nsecsElapsed() / 1e9;
 }
 
-double median(std::vector<double> values)
-{
+double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // The SQLite side of the window measurement: a copy with the index on TaskID.
-QString indexedCopy(const QString& source, const QString& scratch)
-{
+QString indexedCopy(const QString& source, const QString& scratch) {
     const QString copy = QDir(scratch).filePath(QStringLiteral("large-indexed.sqlite"));
-    if (QFile::exists(copy))
-        return copy;
+    if (QFile::exists(copy)) return copy;
     const QString partial = copy + QStringLiteral(".partial");
     QFile::remove(partial);
-    if (!QFile::copy(source, partial))
-        throw std::runtime_error("cannot copy the SQLite database");
+    if (!QFile::copy(source, partial)) throw std::runtime_error("cannot copy the SQLite database");
     QFile::setPermissions(partial, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     sqlite3* db = nullptr;
     if (sqlite3_open(QFile::encodeName(partial).constData(), &db) != SQLITE_OK ||
@@ -123,8 +121,7 @@ QString indexedCopy(const QString& source, const QString& scratch)
     return copy;
 }
 
-void goToTask(TForm1& form, int id)
-{
+void goToTask(TForm1& form, int id) {
     Table& tasks = *form.ADOTable2;
     while (tasks.loadedRowCount() < id && tasks.loadMore()) {
     }
@@ -137,8 +134,7 @@ struct WindowTimes {
     std::vector<double> open, show;
 };
 
-void timeWindow(const FormSettings& settings, int task, WindowTimes& times)
-{
+void timeWindow(const FormSettings& settings, int task, WindowTimes& times) {
     std::unique_ptr<TForm1> form;
     QStringList errors;
     times.open.push_back(seconds([&] {
@@ -155,8 +151,7 @@ void timeWindow(const FormSettings& settings, int task, WindowTimes& times)
     QCoreApplication::processEvents();
 }
 
-void run(const Options& options)
-{
+void run(const Options& options) {
     QDir().mkpath(options.scratch);
     qputenv("TMPDIR", QFile::encodeName(options.scratch));
     std::printf("starting a throwaway PostgreSQL cluster under %s\n", qPrintable(options.scratch));
@@ -173,26 +168,27 @@ void run(const Options& options)
         ImportOptions replace;
         replace.replace = true;
         ImportReport report;
-        imports.push_back(seconds([&] {
-            report = importDatabase(options.sqlite, QString(), uri, cluster.superPassword(), replace);
-        }));
+        imports.push_back(seconds(
+            [&] { report = importDatabase(options.sqlite, QString(), uri, cluster.superPassword(), replace); }));
         std::printf("import %d: %.1f s (%lld + %lld rows)\n", round + 1, imports.back(),
                     qlonglong(report.tables[0].destinationRows), qlonglong(report.tables[1].destinationRows));
         if (round == 0)
-            link.execScript(QStringLiteral("COPY \"t_Tasks\" TO '%1'; COPY \"t_Answers\" TO '%2'")
-                                .arg(tasksFile, answersFile));
-        link.execScript(QStringLiteral("DROP TABLE IF EXISTS ref_tasks, ref_answers; "
-                                       "CREATE TABLE ref_tasks (LIKE \"t_Tasks\"); "
-                                       "CREATE TABLE ref_answers (LIKE \"t_Answers\"); CHECKPOINT"));
+            link.execScript(
+                QStringLiteral("COPY \"t_Tasks\" TO '%1'; COPY \"t_Answers\" TO '%2'").arg(tasksFile, answersFile));
+        link.execScript(
+            QStringLiteral("DROP TABLE IF EXISTS ref_tasks, ref_answers; "
+                           "CREATE TABLE ref_tasks (LIKE \"t_Tasks\"); "
+                           "CREATE TABLE ref_answers (LIKE \"t_Answers\"); CHECKPOINT"));
         double keys = 0;
         copies.push_back(seconds([&] {
             link.execScript(QStringLiteral("BEGIN; COPY ref_tasks FROM '%1'; COPY ref_answers FROM '%2'")
                                 .arg(tasksFile, answersFile));
         }));
         keys = seconds([&] {
-            link.execScript(QStringLiteral("ALTER TABLE ref_tasks ADD PRIMARY KEY (\"Id\"); "
-                                           "ALTER TABLE ref_answers ADD PRIMARY KEY (\"Id\"); "
-                                           "CREATE INDEX ON ref_answers (\"TaskID\"); COMMIT"));
+            link.execScript(
+                QStringLiteral("ALTER TABLE ref_tasks ADD PRIMARY KEY (\"Id\"); "
+                               "ALTER TABLE ref_answers ADD PRIMARY KEY (\"Id\"); "
+                               "CREATE INDEX ON ref_answers (\"TaskID\"); COMMIT"));
         });
         copiesWithKeys.push_back(copies.back() + keys);
         std::printf("COPY FROM %d: %.1f s, with keys and index %.1f s\n", round + 1, copies.back(),
@@ -238,8 +234,8 @@ void run(const Options& options)
         sqliteTotal.push_back(sqlite.open[i] + sqlite.show[i]);
     }
     const auto row = [](const char* what, const std::vector<double>& ours, const std::vector<double>& peer) {
-        std::printf("| %s | %.1f ms | %.1f ms | %.2f (server/SQLite) |\n", what, median(ours) * 1e3,
-                    median(peer) * 1e3, median(ours) / median(peer));
+        std::printf("| %s | %.1f ms | %.1f ms | %.2f (server/SQLite) |\n", what, median(ours) * 1e3, median(peer) * 1e3,
+                    median(ours) / median(peer));
     };
     row("open the window", server.open, sqlite.open);
     row("show task with 10 answers", server.show, sqlite.show);
@@ -248,8 +244,7 @@ void run(const Options& options)
 
 }  // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     try {
