@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdio>
+
 #include "DataError.h"
 #include "FuzzCheck.h"
 #include "FuzzScratch.h"
@@ -107,7 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QFile file(path);
         FUZZ_CHECK(file.open(QIODevice::ReadOnly));
         FUZZ_CHECK(file.readAll() == QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
-        FUZZ_CHECK(QDir(workDir->path()).entryList(QDir::Files | QDir::Hidden) == QStringList("fuzz.sqlite"));
+        const QStringList files = QDir(workDir->path()).entryList(QDir::Files | QDir::Hidden);
+        if (files != QStringList("fuzz.sqlite"))
+            std::fprintf(stderr, "files beside the database: %s\n", qPrintable(files.join(QLatin1Char(' '))));
+        FUZZ_CHECK(files == QStringList("fuzz.sqlite"));
     }
     return 0;
 }

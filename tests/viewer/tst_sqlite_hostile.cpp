@@ -134,11 +134,26 @@ private slots:
     }
 
     // A WAL-mode file without write permission is read without creating its
-    // "-wal" and "-shm" files or changing anything else in its directory.
+    // "-wal" and "-shm" files or changing anything else in its directory. The
+    // header's read version byte alone makes SQLite use the "-wal" file, so a
+    // file whose write version byte says otherwise is WAL-mode all the same.
+    void readOnlyWalFileChangesNothing_data()
+    {
+        QTest::addColumn<char>("writeVersion");
+        QTest::newRow("WAL write version") << char(2);
+        QTest::newRow("legacy write version") << char(1);
+    }
+
     void readOnlyWalFileChangesNothing()
     {
+        QFETCH(char, writeVersion);
         const QTemporaryDir dir;
         const QString file = makeWalDatabase(dir.path());
+        {
+            QFile header(file);
+            QVERIFY(header.open(QIODevice::ReadWrite) && header.seek(18));
+            QVERIFY(header.write(&writeVersion, 1) == 1);
+        }
         QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
         const auto before = snapshot(dir.path());
         QCOMPARE(before.keys(), QStringList({"wal.sqlite"}));

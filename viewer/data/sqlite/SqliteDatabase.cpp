@@ -32,12 +32,13 @@ bool isReadOnlyFile(const QString& path)
 
 bool isWalFile(const QString& path)
 {
-    // The file format's read and write version bytes are both 2 in WAL mode.
+    // SQLite reads a file through a "-wal" file whenever the header's read
+    // version byte is 2, whatever the write version byte says.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray header = file.read(20);
-    return header.size() == 20 && header[18] == 2 && header[19] == 2;
+    return header.size() == 20 && header[19] == 2;
 }
 
 // How a read-only file is named to SQLite. Reading a WAL-mode file normally
