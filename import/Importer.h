@@ -19,9 +19,10 @@ struct ImportOptions {
     bool allTables = false;  // copy the source's other tables too
     bool replace = false;    // replace a destination that holds data
     QString schema;          // PostgreSQL destination: the schema to make the tables in
-    // Called about every thousand rows while a table is copied ("copied") or
-    // read back ("checked"), with the rows done so far. It may throw to stop
-    // the import (the destination is then left as it was).
+    // Called about every thousand rows while a table is copied ("copied"), and
+    // before and after its copy is checked ("checked"), with the rows done so
+    // far. It may throw to stop the import (the destination is then left as it
+    // was).
     std::function<void(const QString& table, const QString& step, qint64 rows)> progress;
 };
 

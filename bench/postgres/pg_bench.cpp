@@ -44,6 +44,7 @@ struct Options {
     int task = 500;
     int importRounds = 2;
     int windowRuns = 9;
+    QString statementLog;  // where to copy the server's log of the window's statements
 };
 
 Options parse(const QStringList& args) {
@@ -66,13 +67,15 @@ Options parse(const QStringList& args) {
             o.importRounds = value().toInt();
         else if (a == "--window-runs")
             o.windowRuns = value().toInt();
+        else if (a == "--statement-log")
+            o.statementLog = value();
         else
             throw std::runtime_error(("unknown option " + a).toStdString());
     }
     if (o.sqlite.isEmpty() || o.prefixFile.isEmpty() || o.scratch.isEmpty())
         throw std::runtime_error(
             "usage: pg_bench --sqlite large.sqlite --prefix-file large.prefix --scratch DIR "
-            "[--task 500] [--import-rounds 2] [--window-runs 9]");
+            "[--task 500] [--import-rounds 2] [--window-runs 9] [--statement-log FILE]");
     return o;
 }
 
@@ -164,7 +167,8 @@ void run(const Options& options) {
     std::vector<double> imports, copies, copiesWithKeys;
     const QString tasksFile = cluster.directory() + QStringLiteral("/tasks.copy");
     const QString answersFile = cluster.directory() + QStringLiteral("/answers.copy");
-    for (int round = 0; round < options.importRounds; ++round) {
+    // With --import-rounds 0 the database is imported once for the window, untimed.
+    for (int round = 0; round < std::max(options.importRounds, 1); ++round) {
         ImportOptions replace;
         replace.replace = true;
         ImportReport report;
@@ -172,6 +176,8 @@ void run(const Options& options) {
             [&] { report = importDatabase(options.sqlite, QString(), uri, cluster.superPassword(), replace); }));
         std::printf("import %d: %.1f s (%lld + %lld rows)\n", round + 1, imports.back(),
                     qlonglong(report.tables[0].destinationRows), qlonglong(report.tables[1].destinationRows));
+        if (options.importRounds == 0)
+            break;
         if (round == 0)
             link.execScript(
                 QStringLiteral("COPY \"t_Tasks\" TO '%1'; COPY \"t_Answers\" TO '%2'").arg(tasksFile, answersFile));
@@ -208,6 +214,13 @@ void run(const Options& options) {
     FormSettings onServer = onSqlite;
     onServer.databasePath = uri;
     onServer.databasePassword = cluster.superPassword();
+    if (!options.statementLog.isEmpty()) {
+        // Every statement and connection of the window runs, with milliseconds.
+        for (const char* setting : {"log_statement = 'all'", "log_connections = on", "log_disconnections = on",
+                                    "log_line_prefix = '%m [%p] '"})
+            link.execScript(QStringLiteral("ALTER SYSTEM SET %1").arg(QLatin1String(setting)));
+        link.execScript(QStringLiteral("SELECT pg_reload_conf()"));
+    }
     WindowTimes sqlite, server;
     timeWindow(onSqlite, options.task, sqlite);  // warm-up of both, untimed
     timeWindow(onServer, options.task, server);
@@ -222,12 +235,14 @@ void run(const Options& options) {
         }
     }
 
-    const double importS = median(imports), copyS = median(copies), copyKeysS = median(copiesWithKeys);
     std::printf("\n| measurement | ours | peer | ratio |\n|---|---|---|---|\n");
-    std::printf("| qel import vs COPY FROM (rows only) | %.1f s | %.1f s | %.2f (copy/import) |\n", importS, copyS,
-                copyS / importS);
-    std::printf("| qel import vs COPY FROM + keys + index | %.1f s | %.1f s | %.2f (copy/import) |\n", importS,
-                copyKeysS, copyKeysS / importS);
+    if (options.importRounds > 0) {
+        const double importS = median(imports), copyS = median(copies), copyKeysS = median(copiesWithKeys);
+        std::printf("| qel import vs COPY FROM (rows only) | %.1f s | %.1f s | %.2f (copy/import) |\n", importS, copyS,
+                    copyS / importS);
+        std::printf("| qel import vs COPY FROM + keys + index | %.1f s | %.1f s | %.2f (copy/import) |\n", importS,
+                    copyKeysS, copyKeysS / importS);
+    }
     std::vector<double> serverTotal, sqliteTotal;
     for (size_t i = 0; i < server.open.size(); ++i) {
         serverTotal.push_back(server.open[i] + server.show[i]);
@@ -240,6 +255,10 @@ void run(const Options& options) {
     row("open the window", server.open, sqlite.open);
     row("show task with 10 answers", server.show, sqlite.show);
     row("open + show", serverTotal, sqliteTotal);
+    if (!options.statementLog.isEmpty()) {
+        QFile::remove(options.statementLog);
+        QFile::copy(cluster.directory() + QStringLiteral("/server.log"), options.statementLog);
+    }
 }
 
 }  // namespace
