@@ -4,10 +4,10 @@
 //
 // "t_Tasks" and "t_Answers" are copied with every field (other tables only when
 // asked), values kept as their kind (blobs byte for byte, never deciphered).
-// Rows stream through in batches, so memory does not grow with the tables. The
-// copy is all or nothing, and before it is made visible every table is read
-// back and compared with the source: row counts and a checksum of every row's
-// values (RowChecksum).
+// Rows stream through (RowStore::scan), so memory does not grow with the
+// tables. The copy is all or nothing, and before it is made visible every table
+// of the copy is compared with the source: row counts and a checksum of every
+// row's values (RowChecksum), the copy's computed where it is kept.
 
 #include "FieldInfo.h"
 

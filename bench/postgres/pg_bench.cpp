@@ -2,9 +2,10 @@
 // their peers in one run, on the generated 1,000,000-answer database.
 //
 //   import  qel import of the SQLite file into a local server (read, copy,
-//           keys, read back and compare), against PostgreSQL's own COPY FROM
-//           loading the same rows from files the server wrote (text format),
-//           with and without making the same keys and index afterwards.
+//           keys, check both sides' checksums), against PostgreSQL's own COPY
+//           FROM loading the same rows from files the server wrote (text
+//           format) into tables made in the same transaction (FREEZE, as
+//           import does), with and without making the same keys and index.
 //   window  opening the window and showing a task with 10 answers, over the
 //           imported database against the same on the SQLite file (a copy
 //           given the TaskID index the import makes on the server).
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -94,6 +96,12 @@ QString readPrefix(const QString& file) {
     throw std::runtime_error("the prefix file has no ContentKeyPrefix line");
 }
 
+void printLoad(const char* when) {
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) == 3)
+        std::printf("load average %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
+}
+
 double seconds(const std::function<void()>& work) {
     QElapsedTimer timer;
     timer.start();
@@ -157,6 +165,7 @@ void timeWindow(const FormSettings& settings, int task, WindowTimes& times) {
 void run(const Options& options) {
     QDir().mkpath(options.scratch);
     qputenv("TMPDIR", QFile::encodeName(options.scratch));
+    printLoad("at the start");
     std::printf("starting a throwaway PostgreSQL cluster under %s\n", qPrintable(options.scratch));
     PgCluster cluster;
     cluster.createDatabase(QStringLiteral("bench"));
@@ -181,13 +190,14 @@ void run(const Options& options) {
         if (round == 0)
             link.execScript(
                 QStringLiteral("COPY \"t_Tasks\" TO '%1'; COPY \"t_Answers\" TO '%2'").arg(tasksFile, answersFile));
-        link.execScript(
-            QStringLiteral("DROP TABLE IF EXISTS ref_tasks, ref_answers; "
-                           "CREATE TABLE ref_tasks (LIKE \"t_Tasks\"); "
-                           "CREATE TABLE ref_answers (LIKE \"t_Answers\"); CHECKPOINT"));
+        link.execScript(QStringLiteral("DROP TABLE IF EXISTS ref_tasks, ref_answers; CHECKPOINT"));
         double keys = 0;
+        // Tables made in the loading transaction, as import makes its own, so
+        // COPY may FREEZE the rows as import does.
         copies.push_back(seconds([&] {
-            link.execScript(QStringLiteral("BEGIN; COPY ref_tasks FROM '%1'; COPY ref_answers FROM '%2'")
+            link.execScript(QStringLiteral("BEGIN; CREATE TABLE ref_tasks (LIKE \"t_Tasks\"); "
+                                           "CREATE TABLE ref_answers (LIKE \"t_Answers\"); "
+                                           "COPY ref_tasks FROM '%1' (FREEZE); COPY ref_answers FROM '%2' (FREEZE)")
                                 .arg(tasksFile, answersFile));
         }));
         keys = seconds([&] {
@@ -235,6 +245,7 @@ void run(const Options& options) {
         }
     }
 
+    printLoad("at the end");
     std::printf("\n| measurement | ours | peer | ratio |\n|---|---|---|---|\n");
     if (options.importRounds > 0) {
         const double importS = median(imports), copyS = median(copies), copyKeysS = median(copiesWithKeys);
