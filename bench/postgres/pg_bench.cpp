@@ -180,11 +180,22 @@ void run(const Options& options) {
     for (int round = 0; round < std::max(options.importRounds, 1); ++round) {
         ImportOptions replace;
         replace.replace = true;
+        // When each step began: copying a table (keys and index included), checking it.
+        QElapsedTimer clock;
+        QStringList steps;
+        QString lastStep;
+        replace.progress = [&](const QString& table, const QString& step, qint64) {
+            if (table + step != lastStep)
+                steps << QStringLiteral("%1 %2 from %3 s").arg(table, step).arg(clock.elapsed() / 1000.0, 0, 'f', 1);
+            lastStep = table + step;
+        };
         ImportReport report;
+        clock.start();
         imports.push_back(seconds(
             [&] { report = importDatabase(options.sqlite, QString(), uri, cluster.superPassword(), replace); }));
-        std::printf("import %d: %.1f s (%lld + %lld rows)\n", round + 1, imports.back(),
-                    qlonglong(report.tables[0].destinationRows), qlonglong(report.tables[1].destinationRows));
+        std::printf("import %d: %.1f s (%lld + %lld rows; %s)\n", round + 1, imports.back(),
+                    qlonglong(report.tables[0].destinationRows), qlonglong(report.tables[1].destinationRows),
+                    qPrintable(steps.join(QStringLiteral(", "))));
         if (options.importRounds == 0)
             break;
         if (round == 0)
