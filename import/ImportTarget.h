@@ -5,10 +5,10 @@
 // before that leaves the destination as it was.
 
 #include "FieldInfo.h"
+#include "RowChecksum.h"
 
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 
 class ImportTarget {
@@ -25,10 +25,11 @@ public:
     // finishTable, which adds the primary key on an integer "Id" and an index
     // on "TaskID" where the table has such fields.
     virtual void createTable(const QString& name, const QVector<FieldInfo>& fields) = 0;
-    virtual void appendRow(const RowValues& values) = 0;
+    virtual void appendRow(const ImportRow& row) = 0;
     virtual void finishTable() = 0;
-    // Reads every row of the table made last back, in no particular order.
-    virtual void scanTable(const QString& name, const std::function<void(const RowValues&)>& visit) = 0;
+    // The checksum of the table made last, over its rows as the destination
+    // now holds them (read back, or computed where they are).
+    virtual RowChecksum checksum() = 0;
     virtual void commit() = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "DataError.h"
 #include "DatabaseEngine.h"
+#include "ImportRow.h"
 #include "ImportTarget.h"
 #include "PgLink.h"
 #include "RowChecksum.h"
@@ -9,15 +10,7 @@
 
 namespace {
 
-constexpr int Batch = 1000;
-
-QVector<FieldKind> kindsOf(const QVector<FieldInfo>& fields)
-{
-    QVector<FieldKind> kinds;
-    for (const FieldInfo& field : fields)
-        kinds << field.kind;
-    return kinds;
-}
+constexpr int ProgressRows = 1000;
 
 int fieldNamed(const QVector<FieldInfo>& fields, const QString& name)
 {
@@ -35,7 +28,7 @@ public:
     }
     void tick(qint64 rows)
     {
-        if (FOptions.progress && rows - FReported >= Batch) {
+        if (FOptions.progress && rows - FReported >= ProgressRows) {
             FOptions.progress(FTable, FStep, rows);
             FReported = rows;
         }
@@ -57,23 +50,19 @@ private:
 RowChecksum copyTable(RowStore& source, ImportTarget& target, const ImportOptions& options)
 {
     const QVector<FieldInfo> fields = source.fields();
-    RowChecksum checksum(kindsOf(fields));
+    QVector<int> columns;
+    for (int i = 0; i < fields.size(); ++i)
+        columns << i;
+    RowChecksum checksum;
     target.createTable(source.name(), fields);
     Progress progress(options, source.name(), QStringLiteral("copied"));
-    const RowFilter everything;
-    std::optional<RowKey> after;
-    for (;;) {
-        const QVector<RowKey> keys = source.keys(everything, after, Batch);
-        if (keys.isEmpty())
-            break;
-        for (const RowValues& row : source.rows(keys)) {
-            checksum.add(row);
-            target.appendRow(row);
-        }
+    ImportRow row(fields, source.name());
+    const std::unique_ptr<RowScan> scan = source.scan(columns, RowFilter());
+    while (scan->next()) {
+        row.read(*scan);
+        checksum.add(row);
+        target.appendRow(row);
         progress.tick(checksum.rows());
-        if (keys.size() < Batch)
-            break;
-        after = keys.last();
     }
     target.finishTable();
     progress.done(checksum.rows());
@@ -109,6 +98,7 @@ ImportReport importDatabase(const QString& source, const QString& sourcePassword
     report.destination = displayLocation(destination);
 
     std::unique_ptr<Database> from = engineForLocation(source).open(source, sourcePassword);
+    from->prepareForBulkReading();  // every row once: memory must not grow with the file
     // Which tables: the two the viewer reads, named as the source names them, then the others.
     QStringList copied;
     for (const QString& wanted : importedTables()) {
@@ -139,13 +129,10 @@ ImportReport importDatabase(const QString& source, const QString& sourcePassword
     for (const QString& name : copied) {
         std::unique_ptr<RowStore> table = from->openTable(name);
         const RowChecksum sourceSum = copyTable(*table, *target, options);
-        RowChecksum copySum(kindsOf(table->fields()));
-        Progress progress(options, name, QStringLiteral("checked"));
-        target->scanTable(name, [&](const RowValues& row) {
-            copySum.add(row);
-            progress.tick(copySum.rows());
-        });
-        progress.done(copySum.rows());
+        Progress checking(options, name, QStringLiteral("checked"));
+        checking.done(0);
+        const RowChecksum copySum = target->checksum();
+        checking.done(copySum.rows());
         report.tables << ImportedTable{name, sourceSum.rows(), copySum.rows(), sourceSum.text(), copySum.text()};
         if (!(sourceSum == copySum))
             throw DataError(QStringLiteral("The copy of table %1 differs from the source (%2 rows, checksum %3 in the "

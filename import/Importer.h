@@ -4,10 +4,10 @@
 //
 // "t_Tasks" and "t_Answers" are copied with every field (other tables only when
 // asked), values kept as their kind (blobs byte for byte, never deciphered).
-// Rows stream through in batches, so memory does not grow with the tables. The
-// copy is all or nothing, and before it is made visible every table is read
-// back and compared with the source: row counts and a checksum of every row's
-// values (RowChecksum).
+// Rows stream through (RowStore::scan), so memory does not grow with the
+// tables. The copy is all or nothing, and before it is made visible every table
+// of the copy is compared with the source: row counts and a checksum of every
+// row's values (RowChecksum), the copy's computed where it is kept.
 
 #include "FieldInfo.h"
 
@@ -19,9 +19,10 @@ struct ImportOptions {
     bool allTables = false;  // copy the source's other tables too
     bool replace = false;    // replace a destination that holds data
     QString schema;          // PostgreSQL destination: the schema to make the tables in
-    // Called about every thousand rows while a table is copied ("copied") or
-    // read back ("checked"), with the rows done so far. It may throw to stop
-    // the import (the destination is then left as it was).
+    // Called about every thousand rows while a table is copied ("copied"), and
+    // before and after its copy is checked ("checked"), with the rows done so
+    // far. It may throw to stop the import (the destination is then left as it
+    // was).
     std::function<void(const QString& table, const QString& step, qint64 rows)> progress;
 };
 

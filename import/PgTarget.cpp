@@ -1,8 +1,11 @@
 // The PostgreSQL target: everything in one transaction, the rows sent with COPY
 // in PostgreSQL's binary format (blobs go as their bytes, nothing is escaped or
-// re-encoded), the primary key and the index made after the rows are in.
+// re-encoded) while the source is still being read, the primary key and the
+// index made after the rows are in, and the copy checked by the server itself.
 
 #include "ImportTarget.h"
+
+#include "ImportRow.h"
 
 #include "DataError.h"
 #include "PgLink.h"
@@ -36,7 +39,8 @@ QString columnType(FieldKind kind)
 
 // Microseconds from 2000-01-01 00:00, PostgreSQL's timestamp epoch.
 constexpr qint64 PgEpochMs = 946684800000;
-constexpr int FlushBytes = 1 << 20;
+// Sent in pieces of this size: the server stores one while the next is read.
+constexpr int FlushBytes = 1 << 16;
 
 class PgTarget : public ImportTarget {
 public:
@@ -80,25 +84,33 @@ public:
     {
         FName = name;
         FFields = fields;
+        // The key column is NOT NULL from the start: the primary key made
+        // after the rows then needs no pass of its own to check that.
+        const int key = importKeyColumn(fields);
         QStringList columns;
-        QStringList names;
-        for (const FieldInfo& field : fields) {
-            columns << quoted(field.name) + ' ' + columnType(field.kind);
-            names << quoted(field.name);
+        FColumnNames.clear();
+        for (int i = 0; i < fields.size(); ++i) {
+            columns << quoted(fields[i].name) + ' ' + columnType(fields[i].kind) +
+                           (i == key ? QStringLiteral(" NOT NULL") : QString());
+            FColumnNames << quoted(fields[i].name);
         }
         FLink.execScript(QStringLiteral("CREATE TABLE %1 (%2)").arg(qualified(name), columns.join(QStringLiteral(", "))));
-        FLink.copyIn(QStringLiteral("COPY %1 (%2) FROM STDIN (FORMAT binary)").arg(qualified(name), names.join(',')));
+        // FREEZE: the table is new in this transaction, so its rows can be
+        // written as already visible to all, and the check that reads them
+        // next has no hint bits to set and no pages to write again.
+        FLink.copyIn(QStringLiteral("COPY %1 (%2) FROM STDIN (FORMAT binary, FREEZE)")
+                         .arg(qualified(name), FColumnNames.join(',')));
         FBuffer.clear();
         FBuffer.append("PGCOPY\n\377\r\n\0", 11);
         appendInt32(0);  // flags
         appendInt32(0);  // header extension length
     }
 
-    void appendRow(const RowValues& values) override
+    void appendRow(const ImportRow& row) override
     {
-        appendInt16(qint16(FFields.size()));
-        for (int i = 0; i < FFields.size(); ++i)
-            appendValue(values.value(i), FFields[i].kind);
+        appendInt16(qint16(row.size()));
+        for (int i = 0; i < row.size(); ++i)
+            appendValue(row[i], row.kind(i));
         if (FBuffer.size() >= FlushBytes)
             flush();
     }
@@ -126,35 +138,14 @@ public:
             FLink.execScript(QStringLiteral("CREATE INDEX ON %1 (%2)").arg(table, quoted(FFields[indexed].name)));
     }
 
-    // The table comes back in COPY's binary form: no text or hex on the way.
-    void scanTable(const QString& name, const std::function<void(const RowValues&)>& visit) override
+    RowChecksum checksum() override
     {
-        FLink.copyOut(QStringLiteral("COPY %1 TO STDOUT (FORMAT binary)").arg(qualified(name)));
-        QByteArray data;
-        RowValues values(FFields.size());
-        bool header = true;
-        while (FLink.nextCopyRow(data)) {
-            int at = 0;
-            if (header) {
-                at = 11 + 4 + 4 + qFromBigEndian<qint32>(data.constData() + 15);
-                header = false;
-                if (at >= data.size())
-                    continue;
-            }
-            const qint16 count = qFromBigEndian<qint16>(data.constData() + at);
-            at += 2;
-            if (count < 0)
-                continue;  // the trailer
-            if (count != FFields.size())
-                throw DataError(QStringLiteral("%1: table %2 came back with %3 fields").arg(location(), name).arg(count));
-            for (int i = 0; i < count; ++i) {
-                const qint32 length = qFromBigEndian<qint32>(data.constData() + at);
-                at += 4;
-                values[i] = length < 0 ? QVariant() : binaryValue(data.constData() + at, length, FFields[i].kind);
-                at += std::max(length, 0);
-            }
-            visit(values);
-        }
+        QVector<FieldKind> kinds;
+        for (const FieldInfo& field : FFields)
+            kinds << field.kind;
+        const PgResult sums = FLink.exec(pgChecksumQuery(qualified(FName), FColumnNames, kinds));
+        return RowChecksum::fromServer(sums.bytes(0, 0).toLongLong(), sums.bytes(0, 1).toULongLong(),
+                                       sums.bytes(0, 2).toULongLong());
     }
 
     void commit() override { FLink.commit(); }
@@ -190,67 +181,39 @@ private:
         qToBigEndian(value, bytes);
         FBuffer.append(bytes, 8);
     }
-    void appendField(const QByteArray& bytes)
-    {
-        appendInt32(qint32(bytes.size()));
-        FBuffer.append(bytes);
-    }
-
-    void appendValue(const QVariant& value, FieldKind kind)
+    void appendValue(const ValueView& value, FieldKind kind)
     {
         if (value.isNull()) {
             appendInt32(-1);
             return;
         }
         switch (kind) {
-        case FieldKind::Integer: {
-            bool ok = false;
-            const qlonglong number = value.toLongLong(&ok);
-            if (!ok)
-                throw DataError(QStringLiteral("Table %1: \"%2\" is not an integer").arg(FName, value.toString()));
+        case FieldKind::Integer:
             appendInt32(8);
-            appendInt64(number);
+            appendInt64(value.integer);
             break;
-        }
         case FieldKind::Real: {
-            const double number = value.toDouble();
             qint64 bits;
-            std::memcpy(&bits, &number, sizeof bits);
+            std::memcpy(&bits, &value.real, sizeof bits);
             appendInt32(8);
             appendInt64(bits);
             break;
         }
         case FieldKind::Boolean:
             appendInt32(1);
-            FBuffer.append(char(value.toBool() ? 1 : 0));
+            FBuffer.append(char(value.integer ? 1 : 0));
             break;
-        case FieldKind::Blob: appendField(value.toByteArray()); break;
         case FieldKind::DateTime: {
-            const QDateTime when = importDateTime(value);
+            const QDateTime when = importDateTime(QString::fromLatin1(value.bytes.data(), qsizetype(value.bytes.size())));
             const QDateTime utc(when.date(), when.time(), Qt::UTC);
             appendInt32(8);
             appendInt64((utc.toMSecsSinceEpoch() - PgEpochMs) * 1000);
             break;
         }
-        default: appendField(value.toString().toUtf8()); break;
-        }
-    }
-
-    static QVariant binaryValue(const char* bytes, int length, FieldKind kind)
-    {
-        switch (kind) {
-        case FieldKind::Integer: return qlonglong(qFromBigEndian<qint64>(bytes));
-        case FieldKind::Real: {
-            const quint64 bits = qFromBigEndian<quint64>(bytes);
-            double number;
-            std::memcpy(&number, &bits, sizeof number);
-            return number;
-        }
-        case FieldKind::Boolean: return bytes[0] != 0;
-        case FieldKind::Blob: return QByteArray(bytes, length);
-        case FieldKind::DateTime:
-            return QDateTime::fromMSecsSinceEpoch(qFromBigEndian<qint64>(bytes) / 1000 + PgEpochMs, Qt::UTC);
-        default: return QString::fromUtf8(bytes, length);
+        default:  // bytes as they are: blobs, and texts already UTF-8
+            appendInt32(qint32(value.bytes.size()));
+            FBuffer.append(value.bytes.data(), qsizetype(value.bytes.size()));
+            break;
         }
     }
 
@@ -258,6 +221,7 @@ private:
     QString FSchema;
     QString FName;
     QVector<FieldInfo> FFields;
+    QStringList FColumnNames;  // quoted
     QByteArray FBuffer;
 };
 

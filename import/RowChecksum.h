@@ -1,9 +1,15 @@
 #pragma once
-// The checksum qel import compares on both sides of a copy: every row's values,
-// each written in one canonical form for the kind of its source field (so an
-// integer read back from another engine's column type counts as the same
-// integer), hashed with SHA-256; the row digests are added up, so the order in
-// which the two sides are read does not matter.
+// The checksum qel import compares on both sides of a copy. Each row's values
+// (ImportRow's canonical forms) are written as bytes, big-endian:
+//
+//   NULL 'n' | Integer 'i' int64 | Boolean 'T' or 'F' | Real 'r' IEEE-754 bits
+//   Blob 'x' length64 bytes | DateTime 'd' length64 text | other 't' length64 UTF-8
+//
+// hashed with SHA-256, and the first two 64-bit words of the row digests are
+// added up modulo 2^64, so the order in which the two sides are read does not
+// matter. The client computes it over the rows it reads (RowChecksum); a
+// PostgreSQL server computes the same over a table import made, in one query
+// (pgChecksumQuery), so the copy is checked without sending it back.
 
 #include "FieldInfo.h"
 
@@ -12,14 +18,21 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+
+class ImportRow;
 
 class RowChecksum {
 public:
-    // `kinds` are the kinds of the source table's fields, in field order.
-    explicit RowChecksum(QVector<FieldKind> kinds) : FKinds(std::move(kinds)) {}
+    RowChecksum();
+    ~RowChecksum();
+    RowChecksum(RowChecksum&&) noexcept;
+    RowChecksum& operator=(RowChecksum&&) noexcept;
 
-    // Throws DataError when a value cannot be taken as its field's kind.
-    void add(const RowValues& values);
+    void add(const ImportRow& row);
+
+    // What pgChecksumQuery's one row says: the count and the two sums.
+    static RowChecksum fromServer(qint64 rows, uint64_t first, uint64_t second);
 
     qint64 rows() const { return FRows; }
     // 32 hexadecimal digits.
@@ -28,11 +41,17 @@ public:
     bool operator==(const RowChecksum& other) const { return FRows == other.FRows && FSum == other.FSum; }
 
 private:
-    QVector<FieldKind> FKinds;
+    struct Hasher;
+    std::unique_ptr<Hasher> FHasher;
     qint64 FRows = 0;
     std::array<uint64_t, 2> FSum{};
-    QByteArray FScratch;
 };
+
+// One row: count(*) and the two sums as decimal text in [0, 2^64), for a
+// PostgreSQL table whose columns have the types import makes for these fields
+// (bigint, double precision, boolean, bytea, timestamp(3), else text).
+QString pgChecksumQuery(const QString& qualifiedTable, const QStringList& quotedColumns,
+                        const QVector<FieldKind>& kinds);
 
 // A DateTime field's value (a QDateTime, or its text as SQLite keeps it) with
 // milliseconds; throws DataError when it is not a date and time.

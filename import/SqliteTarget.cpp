@@ -5,6 +5,7 @@
 #include "ImportTarget.h"
 
 #include "DataError.h"
+#include "ImportRow.h"
 #include "RowChecksum.h"
 
 #include <QDir>
@@ -19,6 +20,44 @@
 #include <cstdio>
 
 namespace {
+
+// The rows of a statement as a RowScan, for ImportRow.
+class StatementScan : public RowScan {
+public:
+    explicit StatementScan(sqlite3_stmt* statement) : FStatement(statement) {}
+    bool next() override { return (FResult = sqlite3_step(FStatement)) == SQLITE_ROW; }
+    int result() const { return FResult; }
+    ValueView value(int i) const override
+    {
+        ValueView view;
+        switch (sqlite3_column_type(FStatement, i)) {
+        case SQLITE_INTEGER:
+            view.type = ValueView::Type::Integer;
+            view.integer = sqlite3_column_int64(FStatement, i);
+            break;
+        case SQLITE_FLOAT:
+            view.type = ValueView::Type::Real;
+            view.real = sqlite3_column_double(FStatement, i);
+            break;
+        case SQLITE_TEXT:
+            view.type = ValueView::Type::Text;
+            view.bytes = std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(FStatement, i)),
+                                          size_t(sqlite3_column_bytes(FStatement, i)));
+            break;
+        case SQLITE_BLOB:
+            view.type = ValueView::Type::Blob;
+            view.bytes = std::string_view(static_cast<const char*>(sqlite3_column_blob(FStatement, i)),
+                                          size_t(sqlite3_column_bytes(FStatement, i)));
+            break;
+        default: break;
+        }
+        return view;
+    }
+
+private:
+    sqlite3_stmt* FStatement;
+    int FResult = SQLITE_OK;
+};
 
 QString quoted(const QString& identifier)
 {
@@ -104,10 +143,10 @@ public:
             fail(QStringLiteral("cannot prepare the rows of %1").arg(name));
     }
 
-    void appendRow(const RowValues& values) override
+    void appendRow(const ImportRow& row) override
     {
-        for (int i = 0; i < FFields.size(); ++i)
-            bind(i + 1, values.value(i), FFields[i].kind);
+        for (int i = 0; i < row.size(); ++i)
+            bind(i + 1, row[i]);
         if (sqlite3_step(FInsert) != SQLITE_DONE)
             fail(QStringLiteral("cannot write a row of %1").arg(FName));
         sqlite3_reset(FInsert);
@@ -123,23 +162,32 @@ public:
                      .toUtf8());
     }
 
-    void scanTable(const QString& name, const std::function<void(const RowValues&)>& visit) override
+    // Read back through the file's own rows, as the source was read.
+    RowChecksum checksum() override
     {
-        sqlite3_stmt* scan = nullptr;
-        const QByteArray sql = QStringLiteral("SELECT * FROM %1").arg(quoted(name)).toUtf8();
-        if (sqlite3_prepare_v2(FDb, sql.constData(), -1, &scan, nullptr) != SQLITE_OK)
-            fail(QStringLiteral("cannot read %1 back").arg(name));
-        const int count = sqlite3_column_count(scan);
-        RowValues values(count);
-        int step;
-        while ((step = sqlite3_step(scan)) == SQLITE_ROW) {
-            for (int i = 0; i < count; ++i)
-                values[i] = columnValue(scan, i);
-            visit(values);
+        QStringList columns;
+        for (const FieldInfo& field : FFields)
+            columns << quoted(field.name);
+        const QByteArray sql = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(','), quoted(FName)).toUtf8();
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(FDb, sql.constData(), -1, &statement, nullptr) != SQLITE_OK)
+            fail(QStringLiteral("cannot read %1 back").arg(FName));
+        RowChecksum sum;
+        ImportRow row(FFields, FName);
+        StatementScan scan(statement);
+        try {
+            while (scan.next()) {
+                row.read(scan);
+                sum.add(row);
+            }
+        } catch (...) {
+            sqlite3_finalize(statement);
+            throw;
         }
-        sqlite3_finalize(scan);
-        if (step != SQLITE_DONE)
-            fail(QStringLiteral("cannot read %1 back").arg(name));
+        sqlite3_finalize(statement);
+        if (scan.result() != SQLITE_DONE)
+            fail(QStringLiteral("cannot read %1 back").arg(FName));
+        return sum;
     }
 
     void commit() override
@@ -157,43 +205,25 @@ public:
     }
 
 private:
-    void bind(int index, const QVariant& value, FieldKind kind)
+    void bind(int index, const ValueView& value)
     {
         int rc = SQLITE_OK;
-        if (value.isNull()) {
-            rc = sqlite3_bind_null(FInsert, index);
-        } else if (kind == FieldKind::Integer || kind == FieldKind::Boolean) {
-            rc = sqlite3_bind_int64(FInsert, index, kind == FieldKind::Boolean ? value.toBool() : value.toLongLong());
-        } else if (kind == FieldKind::Real) {
-            rc = sqlite3_bind_double(FInsert, index, value.toDouble());
-        } else if (kind == FieldKind::Blob) {
-            const QByteArray bytes = value.toByteArray();
-            rc = sqlite3_bind_blob64(FInsert, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
-        } else {
-            const QByteArray text =
-                (kind == FieldKind::DateTime ? importDateTimeText(value) : value.toString()).toUtf8();
-            rc = sqlite3_bind_text64(FInsert, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
-                                     SQLITE_UTF8);
+        switch (value.type) {
+        case ValueView::Type::Null: rc = sqlite3_bind_null(FInsert, index); break;
+        case ValueView::Type::Integer: rc = sqlite3_bind_int64(FInsert, index, value.integer); break;
+        case ValueView::Type::Real: rc = sqlite3_bind_double(FInsert, index, value.real); break;
+        case ValueView::Type::Blob:
+            rc = sqlite3_bind_blob64(FInsert, index, value.bytes.empty() ? "" : value.bytes.data(),
+                                     sqlite3_uint64(value.bytes.size()), SQLITE_TRANSIENT);
+            break;
+        case ValueView::Type::Text:
+            rc = sqlite3_bind_text64(FInsert, index, value.bytes.empty() ? "" : value.bytes.data(),
+                                     sqlite3_uint64(value.bytes.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
         }
         if (rc != SQLITE_OK)
             fail(QStringLiteral("cannot write a value of %1").arg(FName));
-    }
-
-    static QVariant columnValue(sqlite3_stmt* scan, int column)
-    {
-        switch (sqlite3_column_type(scan, column)) {
-        case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(scan, column));
-        case SQLITE_FLOAT: return sqlite3_column_double(scan, column);
-        case SQLITE_TEXT:
-            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(scan, column)),
-                                     sqlite3_column_bytes(scan, column));
-        case SQLITE_BLOB: {
-            const void* data = sqlite3_column_blob(scan, column);
-            const int size = sqlite3_column_bytes(scan, column);
-            return size ? QByteArray(static_cast<const char*>(data), size) : QByteArray("");
-        }
-        default: return QVariant();
-        }
     }
 
     void exec(const QByteArray& sql)

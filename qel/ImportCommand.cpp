@@ -99,7 +99,7 @@ int runImport(const ImportArguments& arguments)
                 if (!arguments.quiet)
                     messages::note(QStringLiteral("%1: %2").arg(table, step == QStringLiteral("copied")
                                                                           ? QStringLiteral("copying")
-                                                                          : QStringLiteral("reading the copy back")));
+                                                                          : QStringLiteral("checking the copy")));
                 progress.emplace(arguments.quiet);
                 shownStep = current;
                 shownRows = 0;

@@ -2,9 +2,10 @@
 // their peers in one run, on the generated 1,000,000-answer database.
 //
 //   import  qel import of the SQLite file into a local server (read, copy,
-//           keys, read back and compare), against PostgreSQL's own COPY FROM
-//           loading the same rows from files the server wrote (text format),
-//           with and without making the same keys and index afterwards.
+//           keys, check both sides' checksums), against PostgreSQL's own COPY
+//           FROM loading the same rows from files the server wrote (text
+//           format) into tables made in the same transaction (FREEZE, as
+//           import does), with and without making the same keys and index.
 //   window  opening the window and showing a task with 10 answers, over the
 //           imported database against the same on the SQLite file (a copy
 //           given the TaskID index the import makes on the server).
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -44,6 +46,7 @@ struct Options {
     int task = 500;
     int importRounds = 2;
     int windowRuns = 9;
+    QString statementLog;  // where to copy the server's log of the window's statements
 };
 
 Options parse(const QStringList& args) {
@@ -66,13 +69,15 @@ Options parse(const QStringList& args) {
             o.importRounds = value().toInt();
         else if (a == "--window-runs")
             o.windowRuns = value().toInt();
+        else if (a == "--statement-log")
+            o.statementLog = value();
         else
             throw std::runtime_error(("unknown option " + a).toStdString());
     }
     if (o.sqlite.isEmpty() || o.prefixFile.isEmpty() || o.scratch.isEmpty())
         throw std::runtime_error(
             "usage: pg_bench --sqlite large.sqlite --prefix-file large.prefix --scratch DIR "
-            "[--task 500] [--import-rounds 2] [--window-runs 9]");
+            "[--task 500] [--import-rounds 2] [--window-runs 9] [--statement-log FILE]");
     return o;
 }
 
@@ -89,6 +94,12 @@ QString readPrefix(const QString& file) {
         }
     }
     throw std::runtime_error("the prefix file has no ContentKeyPrefix line");
+}
+
+void printLoad(const char* when) {
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) == 3)
+        std::printf("load average %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
 }
 
 double seconds(const std::function<void()>& work) {
@@ -154,6 +165,7 @@ void timeWindow(const FormSettings& settings, int task, WindowTimes& times) {
 void run(const Options& options) {
     QDir().mkpath(options.scratch);
     qputenv("TMPDIR", QFile::encodeName(options.scratch));
+    printLoad("at the start");
     std::printf("starting a throwaway PostgreSQL cluster under %s\n", qPrintable(options.scratch));
     PgCluster cluster;
     cluster.createDatabase(QStringLiteral("bench"));
@@ -164,24 +176,39 @@ void run(const Options& options) {
     std::vector<double> imports, copies, copiesWithKeys;
     const QString tasksFile = cluster.directory() + QStringLiteral("/tasks.copy");
     const QString answersFile = cluster.directory() + QStringLiteral("/answers.copy");
-    for (int round = 0; round < options.importRounds; ++round) {
+    // With --import-rounds 0 the database is imported once for the window, untimed.
+    for (int round = 0; round < std::max(options.importRounds, 1); ++round) {
         ImportOptions replace;
         replace.replace = true;
+        // When each step began: copying a table (keys and index included), checking it.
+        QElapsedTimer clock;
+        QStringList steps;
+        QString lastStep;
+        replace.progress = [&](const QString& table, const QString& step, qint64) {
+            if (table + step != lastStep)
+                steps << QStringLiteral("%1 %2 from %3 s").arg(table, step).arg(clock.elapsed() / 1000.0, 0, 'f', 1);
+            lastStep = table + step;
+        };
         ImportReport report;
+        clock.start();
         imports.push_back(seconds(
             [&] { report = importDatabase(options.sqlite, QString(), uri, cluster.superPassword(), replace); }));
-        std::printf("import %d: %.1f s (%lld + %lld rows)\n", round + 1, imports.back(),
-                    qlonglong(report.tables[0].destinationRows), qlonglong(report.tables[1].destinationRows));
+        std::printf("import %d: %.1f s (%lld + %lld rows; %s)\n", round + 1, imports.back(),
+                    qlonglong(report.tables[0].destinationRows), qlonglong(report.tables[1].destinationRows),
+                    qPrintable(steps.join(QStringLiteral(", "))));
+        if (options.importRounds == 0)
+            break;
         if (round == 0)
             link.execScript(
                 QStringLiteral("COPY \"t_Tasks\" TO '%1'; COPY \"t_Answers\" TO '%2'").arg(tasksFile, answersFile));
-        link.execScript(
-            QStringLiteral("DROP TABLE IF EXISTS ref_tasks, ref_answers; "
-                           "CREATE TABLE ref_tasks (LIKE \"t_Tasks\"); "
-                           "CREATE TABLE ref_answers (LIKE \"t_Answers\"); CHECKPOINT"));
+        link.execScript(QStringLiteral("DROP TABLE IF EXISTS ref_tasks, ref_answers; CHECKPOINT"));
         double keys = 0;
+        // Tables made in the loading transaction, as import makes its own, so
+        // COPY may FREEZE the rows as import does.
         copies.push_back(seconds([&] {
-            link.execScript(QStringLiteral("BEGIN; COPY ref_tasks FROM '%1'; COPY ref_answers FROM '%2'")
+            link.execScript(QStringLiteral("BEGIN; CREATE TABLE ref_tasks (LIKE \"t_Tasks\"); "
+                                           "CREATE TABLE ref_answers (LIKE \"t_Answers\"); "
+                                           "COPY ref_tasks FROM '%1' (FREEZE); COPY ref_answers FROM '%2' (FREEZE)")
                                 .arg(tasksFile, answersFile));
         }));
         keys = seconds([&] {
@@ -208,6 +235,13 @@ void run(const Options& options) {
     FormSettings onServer = onSqlite;
     onServer.databasePath = uri;
     onServer.databasePassword = cluster.superPassword();
+    if (!options.statementLog.isEmpty()) {
+        // Every statement and connection of the window runs, with milliseconds.
+        for (const char* setting : {"log_statement = 'all'", "log_connections = on", "log_disconnections = on",
+                                    "log_line_prefix = '%m [%p] '"})
+            link.execScript(QStringLiteral("ALTER SYSTEM SET %1").arg(QLatin1String(setting)));
+        link.execScript(QStringLiteral("SELECT pg_reload_conf()"));
+    }
     WindowTimes sqlite, server;
     timeWindow(onSqlite, options.task, sqlite);  // warm-up of both, untimed
     timeWindow(onServer, options.task, server);
@@ -222,12 +256,15 @@ void run(const Options& options) {
         }
     }
 
-    const double importS = median(imports), copyS = median(copies), copyKeysS = median(copiesWithKeys);
+    printLoad("at the end");
     std::printf("\n| measurement | ours | peer | ratio |\n|---|---|---|---|\n");
-    std::printf("| qel import vs COPY FROM (rows only) | %.1f s | %.1f s | %.2f (copy/import) |\n", importS, copyS,
-                copyS / importS);
-    std::printf("| qel import vs COPY FROM + keys + index | %.1f s | %.1f s | %.2f (copy/import) |\n", importS,
-                copyKeysS, copyKeysS / importS);
+    if (options.importRounds > 0) {
+        const double importS = median(imports), copyS = median(copies), copyKeysS = median(copiesWithKeys);
+        std::printf("| qel import vs COPY FROM (rows only) | %.1f s | %.1f s | %.2f (copy/import) |\n", importS, copyS,
+                    copyS / importS);
+        std::printf("| qel import vs COPY FROM + keys + index | %.1f s | %.1f s | %.2f (copy/import) |\n", importS,
+                    copyKeysS, copyKeysS / importS);
+    }
     std::vector<double> serverTotal, sqliteTotal;
     for (size_t i = 0; i < server.open.size(); ++i) {
         serverTotal.push_back(server.open[i] + server.show[i]);
@@ -240,6 +277,10 @@ void run(const Options& options) {
     row("open the window", server.open, sqlite.open);
     row("show task with 10 answers", server.show, sqlite.show);
     row("open + show", serverTotal, sqliteTotal);
+    if (!options.statementLog.isEmpty()) {
+        QFile::remove(options.statementLog);
+        QFile::copy(cluster.directory() + QStringLiteral("/server.log"), options.statementLog);
+    }
 }
 
 }  // namespace

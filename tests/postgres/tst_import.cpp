@@ -6,6 +6,7 @@
 #include "DataError.h"
 #include "DataGrid.h"
 #include "Importer.h"
+#include "RowChecksum.h"
 #include "PgCluster.h"
 #include "PgLink.h"
 #include "Table.h"
@@ -48,6 +49,7 @@ private slots:
     void refusesADestinationWithDataUnlessReplacing();
     void failureLeavesNoDestination();
     void otherTablesSkippedUnlessAsked();
+    void checksumsAgreeOnEveryKind();
     void qelImportThenExport();
 
 private:
@@ -206,6 +208,66 @@ void TestImport::otherTablesSkippedUnlessAsked()
         "SELECT string_agg(column_name || ' ' || data_type, ', ' ORDER BY ordinal_position) "
         "FROM information_schema.columns WHERE table_name = 'Notes'"));
     QCOMPARE(types.text(0, 0), QStringLiteral("Id bigint, Body text, Seen boolean, At text"));
+}
+
+void TestImport::checksumsAgreeOnEveryKind()
+{
+    // A server source with a value of every kind, the awkward ones included:
+    // the copy's checksum is computed by the destination server (or read back
+    // from the file) and must equal the one computed over the rows read.
+    const QString source = destination(QStringLiteral("postgresql"), QStringLiteral("kinds"));
+    importDatabase(sampleDatabase(), QString(), source, FCluster->superPassword(), {});
+    PgLink sourceLink(source, FCluster->superPassword());
+    sourceLink.execScript(QStringLiteral(
+        "CREATE TABLE \"Kinds\" (\"Id\" integer PRIMARY KEY, i bigint, r double precision, b boolean, x bytea, "
+        "d timestamp, t text, o numeric);"
+        "INSERT INTO \"Kinds\" VALUES "
+        "(1, -9223372036854775808, '-0'::float8, true, '\\x', '0099-01-02 03:04:05.006', '', 1.50),"
+        "(2, 42, 1e300, false, '\\x00ff00', '2024-02-29 23:59:59.999', 'zółw ✓ 😀', -7),"
+        "(3, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"));
+    const QStringList columns = {"\"Id\"", "i", "r", "b", "x", "d", "t", "o"};
+    const QString values = QStringLiteral("SELECT string_agg(concat_ws('|', %1), ';' ORDER BY \"Id\") FROM \"Kinds\"")
+                               .arg(columns.join(','));
+    ImportOptions all;
+    all.allTables = true;
+
+    const QString onServer = destination(QStringLiteral("postgresql"), QStringLiteral("kinds_copy"));
+    const ImportReport report = importDatabase(source, FCluster->superPassword(), onServer, FCluster->superPassword(), all);
+    QCOMPARE(report.tables.size(), 3);
+    const ImportedTable& kinds = report.tables[2];
+    QCOMPARE(kinds.destinationRows, 3);
+    QCOMPARE(kinds.destinationChecksum, kinds.sourceChecksum);
+    PgLink copy(onServer, FCluster->superPassword());
+    QCOMPARE(copy.exec(values).text(0, 0), sourceLink.exec(values).text(0, 0));
+
+    // Every column counts: a change to any one value changes the server's sum.
+    const QVector<FieldKind> fieldKinds = {FieldKind::Integer, FieldKind::Integer, FieldKind::Real, FieldKind::Boolean,
+                                           FieldKind::Blob,    FieldKind::DateTime, FieldKind::Text, FieldKind::Other};
+    const QString query = pgChecksumQuery(QStringLiteral("\"Kinds\""), columns, fieldKinds);
+    const auto serverSum = [&] {
+        const PgResult sums = copy.exec(query);
+        return RowChecksum::fromServer(sums.bytes(0, 0).toLongLong(), sums.bytes(0, 1).toULongLong(),
+                                       sums.bytes(0, 2).toULongLong())
+            .text();
+    };
+    QCOMPARE(serverSum(), kinds.sourceChecksum);
+    const QStringList changes = {"\"Id\" = \"Id\" + 10", "i = 41", "r = 0.0", "b = NOT b", "x = '\\x00'",
+                                 "d = d + interval '1 millisecond'", "t = 'zolw'", "o = '1.5'", "i = NULL"};
+    for (const QString& change : changes) {
+        copy.begin();
+        copy.execScript(QStringLiteral("UPDATE \"Kinds\" SET %1 WHERE \"Id\" IN (1, 2)").arg(change));
+        QVERIFY2(serverSum() != kinds.sourceChecksum, qPrintable(change));
+        copy.rollback();
+    }
+
+    // The same rows into a file: read back there, the same sum. (SQLite stores
+    // an integral real as an integer and so has no negative zero: such a copy
+    // would differ, and is refused.)
+    sourceLink.execScript(QStringLiteral("UPDATE \"Kinds\" SET r = 0.5 WHERE \"Id\" = 1"));
+    const QString inFile = destination(QStringLiteral("sqlite"), QStringLiteral("kinds"));
+    const ImportReport toFile = importDatabase(source, FCluster->superPassword(), inFile, QString(), all);
+    QCOMPARE(toFile.tables[2].destinationChecksum, toFile.tables[2].sourceChecksum);
+    QVERIFY(toFile.tables[2].sourceChecksum != kinds.sourceChecksum);
 }
 
 void TestImport::qelImportThenExport()

@@ -65,16 +65,32 @@ public:
     }
 
 private:
-    // Texts are handed out as UTF-8, converted once per row.
+    // Texts are handed out as UTF-8, converted once per row; so are dates and
+    // other values that are neither numbers nor bytes (as QVariant writes them).
     bool prepareRow()
     {
         const RowValues& row = FRows[FPosition];
         for (int i = 0; i < FColumns.size(); ++i) {
             const QVariant& v = row.at(FColumns[i]);
-            const bool text = !v.isNull() && v.typeId() == QMetaType::QString;
+            const bool text = !v.isNull() && handedOutAsText(v);
             FText[i] = text ? v.toString().toUtf8() : QByteArray();
         }
         return true;
+    }
+
+    static bool handedOutAsText(const QVariant& v)
+    {
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::QByteArray: return false;
+        default: return true;
+        }
     }
 
     RowStore& FStore;

@@ -6,7 +6,7 @@ PgDatabase::PgDatabase(const QString& location, const QString& password) : FLink
 
 std::unique_ptr<RowStore> PgDatabase::openTable(const QString& name)
 {
-    return std::make_unique<PgRowStore>(FLink, name);
+    return std::make_unique<PgRowStore>(FLink, FCatalog.take(FLink, name));
 }
 
 QStringList PgDatabase::tableNames()

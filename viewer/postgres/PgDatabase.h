@@ -5,6 +5,7 @@
 // standby server, default_transaction_read_only), opens read-only.
 
 #include "Database.h"
+#include "PgCatalog.h"
 #include "PgLink.h"
 
 class PgDatabase : public Database {
@@ -24,4 +25,5 @@ public:
 
 private:
     PgLink FLink;
+    PgCatalog FCatalog;
 };

@@ -46,6 +46,9 @@ QByteArray PgResult::bytes(int row, int column) const
     return length == 0 ? QByteArray("") : QByteArray(PQgetvalue(FResult, row, column), length);
 }
 
+const char* PgResult::data(int row, int column) const { return PQgetvalue(FResult, row, column); }
+int PgResult::length(int row, int column) const { return PQgetlength(FResult, row, column); }
+
 unsigned PgResult::columnType(int column) const { return PQftype(FResult, column); }
 
 int PgResult::affectedRows() const
@@ -185,7 +188,7 @@ void PgLink::failStatement(pg_result* result)
     throw DataError(QStringLiteral("%1: %2").arg(FShownLocation, reason));
 }
 
-PgResult PgLink::exec(const QString& sql, const QVector<PgParam>& params, Retry retry)
+PgResult PgLink::exec(const QString& sql, const QVector<PgParam>& params, Retry retry, Results results)
 {
     ensureConnected();
     const QByteArray text = sql.toUtf8();
@@ -200,7 +203,7 @@ PgResult PgLink::exec(const QString& sql, const QVector<PgParam>& params, Retry 
     for (int attempt = 0;; ++attempt) {
         FLastSqlState.clear();
         pg_result* result = PQexecParams(FConn, text.constData(), int(params.size()), nullptr, values.data(),
-                                         lengths.data(), formats.data(), 0);
+                                         lengths.data(), formats.data(), results == Results::Binary ? 1 : 0);
         const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
             return PgResult(result);

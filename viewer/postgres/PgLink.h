@@ -53,6 +53,10 @@ public:
     // The value's text (libpq's text result format); a null value gives a null array.
     QByteArray bytes(int row, int column) const;
     QString text(int row, int column) const { return QString::fromUtf8(bytes(row, column)); }
+    // The value as sent, without a copy (valid while the result lives): text,
+    // or the binary form when the statement asked for binary results.
+    const char* data(int row, int column) const;
+    int length(int row, int column) const;
     unsigned columnType(int column) const;
     // Rows an INSERT, UPDATE or DELETE touched.
     int affectedRows() const;
@@ -64,6 +68,9 @@ private:
 class PgLink {
 public:
     enum class Retry { Never, ReadOnly };
+    // How result values come: as text, or in the types' binary forms (no hex
+    // for bytea, no number parsing).
+    enum class Results { Text, Binary };
 
     // Connects. Throws DataError naming the location (without any password) and
     // the reason: refused URI, unreachable server, failed login, ...
@@ -78,7 +85,8 @@ public:
     // Runs one statement; `sql` refers to its parameters as $1, $2, ... Throws
     // DataError with the server's message (and the SQLSTATE class for the caller
     // to tell conflicts apart: see lastSqlState()).
-    PgResult exec(const QString& sql, const QVector<PgParam>& params = {}, Retry retry = Retry::Never);
+    PgResult exec(const QString& sql, const QVector<PgParam>& params = {}, Retry retry = Retry::Never,
+                  Results results = Results::Text);
     QString lastSqlState() const { return FLastSqlState; }
     // Runs statements without parameters, several separated by ";" allowed.
     void execScript(const QString& sql);

@@ -2,8 +2,9 @@
 
 #include "PgValues.h"
 
-#include <QHash>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -31,56 +32,30 @@ QString placeholder(const QVector<PgParam>& params) { return QStringLiteral("$%1
 
 }  // namespace
 
-PgRowStore::PgRowStore(PgLink& link, const QString& table) : FLink(link)
+PgRowStore::PgRowStore(PgLink& link, const PgTableInfo& table) : FLink(link)
 {
-    // One round trip for the table and whether this role may change it.
-    const PgResult found = FLink.exec(
-        QStringLiteral("SELECT c.oid, n.nspname, c.relname, "
-                       "pg_catalog.has_table_privilege(c.oid, 'INSERT') "
-                       "AND pg_catalog.has_table_privilege(c.oid, 'UPDATE') "
-                       "AND pg_catalog.has_table_privilege(c.oid, 'DELETE') "
-                       "AND pg_catalog.current_setting('transaction_read_only') = 'off' "
-                       "FROM pg_catalog.pg_class c "
-                       "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                       "WHERE c.relkind IN ('r', 'p') AND pg_catalog.pg_table_is_visible(c.oid) "
-                       "AND lower(c.relname) = lower($1) ORDER BY c.relname = $1 DESC, c.relname LIMIT 1"),
-        {PgParam{table.toUtf8()}}, PgLink::Retry::ReadOnly);
-    if (found.rowCount() == 0)
-        throw DataError(QStringLiteral("The database %1 has no table \"%2\"").arg(FLink.location(), table));
-    const unsigned tableOid = found.bytes(0, 0).toUInt();
-    FName = found.text(0, 2);
-    FQualifiedName = quoted(found.text(0, 1)) + '.' + quoted(FName);
-    FReadOnly = found.bytes(0, 3) != "t";
-    readColumns(tableOid);
-}
-
-void PgRowStore::readColumns(unsigned tableOid)
-{
-    const PgResult columns = FLink.exec(
-        QStringLiteral("SELECT a.attname, a.atttypid, pg_catalog.format_type(a.atttypid, a.atttypmod), "
-                       "a.attnum = ANY(i.indkey) AND i.indnatts = 1 "
-                       "FROM pg_catalog.pg_attribute a "
-                       "LEFT JOIN pg_catalog.pg_index i ON i.indrelid = a.attrelid AND i.indisprimary "
-                       "WHERE a.attrelid = $1 AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"),
-        {number(tableOid)}, PgLink::Retry::ReadOnly);
+    FName = table.name;
+    FQualifiedName = quoted(table.schema) + '.' + quoted(FName);
+    FReadOnly = !table.writable;
     QStringList select;
-    for (int row = 0; row < columns.rowCount(); ++row) {
+    for (const PgColumnInfo& info : table.columns) {
         Column column;
-        const QString name = columns.text(row, 0);
-        column.quoted = quoted(name);
-        column.typeOid = columns.bytes(row, 1).toUInt();
-        column.typeName = columns.text(row, 2);
+        column.quoted = quoted(info.name);
+        column.typeOid = info.typeOid;
+        column.typeName = info.typeName;
         const FieldKind kind = pgFieldKind(column.typeOid);
-        if (columns.bytes(row, 3) == "t" && kind == FieldKind::Integer)
-            FKeyColumn = row;
-        FFields.append(FieldInfo{name, kind});
+        if (info.isKey && kind == FieldKind::Integer)
+            FKeyColumn = FColumns.size();
+        FFields.append(FieldInfo{info.name, kind});
         FColumns.append(column);
-        select << column.quoted;
+        // Rows come in binary form; dates and the types without a kind of
+        // their own come as their text.
+        select << (pgHasBinaryValue(column.typeOid) ? column.quoted : column.quoted + QStringLiteral("::text"));
     }
     if (FKeyColumn < 0)
         fail(QStringLiteral("the table has no primary key of one integer column, by which the viewer pages through "
                             "it (qel import makes one on \"Id\")"));
-    FSelectList = select.join(',');
+    FSelectItems = select;
 }
 
 void PgRowStore::fail(const QString& reason) const
@@ -98,6 +73,7 @@ QString PgRowStore::quotedField(const QString& field) const
 
 QVector<RowKey> PgRowStore::keys(const RowFilter& filter, std::optional<RowKey> after, int limit)
 {
+    FPrefetched.clear();
     const QString key = FColumns[FKeyColumn].quoted;
     QVector<PgParam> params;
     QStringList conditions;
@@ -110,34 +86,76 @@ QVector<RowKey> PgRowStore::keys(const RowFilter& filter, std::optional<RowKey> 
         conditions << key + QStringLiteral(" > $%1::bigint").arg(params.size());
     }
     params << number(limit);
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(key, FQualifiedName);
-    if (!conditions.isEmpty())
-        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY %1 LIMIT %2").arg(key, placeholder(params));
-
-    const PgResult result = FLink.exec(sql, params, PgLink::Retry::ReadOnly);
+    const QString where =
+        conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    const QString order = QStringLiteral(" ORDER BY %1 LIMIT %2").arg(key, placeholder(params));
+    const unsigned keyType = FColumns[FKeyColumn].typeOid;
     QVector<RowKey> found;
+
+    if (after) {
+        const PgResult result =
+            FLink.exec(QStringLiteral("SELECT %1 FROM %2").arg(key, FQualifiedName) + where + order, params,
+                       PgLink::Retry::ReadOnly, PgLink::Results::Binary);
+        found.reserve(result.rowCount());
+        for (int row = 0; row < result.rowCount(); ++row)
+            found.append(pgBinaryValue(keyType, result.data(row, 0), result.length(row, 0)).toLongLong());
+        return found;
+    }
+
+    // The first keys of a table or filter: the grid reads the first rows' values
+    // next, so they come in the same round trip (key, whether the values follow,
+    // the values).
+    QStringList inner{key + QStringLiteral(" AS k0")};
+    QStringList outer{QStringLiteral("k0"), QStringLiteral("n <= %1").arg(PrefetchedRows)};
+    for (int i = 0; i < FSelectItems.size(); ++i) {
+        inner << QStringLiteral("%1 AS c%2").arg(FSelectItems[i]).arg(i);
+        outer << QStringLiteral("CASE WHEN n <= %1 THEN c%2 END").arg(PrefetchedRows).arg(i);
+    }
+    inner << QStringLiteral("row_number() OVER (ORDER BY %1) AS n").arg(key);
+    const QString sql = QStringLiteral("SELECT %1 FROM (SELECT %2 FROM %3%4%5) s ORDER BY k0")
+                            .arg(outer.join(','), inner.join(','), FQualifiedName, where, order);
+    const PgResult result = FLink.exec(sql, params, PgLink::Retry::ReadOnly, PgLink::Results::Binary);
     found.reserve(result.rowCount());
-    for (int row = 0; row < result.rowCount(); ++row)
-        found.append(result.bytes(row, 0).toLongLong());
+    for (int row = 0; row < result.rowCount(); ++row) {
+        const RowKey rowKey = pgBinaryValue(keyType, result.data(row, 0), result.length(row, 0)).toLongLong();
+        found.append(rowKey);
+        if (result.data(row, 1)[0])
+            FPrefetched.insert(rowKey, rowValues(result, row, 2));
+    }
     return found;
+}
+
+RowValues PgRowStore::rowValues(const PgResult& result, int row, int firstColumn) const
+{
+    RowValues values(FFields.size());
+    for (int i = 0; i < FFields.size(); ++i) {
+        const int column = firstColumn + i;
+        const unsigned type = FColumns[i].typeOid;
+        if (result.isNull(row, column))
+            continue;
+        values[i] = pgHasBinaryValue(type) ? pgBinaryValue(type, result.data(row, column), result.length(row, column))
+                                           : pgValue(type, result.bytes(row, column));
+    }
+    return values;
 }
 
 QVector<RowValues> PgRowStore::rows(const QVector<RowKey>& keys)
 {
     if (keys.isEmpty())
         return {};
-    const PgResult result =
-        FLink.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ANY($1::bigint[])")
-                       .arg(FSelectList, FQualifiedName, FColumns[FKeyColumn].quoted),
-                   {keyArray(keys)}, PgLink::Retry::ReadOnly);
     QHash<RowKey, RowValues> found;
-    const int fieldCount = FFields.size();
-    for (int row = 0; row < result.rowCount(); ++row) {
-        RowValues values(fieldCount);
-        for (int i = 0; i < fieldCount; ++i)
-            values[i] = pgValue(FColumns[i].typeOid, result.bytes(row, i));
-        found.insert(values[FKeyColumn].toLongLong(), values);
+    if (std::all_of(keys.begin(), keys.end(), [&](RowKey key) { return FPrefetched.contains(key); })) {
+        found.swap(FPrefetched);
+    } else {
+        FPrefetched.clear();
+        const PgResult result =
+            FLink.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ANY($1::bigint[])")
+                           .arg(FSelectItems.join(','), FQualifiedName, FColumns[FKeyColumn].quoted),
+                       {keyArray(keys)}, PgLink::Retry::ReadOnly, PgLink::Results::Binary);
+        for (int row = 0; row < result.rowCount(); ++row) {
+            RowValues values = rowValues(result, row, 0);
+            found.insert(values[FKeyColumn].toLongLong(), std::move(values));
+        }
     }
     QVector<RowValues> ordered;
     ordered.reserve(keys.size());
@@ -154,6 +172,7 @@ QVector<RowValues> PgRowStore::rows(const QVector<RowKey>& keys)
 
 RowKey PgRowStore::insertRow(const RowValues& values)
 {
+    FPrefetched.clear();
     QStringList columns;
     QStringList marks;
     QVector<PgParam> params;
@@ -204,6 +223,7 @@ QString PgRowStore::unchangedCondition(const RowValues& asRead, QVector<PgParam>
 
 RowKey PgRowStore::update(RowKey key, const RowValues* asRead, const RowValues& values, const QVector<bool>& changed)
 {
+    FPrefetched.clear();
     QStringList assignments;
     QVector<PgParam> params;
     for (int i = 0; i < FFields.size(); ++i) {
@@ -228,6 +248,7 @@ RowKey PgRowStore::update(RowKey key, const RowValues* asRead, const RowValues& 
 
 void PgRowStore::remove(RowKey key, const RowValues* asRead)
 {
+    FPrefetched.clear();
     QVector<PgParam> params{number(key)};
     QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = $1::bigint").arg(FQualifiedName, FColumns[FKeyColumn].quoted);
     if (asRead)

@@ -5,14 +5,16 @@
 // reads a whole table to open it. The filter becomes "field = $1" with the
 // number bound. Edits are checked against the values read (see updateRowAsRead).
 
+#include "PgCatalog.h"
 #include "PgLink.h"
 #include "RowStore.h"
 
+#include <QHash>
+
 class PgRowStore : public RowStore {
 public:
-    // Throws DataError naming the table when it does not exist or has no
-    // single integer primary key.
-    PgRowStore(PgLink& link, const QString& table);
+    // Throws DataError naming the table when it has no single integer primary key.
+    PgRowStore(PgLink& link, const PgTableInfo& table);
 
     QString name() const override { return FName; }
     const QVector<FieldInfo>& fields() const override { return FFields; }
@@ -28,6 +30,10 @@ public:
     void deleteRowAsRead(RowKey key, const RowValues& asRead) override;
     int64_t rowCount() override;
 
+    // How many rows' values come with the first keys of a table or filter: the
+    // rows a grid shows first.
+    static constexpr int PrefetchedRows = 64;
+
 private:
     struct Column {
         QString quoted;
@@ -35,7 +41,8 @@ private:
         unsigned typeOid = 0;
     };
 
-    void readColumns(unsigned tableOid);
+    // The table's values from `firstColumn` on, in the select list's form.
+    RowValues rowValues(const PgResult& result, int row, int firstColumn) const;
     RowKey update(RowKey key, const RowValues* asRead, const RowValues& values, const QVector<bool>& changed);
     void remove(RowKey key, const RowValues* asRead);
     // "and every column still holds its value as read", its parameters appended.
@@ -51,5 +58,8 @@ private:
     QVector<Column> FColumns;
     int FKeyColumn = -1;
     bool FReadOnly = true;
-    QString FSelectList;
+    QStringList FSelectItems;  // the columns as read
+    // Values read with the first keys of a table or filter, for the rows()
+    // call that follows; dropped at any other call.
+    QHash<RowKey, RowValues> FPrefetched;
 };

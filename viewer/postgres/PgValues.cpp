@@ -2,6 +2,9 @@
 
 #include <QDateTime>
 #include <QTimeZone>
+#include <QtEndian>
+
+#include <cstring>
 
 FieldKind pgFieldKind(unsigned typeOid)
 {
@@ -87,6 +90,64 @@ QVariant pgValue(unsigned typeOid, const QByteArray& text)
     case FieldKind::Blob: return byteaValue(text);
     case FieldKind::DateTime: return dateTimeValue(text);
     default: return QString::fromUtf8(text);
+    }
+}
+
+bool pgHasBinaryValue(unsigned typeOid)
+{
+    // float4 and "char" stay text: their text is what the grid shows.
+    switch (typeOid) {
+    case pgtype::Int2:
+    case pgtype::Int4:
+    case pgtype::Int8:
+    case pgtype::Oid:
+    case pgtype::Float8:
+    case pgtype::Bool:
+    case pgtype::Bytea:
+    case pgtype::Name:
+    case pgtype::Text:
+    case pgtype::Bpchar:
+    case pgtype::Varchar: return true;
+    default: return false;
+    }
+}
+
+QVariant pgBinaryValue(unsigned typeOid, const char* data, int length)
+{
+    const auto wrongLength = [&] {
+        return DataError(QStringLiteral("The server sent a value of type %1 in %2 bytes").arg(typeOid).arg(length));
+    };
+    switch (typeOid) {
+    case pgtype::Int2:
+        if (length != 2)
+            throw wrongLength();
+        return qlonglong(qFromBigEndian<qint16>(data));
+    case pgtype::Int4:
+        if (length != 4)
+            throw wrongLength();
+        return qlonglong(qFromBigEndian<qint32>(data));
+    case pgtype::Oid:
+        if (length != 4)
+            throw wrongLength();
+        return qlonglong(qFromBigEndian<quint32>(data));
+    case pgtype::Int8:
+        if (length != 8)
+            throw wrongLength();
+        return qlonglong(qFromBigEndian<qint64>(data));
+    case pgtype::Float8: {
+        if (length != 8)
+            throw wrongLength();
+        const quint64 bits = qFromBigEndian<quint64>(data);
+        double number;
+        std::memcpy(&number, &bits, sizeof number);
+        return number;
+    }
+    case pgtype::Bool:
+        if (length != 1)
+            throw wrongLength();
+        return data[0] != 0;
+    case pgtype::Bytea: return length == 0 ? QByteArray("") : QByteArray(data, length);
+    default: return QString::fromUtf8(data, length);
     }
 }
 

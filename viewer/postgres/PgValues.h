@@ -21,6 +21,13 @@ FieldKind pgFieldKind(unsigned typeOid);
 // A value in libpq's text result format; a null array is NULL.
 QVariant pgValue(unsigned typeOid, const QByteArray& text);
 
+// Whether values of the type are read in binary form (pgBinaryValue): integers,
+// float8, booleans, bytea and texts. Others (dates, float4, numeric, ...) are
+// read as their text.
+bool pgHasBinaryValue(unsigned typeOid);
+// A non-null value of such a type in the server's binary form.
+QVariant pgBinaryValue(unsigned typeOid, const char* data, int length);
+
 // A value as a statement parameter for a column of that kind.
 PgParam pgParam(const QVariant& value, FieldKind kind);
 
