@@ -8,6 +8,8 @@
 #include "PgLink.h"
 #include "RowStore.h"
 
+#include <QStringList>
+
 class PgRowStore : public RowStore {
 public:
     // Throws DataError naming the table when it does not exist or has no
@@ -27,6 +29,25 @@ public:
                            const QVector<bool>& changed) override;
     void deleteRowAsRead(RowKey key, const RowValues& asRead) override;
     int64_t rowCount() override;
+
+    // For the commands that write pages (PgRowStoreWrites.cpp).
+    struct WriteAccess {
+        QString role;             // the role connected
+        QStringList missing;      // the rights asked for that it lacks on the table
+        bool readOnlySession = false;  // a standby, or default_transaction_read_only
+    };
+    // Asks the server which of these table rights ("SELECT", "INSERT",
+    // "UPDATE", "DELETE") the role lacks.
+    WriteAccess writeAccess(const QStringList& rights);
+    // Whether the column is a bytea, which writeBytes() sets.
+    bool holdsBytes(int column) const;
+    // Sets a bytea column of many rows (keys distinct, one value each) with
+    // one statement, the bytes sent as they are. Throws DataError unless every
+    // key names one row; the caller's transaction then undoes what was set.
+    void writeBytes(int column, const QVector<RowKey>& keys, const QVector<QByteArray>& values);
+    // In a transaction: other sessions may read the table but not change it
+    // until the transaction ends (waiting for those changing it now).
+    void holdOffOtherWriters();
 
 private:
     struct Column {
