@@ -282,7 +282,8 @@ TEST(PgRekey, KilledHalfWayLeavesTheCurrentPrefix)
     importDatabase(generatedDatabase(dir, SamplePrefix, Tasks, PageSize), QString(), uri, QString(), ImportOptions());
 
     QProcess child;
-    child.start(QStringLiteral(QEL_REKEY_CHILD), {uri, QString::number(Tasks + Tasks / 2)});
+    // Stopped after the first batch of answers, the tasks all written.
+    child.start(QStringLiteral(QEL_REKEY_CHILD), {uri, QString::number(Tasks + 1)});
     ASSERT_TRUE(child.waitForStarted());
     QByteArray said;
     while (!said.contains("written") && child.state() == QProcess::Running && child.waitForReadyRead(60000))
