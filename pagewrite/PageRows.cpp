@@ -12,15 +12,16 @@ namespace {
 constexpr int BatchRows = 64;
 constexpr int BatchBytes = 4 << 20;
 // A batch read by its keys is sized by the pages of the batch before it: about
-// BatchBytes, within these bounds. Many rows a batch means few round trips to a
-// server; the first batch is small in case the pages are large.
+// BatchBytes, within these bounds, growing at most fourfold from one batch to
+// the next. Many rows a batch means few round trips to a server; the first
+// batch is small in case the pages are large.
 constexpr int MinKeyedRows = 16;
-constexpr int MaxKeyedRows = 512;
+constexpr int MaxKeyedRows = 256;
 
 int nextKeyedRows(qsizetype rows, qsizetype bytes)
 {
     const qsizetype fitting = rows * BatchBytes / std::max<qsizetype>(bytes, 1);
-    return int(std::clamp<qsizetype>(fitting, MinKeyedRows, MaxKeyedRows));
+    return int(std::clamp<qsizetype>(fitting, MinKeyedRows, std::min<qsizetype>(4 * rows, MaxKeyedRows)));
 }
 
 }  // namespace

@@ -156,13 +156,15 @@ RekeyResult Rekey::rewrite()
     report(RekeyStage::Rewriting, 0);
     {
         Transaction transaction(FDatabase);
+        // Both tables held first: neither changes while the other is rewritten.
         std::vector<std::unique_ptr<RowStore>> stores;
         for (PageTable table : Tables) {
             stores.push_back(FDatabase.openTable(tableName(table)));
             holdOffOtherWriters(*stores.back());
         }
-        for (PageTable table : Tables) {
-            RowStore* store = stores[table == PageTable::Tasks ? 0 : 1].get();
+        for (size_t t = 0; t < stores.size(); ++t) {
+            const PageTable table = Tables[t];
+            RowStore* store = stores[t].get();
             const int contentColumn = requiredColumn(*store, ContentField);
             ContentWriter writer(*store, contentColumn);
             keyedBatches(*store, [&](std::vector<PageRow>& batch) {

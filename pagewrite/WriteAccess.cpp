@@ -29,7 +29,8 @@ void requireWriteAccess(Database& database, RowStore& store, const QStringList& 
     const PgRowStore::WriteAccess access = server->writeAccess(rights);
     if (access.readOnlySession)
         throw DataError(QStringLiteral("The session on %1 is read-only (a standby server, or "
-                                       "default_transaction_read_only is on for the role \"%2\"): %3 cannot change it")
+                                       "default_transaction_read_only set for the role \"%2\" or the database): %3 cannot "
+                                       "change it")
                             .arg(database.filePath(), access.role, command));
     if (!access.missing.isEmpty())
         throw DataError(QStringLiteral("The role \"%1\" lacks %2 on the table \"%3\" of %4: %5 needs %6 there. The "

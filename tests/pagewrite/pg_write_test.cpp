@@ -218,6 +218,18 @@ TEST(PgRekey, SampleReadsUnderTheNewPrefixOnly)
         auto db = openDatabase(uri);
         qel::RekeyOptions options;
         options.jobs = 3;
+        // While the transaction is open, another session reads both tables
+        // but may change neither, not even a row the rekey has not reached.
+        PgLink other(uri, QString());
+        other.execScript("SET lock_timeout = '100ms'");
+        int batches = 0;
+        options.afterBatchWritten = [&](int64_t) {
+            if (++batches > 1)
+                return;
+            EXPECT_EQ(other.exec("SELECT count(*) FROM \"t_Answers\"").bytes(0, 0), "13");
+            EXPECT_TRUE(errorOf([&] { other.exec("UPDATE \"t_Answers\" SET \"Caption\" = 'meanwhile' WHERE \"Id\" = 112"); })
+                            .contains("lock timeout"));
+        };
         qel::Rekey rekey(*db, SamplePrefix, NewPrefix, options);
         EXPECT_EQ(rekey.check().suspect, 0);
         const qel::RekeyResult result = rekey.rewrite();

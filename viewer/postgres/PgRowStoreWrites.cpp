@@ -86,5 +86,13 @@ void PgRowStore::writeBytes(int column, const QVector<RowKey>& keys, const QVect
 
 void PgRowStore::holdOffOtherWriters()
 {
-    FLink.execScript(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(FQualifiedName));
+    try {
+        FLink.execScript(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(FQualifiedName));
+    } catch (const DataError& e) {
+        if (FLink.lastSqlState() != QStringLiteral("57014"))
+            throw;
+        fail(QStringLiteral("another session kept changing the table for longer than the statement timeout, so it "
+                            "could not be held for this change; nothing was changed, try again later (%1)")
+                 .arg(e.text()));
+    }
 }
