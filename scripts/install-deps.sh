@@ -36,6 +36,7 @@ test_packages=(
   xdotool
   desktop-file-utils
   clang-14
+  clang-format-14
   libclang-rt-14-dev
   libfuzzer-14-dev
   postgresql-15

@@ -3,6 +3,7 @@
 // old file stays whole until the new one is complete.
 
 #include "PageFile.h"
+#include "QtFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,20 +16,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using qeltest::readFile;
+using qeltest::thrownMessage;
+using qeltest::writeFile;
+
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
 
 mode_t modeOf(const QString& path)
 {
@@ -78,9 +70,9 @@ private slots:
         const QString target = dir.filePath("ques.htm");
         const QString elsewhere = dir.filePath("elsewhere.txt");
         if (before == "file")
-            writeFile(target, "old page");
+            QVERIFY(writeFile(target, "old page"));
         if (before == "symlink" || before == "hardlink")
-            writeFile(elsewhere, "someone else's file");
+            QVERIFY(writeFile(elsewhere, "someone else's file"));
         if (before == "symlink" || before == "dangling")
             QVERIFY(QFile::link(elsewhere, target));
         if (before == "hardlink")
@@ -115,12 +107,8 @@ private slots:
             QCOMPARE(mkfifo(qPrintable(target), 0600), 0);
         else
             QVERIFY(QDir().mkdir(target));
-        try {
-            writeWhole(target, "page");
-            QFAIL("no error");
-        } catch (const PageFileError& e) {
-            QVERIFY2(QString(e.what()).contains(target + ": it is not a regular file"), e.what());
-        }
+        const QString message = thrownMessage<PageFileError>([&] { writeWhole(target, "page"); });
+        QVERIFY2(message.contains(target + ": it is not a regular file"), qPrintable(message));
         QCOMPARE(kind == "fifo", S_ISFIFO(modeOf(target)));
         QCOMPARE(hiddenNames(dir.path()), QStringList());
     }
@@ -131,7 +119,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString target = dir.filePath("ans.htm");
-        writeFile(target, "previous answers");
+        QVERIFY(writeFile(target, "previous answers"));
         {
             PageFile file(target);
             file.write("half of the new", 15);
@@ -154,12 +142,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QString missing = dir.filePath("no/such/dir/ques.htm");
-        try {
-            writeWhole(missing, "page");
-            QFAIL("no error");
-        } catch (const PageFileError& e) {
-            QCOMPARE(QString(e.what()), "Cannot write the file " + missing + ": No such file or directory");
-        }
+        QCOMPARE(thrownMessage<PageFileError>([&] { writeWhole(missing, "page"); }),
+                 "Cannot write the file " + missing + ": No such file or directory");
     }
 
     // A full disk: the reason is the system's, and the previous file stays whole.
@@ -169,14 +153,9 @@ private slots:
         if (mount("tmpfs", qPrintable(dir.path()), "tmpfs", 0, "size=16k,mode=0700") != 0)
             QSKIP("cannot mount a small file system here (needs root)");
         const QString target = dir.filePath("ques.htm");
-        writeFile(target, "previous page");
+        QVERIFY(writeFile(target, "previous page"));
         const QByteArray large(64 * 1024, 'x');
-        QString message;
-        try {
-            writeWhole(target, large);
-        } catch (const PageFileError& e) {
-            message = e.what();
-        }
+        const QString message = thrownMessage<PageFileError>([&] { writeWhole(target, large); });
         const QByteArray after = readFile(target);
         const QStringList left = hiddenNames(dir.path());
         umount2(qPrintable(dir.path()), MNT_DETACH);

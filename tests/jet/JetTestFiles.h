@@ -2,6 +2,8 @@
 // Files for the Jet tests: the fixtures in tests/data/jet, scratch copies to
 // damage, and the few page facts needed to damage them on purpose.
 
+#include "SampleSecrets.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,7 +11,7 @@
 std::string jetData(const std::string& name);  // path of a fixture
 
 // The database password of the sample fixture (sample.mdb).
-inline const std::string kSamplePassword = "Qa-Viewer-12";
+inline const std::string kSamplePassword = qeltest::SampleJetPassword;
 std::string readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::string& bytes);
 

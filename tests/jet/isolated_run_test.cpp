@@ -124,7 +124,7 @@ TEST(JetReaderProgram, MissingOrGarbageGivesAClearError) {
     for (const auto& c : cases) {
         JetOpenOptions options;
         options.readerProgram = c.program;
-        EXPECT_THAT([&] { openJetDatabase(file, "Qa-Viewer-12", options); },
+        EXPECT_THAT([&] { openJetDatabase(file, kSamplePassword, options); },
                     testing::ThrowsMessage<EJetError>(testing::StrEq("Cannot read \"" + file + "\": " + c.expected)))
             << c.program;
     }

@@ -8,6 +8,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "SampleSecrets.h"
 #include "BatchDecipherer.h"
 #include "PageCipher.h"
 #include "QELblowfish.h"
@@ -60,7 +61,7 @@ TEST(BatchDecipherer, StoredRecordsInOneBatchGiveTheirPages) {
 
 TEST(BatchDecipherer, RandomRowsMatchTheOneRowRecipe) {
     std::mt19937 rng(7);
-    const std::string prefix = "Q7f3pLm9Xa2Rt8Wc4Vb6Nz1Hy5Ks0Jd!";
+    const std::string prefix = qeltest::SampleKeyPrefix;
     qel::BatchDecipherer batch(prefix);  // one instance for every batch, as a worker keeps it
     const int32_t edgeIds[] = {INT32_MIN, INT32_MAX, 0, -1, 1};
     // Batch sizes around the lane count and beyond; short pages are frequent.

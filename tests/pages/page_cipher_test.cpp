@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 
+#include "SampleSecrets.h"
 #include "PageCipher.h"
 #include "QELblowfish.h"
 #include "VecFile.h"
@@ -81,7 +82,7 @@ TEST(Recipe, StoredRecordsGiveTheirKeysAndPagesBothWays) {
 
 TEST(Recipe, MatchesAReferenceOverOpenSslForEveryLengthUpTo100) {
     std::mt19937 rng(42);
-    const std::string prefix = "Q7f3pLm9Xa2Rt8Wc4Vb6Nz1Hy5Ks0Jd!";
+    const std::string prefix = qeltest::SampleKeyPrefix;
     const int32_t ids[] = {0, 1, -5, 7, 2147483647, -2147483647 - 1};
     for (size_t len = 0; len <= 100; ++len) {
         std::vector<uint8_t> stored(len);
@@ -93,7 +94,7 @@ TEST(Recipe, MatchesAReferenceOverOpenSslForEveryLengthUpTo100) {
 }
 
 TEST(Recipe, EncipheringThenDecipheringGivesThePageInPlace) {
-    qel::PageDecipherer pages("Q7f3pLm9Xa2Rt8Wc4Vb6Nz1Hy5Ks0Jd!");
+    qel::PageDecipherer pages(qeltest::SampleKeyPrefix);
     for (size_t len : {0, 1, 7, 8, 9, 65536}) {
         std::string page(len, '\0');
         for (size_t i = 0; i < len; ++i) page[i] = static_cast<char>('a' + i % 26);

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <random>
 
+#include "SampleSecrets.h"
 #include "PageCipher.h"
 #include "PageText.h"
 
@@ -32,7 +33,7 @@ TEST(PageText, PagesUnderAWrongPrefixAreSuspect) {
     // A real page enciphered under one prefix and deciphered under another.
     const std::string page = ReadFile(SampleDir + "1.ques.htm");
     ASSERT_GT(page.size(), 100u);
-    qel::PageDecipherer right("Q7f3pLm9Xa2Rt8Wc4Vb6Nz1Hy5Ks0Jd!");
+    qel::PageDecipherer right(qeltest::SampleKeyPrefix);
     qel::PageDecipherer wrong("Q7f3pLm9Xa2Rt8Wc4Vb6Nz1Hy5Ks0Jd?");
     for (int32_t id = 1; id <= 50; ++id) {
         const std::string stored = right.encipher(id, page);

@@ -17,19 +17,13 @@
 #include <QProcess>
 #include <QRegularExpression>
 
-using namespace testing;
+using namespace qeltest;
 
 namespace {
 
-const QString JetPassword = QStringLiteral("Qa-Viewer-12");
+const QString JetPassword = samplePassword();
 
 QString jetSample() { return QStringLiteral(QEL_TEST_DATA_DIR "/jet/sample.mdb"); }
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 QString errorOf(const std::function<void()>& action)
 {

@@ -100,7 +100,7 @@ void TestPgEngine::locations_data()
     QTest::addColumn<QString>("message");   // part of the refusal
     QTest::addColumn<QString>("secret");    // never in the refusal
 
-    QTest::newRow("sqlite file") << testing::sampleDatabase() << "SQLite" << "" << "";
+    QTest::newRow("sqlite file") << qeltest::sampleDatabase() << "SQLite" << "" << "";
     QTest::newRow("jet file") << QStringLiteral(QEL_TEST_DATA_DIR "/jet/sample.mdb") << "Jet" << "" << "";
     QTest::newRow("postgresql uri") << "postgresql://someone@db.example/bank" << "PostgreSQL" << "" << "";
     QTest::newRow("postgres uri") << "POSTGRES://someone@db.example/bank" << "PostgreSQL" << "" << "";

@@ -52,10 +52,4 @@ Result runQel(const QStringList& arguments, const QProcessEnvironment& environme
     return result;
 }
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 }  // namespace qeltest

@@ -3,14 +3,17 @@
 // through the environment only when a test says so, standard input not a
 // terminal.
 
+#include "QtFiles.h"
+#include "SampleSecrets.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
 namespace qeltest {
 
-inline const QString SamplePrefix = QStringLiteral("Q7f3pLm9Xa2Rt8Wc4Vb6Nz1Hy5Ks0Jd!");
-inline const QString SamplePassword = QStringLiteral("Qa-Viewer-12");
+inline const QString SamplePrefix = QString::fromLatin1(SampleKeyPrefix);
+inline const QString SamplePassword = QString::fromLatin1(SampleJetPassword);
 
 struct Result {
     int status = -1;
@@ -27,7 +30,5 @@ QProcessEnvironment sampleEnvironment(const QString& home);
 
 // Standard input is the null device, or the file `input` when given.
 Result runQel(const QStringList& arguments, const QProcessEnvironment& environment, const QString& input = QString());
-
-QByteArray readFile(const QString& path);
 
 }  // namespace qeltest

@@ -31,13 +31,6 @@ QByteArray madePage(qint64 id, int size)
     return page;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
 QByteArray fileDigest(const QString& path)
 {
     return QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256);
@@ -111,8 +104,8 @@ TEST_F(QelWriteTest, PutThenExportRoundTrip)
             SCOPED_TRACE(QString("Id %1, %2 bytes").arg(id).arg(size).toStdString());
             const QByteArray question = madePage(id, size);
             const QByteArray answer = madePage(-id - 1, size);
-            writeFile(path("question.htm"), question);
-            writeFile(path("answer.htm"), answer);
+            ASSERT_TRUE(writeFile(path("question.htm"), question));
+            ASSERT_TRUE(writeFile(path("answer.htm"), answer));
             Result put = runQel({"put", sqlite(), "--task", task, path("question.htm"), "--field", "Caption=put"},
                                 environment());
             ASSERT_EQ(put.status, 0) << put.err.toStdString();
@@ -133,7 +126,7 @@ TEST_F(QelWriteTest, PutThenExportRoundTrip)
 
 TEST_F(QelWriteTest, PutRefusals)
 {
-    writeFile(path("page.htm"), "<p>page</p>");
+    ASSERT_TRUE(writeFile(path("page.htm"), "<p>page</p>"));
     struct Case {
         const char* name;
         QStringList arguments;
@@ -166,7 +159,7 @@ TEST_F(QelWriteTest, RekeyOfTheSample)
 {
     const QString settingsFile = home() + "/.config/qel-viewer/viewer.ini";
     QDir().mkpath(home() + "/.config/qel-viewer");
-    writeFile(settingsFile, "# mine\nDatabase=elsewhere.sqlite\n");
+    ASSERT_TRUE(writeFile(settingsFile, "# mine\nDatabase=elsewhere.sqlite\n"));
     QFile::setPermissions(settingsFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     const Result result = runQel({"rekey", sqlite(), "--update-settings", "--jobs", "2"}, rekeyEnvironment());

@@ -7,7 +7,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-namespace testing {
+namespace qeltest {
 
 QString sampleDatabase() { return QStringLiteral(QEL_TEST_DATA_DIR "/sample/sample.sqlite"); }
 
@@ -16,7 +16,23 @@ QString expectedPage(int taskId, const QString& kind)
     return QStringLiteral(QEL_TEST_DATA_DIR "/sample/expected/%1.%2.htm").arg(taskId).arg(kind);
 }
 
-QString demoPrefix() { return QStringLiteral("Q7f3pLm9Xa2Rt8Wc4Vb6Nz1Hy5Ks0Jd!"); }
+QString demoPrefix() { return QString::fromLatin1(SampleKeyPrefix); }
+
+QString samplePassword() { return QString::fromLatin1(SampleJetPassword); }
+
+std::unique_ptr<OpenForm> openForm(const FormSettings& settings)
+{
+    auto open = std::make_unique<OpenForm>();
+    open->form = std::make_unique<TForm1>(settings);
+    open->form->setErrorReporter([errors = &open->errors](const QString& message) { errors->append(message); });
+    QCoreApplication::processEvents();
+    return open;
+}
+
+std::unique_ptr<OpenForm> openForm(const QString& database, const QString& pageDirectory, const QString& prefix)
+{
+    return openForm(FormSettings{database, QString(), prefix, pageDirectory, {}, {}});
+}
 
 QString copySample(const QTemporaryDir& dir, const QString& name)
 {
@@ -113,4 +129,4 @@ RowKey MemoryStore::updateRow(RowKey key, const RowValues& values, const QVector
 
 void MemoryStore::deleteRow(RowKey key) { FRows.remove(key); }
 
-}  // namespace testing
+}  // namespace qeltest

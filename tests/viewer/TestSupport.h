@@ -2,7 +2,10 @@
 // Helpers shared by the viewer tests: the sample database, a scratch copy of
 // it, an in-memory store, and a main() that prepares the browser engine.
 
+#include "QtFiles.h"
 #include "RowStore.h"
+#include "SampleSecrets.h"
+#include "Unit1.h"
 
 #include <QApplication>
 #include <QSqlDatabase>
@@ -11,12 +14,30 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
-namespace testing {
+namespace qeltest {
 
 QString sampleDatabase();
 QString expectedPage(int taskId, const QString& kind);  // kind: "ques" or "ans"
 QString demoPrefix();
+QString samplePassword();  // of the Jet sample, tests/data/jet/sample.mdb
+
+// A window as the tests open it: what it reports as errors is collected
+// instead of shown. `watchers` (model testers and the like) go before the form.
+struct OpenForm {
+    std::unique_ptr<TForm1> form;
+    QStringList errors;
+    std::vector<std::unique_ptr<QObject>> watchers;
+};
+
+// Opens the window, then lets the grids take up the tables' current rows from
+// the event loop, as they do before a user can press a key.
+std::unique_ptr<OpenForm> openForm(const FormSettings& settings);
+// The usual case: no password, the sample's prefix unless told otherwise.
+std::unique_ptr<OpenForm> openForm(const QString& database, const QString& pageDirectory,
+                                   const QString& prefix = demoPrefix());
 
 // A writable copy of the sample database inside `dir`.
 QString copySample(const QTemporaryDir& dir, const QString& name = QStringLiteral("sample.sqlite"));
@@ -51,7 +72,7 @@ private:
     bool FReadOnly;
 };
 
-}  // namespace testing
+}  // namespace qeltest
 
 // QTEST_MAIN with the attribute the browser engine needs before the application exists.
 #define QEL_VIEWER_TEST_MAIN(TestClass)                                  \

@@ -8,7 +8,7 @@
 
 #include <QProcess>
 
-using namespace testing;
+using namespace qeltest;
 
 Q_DECLARE_METATYPE(CommandLine::Action)
 

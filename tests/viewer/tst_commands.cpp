@@ -18,15 +18,9 @@
 #include <QPrinter>
 #include <QToolButton>
 
-using namespace testing;
+using namespace qeltest;
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 }  // namespace
 
@@ -37,21 +31,18 @@ private:
     QTemporaryDir FDir;
     QString FFile;
     QString FPages;
-    std::unique_ptr<TForm1> FForm;
-    QStringList FErrors;
+    std::unique_ptr<OpenForm> FOpen;
     QStringList FTold;
 
-    std::unique_ptr<TForm1> openForm(const QString& prefix = demoPrefix())
+    std::unique_ptr<OpenForm> openWindow(const QString& prefix = demoPrefix())
     {
-        auto form = std::make_unique<TForm1>(
+        auto open = openForm(
             FormSettings{FFile, QString(), prefix, FPages, QString(), QString(), QString(), FDir.filePath("view.ini")});
-        form->setErrorReporter([this](const QString& message) { FErrors << message; });
-        form->Commands->tell = [this](const QString& message) { FTold << message; };
-        QCoreApplication::processEvents();
-        return form;
+        open->form->Commands->tell = [this](const QString& message) { FTold << message; };
+        return open;
     }
 
-    TForm1& form() { return *FForm; }
+    TForm1& form() { return *FOpen->form; }
 
     // Shows the task in that row and waits until both panes have loaded it.
     void showTask(int row)
@@ -71,23 +62,22 @@ private slots:
         FPages = FDir.filePath("pages");
         QDir().mkpath(FPages);
         QFile::remove(FDir.filePath("view.ini"));
-        FErrors.clear();
         FTold.clear();
-        FForm = openForm();
+        FOpen = openWindow();
         form().show();
         QVERIFY(QTest::qWaitForWindowExposed(&form()));
     }
 
     void cleanup()
     {
-        QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join('\n')));
-        FForm.reset();
+        QVERIFY2(FOpen->errors.isEmpty(), qPrintable(FOpen->errors.join('\n')));
+        FOpen.reset();
     }
 
     void wrongPrefixNotice()
     {
         QVERIFY(form().Notice->isHidden());
-        FForm = openForm(QString(32, 'x'));
+        FOpen = openWindow(QString(32, 'x'));
         form().show();
         showTask(0);
         QVERIFY(form().Notice->isVisible());
@@ -106,7 +96,7 @@ private slots:
         QVERIFY(form().Notice->isHidden());
 
         // With the right prefix, no notice.
-        FForm = openForm();
+        FOpen = openWindow();
         form().show();
         for (int row : {0, 4})
             showTask(row);
@@ -186,7 +176,7 @@ private slots:
         QCOMPARE(form().DBGrid2->columnWidth(2), 150);
         form().close();
 
-        FForm = openForm();
+        FOpen = openWindow();
         QCOMPARE(form().Commands->zoom(), 1.1);
         QCOMPARE(form().WB2->zoomFactor(), 1.1);
         QCOMPARE(form().DBGrid1->columnWidth(1), 222);

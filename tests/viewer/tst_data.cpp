@@ -12,7 +12,7 @@
 #include <QTableView>
 #include <QToolButton>
 
-using namespace testing;
+using namespace qeltest;
 
 namespace {
 
@@ -110,12 +110,8 @@ private slots:
 
     void refusedFilterNamesTheText()
     {
-        try {
-            FAnswers.setFilterText("TaskID=");
-            QFAIL("accepted");
-        } catch (const DataError& e) {
-            QVERIFY2(e.text().contains("\"TaskID=\"") && e.text().contains("no number"), qPrintable(e.text()));
-        }
+        const QString message = thrownMessage<DataError>([&] { FAnswers.setFilterText("TaskID="); });
+        QVERIFY2(message.contains("\"TaskID=\"") && message.contains("no number"), qPrintable(message));
     }
 
     void endFlags()
@@ -153,12 +149,8 @@ private slots:
 
     void missingField()
     {
-        try {
-            FTasks.fieldByName("HtmlImgCon");
-            QFAIL("found");
-        } catch (const DataError& e) {
-            QVERIFY2(e.text().contains("\"t_Tasks\"") && e.text().contains("\"HtmlImgCon\""), qPrintable(e.text()));
-        }
+        const QString message = thrownMessage<DataError>([&] { FTasks.fieldByName("HtmlImgCon"); });
+        QVERIFY2(message.contains("\"t_Tasks\"") && message.contains("\"HtmlImgCon\""), qPrintable(message));
     }
 
     // Many answers of one task among others: the filter keeps exactly them, in
@@ -236,12 +228,8 @@ private slots:
         if (asInteger.isValid()) {
             QCOMPARE(id.asInteger(), asInteger.toInt());
         } else {
-            try {
-                id.asInteger();
-                QFAIL("converted");
-            } catch (const DataError& e) {
-                QVERIFY2(e.text().contains("\"Id\"") && e.text().contains("\"t_One\""), qPrintable(e.text()));
-            }
+            const QString message = thrownMessage<DataError>([&] { id.asInteger(); });
+            QVERIFY2(message.contains("\"Id\"") && message.contains("\"t_One\""), qPrintable(message));
         }
     }
 

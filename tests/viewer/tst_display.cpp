@@ -22,39 +22,9 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-using namespace testing;
+using namespace qeltest;
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
-
-struct OpenForm {
-    std::unique_ptr<TForm1> form;
-    QStringList errors;
-};
-
-std::unique_ptr<OpenForm> openForm(const QString& database, const QString& pageDirectory,
-                                   const QString& prefix = demoPrefix())
-{
-    auto open = std::make_unique<OpenForm>();
-    open->form = std::make_unique<TForm1>(FormSettings{database, QString(), prefix, pageDirectory, {}, {}});
-    open->form->setErrorReporter([errors = &open->errors](const QString& message) { errors->append(message); });
-    // The grids take up the tables' current rows from the event loop, as they
-    // do before a user can press a key.
-    QCoreApplication::processEvents();
-    return open;
-}
 
 // The text a pane shows, once it has loaded.
 QString shownText(BrowserPane* pane)
@@ -422,7 +392,7 @@ private slots:
             if (mount("tmpfs", qPrintable(bad), "tmpfs", 0, "size=4k,mode=0700") != 0)
                 QSKIP("cannot mount a small file system here (needs root)");
             if (setup == "ques.htm full")
-                writeFile(QDir(bad).filePath("filler"), QByteArray(4096, 'x'));
+                QVERIFY(writeFile(QDir(bad).filePath("filler"), QByteArray(4096, 'x')));
         }
         form().setPageDirectory(bad);
 
@@ -448,7 +418,7 @@ private slots:
     {
         FOpen.reset();
         execute(FFile, "ALTER TABLE t_Tasks DROP COLUMN HtmlImgCont");
-        writeFile(page("ques.htm"), "an earlier page");
+        QVERIFY(writeFile(page("ques.htm"), "an earlier page"));
         FOpen = openForm(FFile, FPages);
         click(NavigateButton::Next);
         QCOMPARE(FOpen->errors.size(), 1);

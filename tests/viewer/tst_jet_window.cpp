@@ -13,21 +13,12 @@
 #include <QLabel>
 #include <QToolButton>
 
-using namespace testing;
+using namespace qeltest;
 
 namespace {
 
-const QString SamplePassword = QStringLiteral("Qa-Viewer-12");
 
 QString jetSample() { return QStringLiteral(QEL_TEST_DATA_DIR "/jet/sample.mdb"); }
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-QByteArray checksum(const QString& path) { return QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256); }
 
 }  // namespace
 
@@ -50,8 +41,8 @@ private slots:
         FFile = FDir.filePath("1.mdb");
         QFile::remove(FFile);
         QVERIFY(QFile::copy(jetSample(), FFile));
-        FChecksum = checksum(FFile);
-        FForm = std::make_unique<TForm1>(FormSettings{FFile, SamplePassword, demoPrefix(), FDir.path(), {}, {}});
+        FChecksum = fileChecksum(FFile);
+        FForm = std::make_unique<TForm1>(FormSettings{FFile, samplePassword(), demoPrefix(), FDir.path(), {}, {}});
         FForm->setErrorReporter([this](const QString& message) { FErrors.append(message); });
         QCoreApplication::processEvents();
     }
@@ -59,7 +50,7 @@ private slots:
     void cleanup()
     {
         FForm.reset();
-        QCOMPARE(checksum(FFile), FChecksum);
+        QCOMPARE(fileChecksum(FFile), FChecksum);
         FErrors.clear();
     }
 

@@ -17,16 +17,9 @@
 #include <QUdpSocket>
 #include <QWebEnginePage>
 
-using namespace testing;
+using namespace qeltest;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
 
 void writePicture(const QString& path)
 {
@@ -93,11 +86,11 @@ private slots:
         QTemporaryDir outside;
         writePicture(pages.filePath("beside.png"));
         writePicture(outside.filePath("outside.png"));
-        writeFile(outside.filePath("secret.txt"), "secret");
+        QVERIFY(writeFile(outside.filePath("secret.txt"), "secret"));
         // The program in a home directory: the settings beside the pages, in a hidden folder.
         QVERIFY(QDir(pages.path()).mkpath(".config/qel-viewer"));
-        writeFile(pages.filePath(".config/qel-viewer/viewer.ini"), "ContentKeyPrefix=secret");
-        writeFile(pages.filePath("1.mdb"), "a database");
+        QVERIFY(writeFile(pages.filePath(".config/qel-viewer/viewer.ini"), "ContentKeyPrefix=secret"));
+        QVERIFY(writeFile(pages.filePath("1.mdb"), "a database"));
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
         QSignalSpy connections(&server, &QTcpServer::newConnection);
@@ -105,7 +98,7 @@ private slots:
         const QString outsideUrl = QUrl::fromLocalFile(outside.path()).toString();
 
         // The page reports what it could reach in its title.
-        writeFile(pages.filePath("page.htm"), QString(R"(<html><body>
+        QVERIFY(writeFile(pages.filePath("page.htm"), QString(R"(<html><body>
 <img id="beside" src="beside.png">
 <img id="outside" src="%2/outside.png">
 <img id="remote" src="%1/remote.png">
@@ -131,7 +124,7 @@ window.addEventListener('load', async () => {
 });
 </script></body></html>)")
                                                    .arg(remote, outsideUrl)
-                                                   .toUtf8());
+                                                   .toUtf8()));
 
         PaneProfile profile(pages.path());
         QSignalSpy blocked(profile.guard(), &PageGuard::blocked);
@@ -173,12 +166,12 @@ window.addEventListener('load', async () => {
     void dialogsAreNotShown()
     {
         QTemporaryDir pages;
-        writeFile(pages.filePath("page.htm"), R"(<html><body><script>
+        QVERIFY(writeFile(pages.filePath("page.htm"), R"(<html><body><script>
 for (let i = 0; i < 20; ++i) alert('alert ' + i);
 const confirmed = confirm('Delete everything?');
 const entered = prompt('Your password:', '');
 document.title = 'after ' + confirmed + ' ' + entered;
-</script></body></html>)");
+</script></body></html>)"));
         int dialogs = 0;
         QTimer closer;
         connect(&closer, &QTimer::timeout, [&] {
@@ -205,7 +198,7 @@ document.title = 'after ' + confirmed + ' ' + entered;
         const QString stuck = "<html><body><script>while (true) {}</script></body></html>";
         const QString page = pages.filePath("ques.htm");
         const QString other = pages.filePath("ans.htm");
-        writeFile(other, "<html><head><title>answers</title></head></html>");
+        QVERIFY(writeFile(other, "<html><head><title>answers</title></head></html>"));
         PaneProfile profile(pages.path());
         BrowserPane left(profile);
         BrowserPane right(profile);
@@ -214,21 +207,21 @@ document.title = 'after ' + confirmed + ' ' + entered;
         QTRY_COMPARE_WITH_TIMEOUT(right.title(), QString("answers"), 20000);
 
         // The file rewritten and shown again, as the window does for each task.
-        writeFile(page, stuck.toUtf8());
+        QVERIFY(writeFile(page, stuck.toUtf8()));
         left.showFile(page);
         QTest::qWait(500);
-        writeFile(page, "<html><head><title>next task</title></head></html>");
+        QVERIFY(writeFile(page, "<html><head><title>next task</title></head></html>"));
         left.showFile(page);  // asked for while the renderer is stuck
         QTRY_COMPARE_WITH_TIMEOUT(left.title(), QString("next task"), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(right.title(), QString("answers"), 20000);
 
         // Stuck again after its one more try: the pane stays blank, and the next page shows.
         const int closedBefore = closed.count();
-        writeFile(page, stuck.toUtf8());
+        QVERIFY(writeFile(page, stuck.toUtf8()));
         left.showFile(page);
         QTRY_COMPARE_WITH_TIMEOUT(closed.count(), closedBefore + 2, 40000);
         QCOMPARE(left.shownFile(), QString());
-        writeFile(page, "<html><head><title>after</title></head></html>");
+        QVERIFY(writeFile(page, "<html><head><title>after</title></head></html>"));
         left.showFile(page);
         QTRY_COMPARE_WITH_TIMEOUT(left.title(), QString("after"), 20000);
     }
@@ -249,11 +242,11 @@ document.title = 'after ' + confirmed + ' ' + entered;
         const QString udpHost = QString("127.0.0.1:%1").arg(udp.localPort());
         const QString tcpHost = QString("127.0.0.1:%1").arg(tcp.serverPort());
 
-        writeFile(pages.filePath("worker.js"), QString(R"(
+        QVERIFY(writeFile(pages.filePath("worker.js"), QString(R"(
 try { importScripts('%1/imported.js'); } catch (e) {}
 fetch('%1/from-worker').catch(() => {}).finally(() => postMessage('done'));
-)").arg(http).toUtf8());
-        writeFile(pages.filePath("page.htm"), QString(R"(<html><head>
+)").arg(http).toUtf8()));
+        QVERIFY(writeFile(pages.filePath("page.htm"), QString(R"(<html><head>
 <link rel="dns-prefetch" href="%5">
 <link rel="dns-prefetch" href="%1">
 <link rel="preconnect" href="%1">
@@ -296,7 +289,7 @@ window.addEventListener('load', () => {
 });
 </script></body></html>)")
                                                    .arg(http, ws, udpHost, tcpHost, "http://prefetch.example")
-                                                   .toUtf8());
+                                                   .toUtf8()));
 
         PaneProfile profile(pages.path());
         BrowserPane pane(profile);

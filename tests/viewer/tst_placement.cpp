@@ -12,7 +12,7 @@
 #include <QScrollArea>
 #include <QWindow>
 
-using namespace testing;
+using namespace qeltest;
 
 class PlacementTest : public QObject {
     Q_OBJECT

@@ -12,15 +12,9 @@
 #include <QFile>
 #include <QToolButton>
 
-using namespace testing;
+using namespace qeltest;
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 }  // namespace
 

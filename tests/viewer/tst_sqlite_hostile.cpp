@@ -17,7 +17,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-using namespace testing;
+using namespace qeltest;
 
 namespace {
 
@@ -123,14 +123,9 @@ private slots:
         execute(file, "CREATE TABLE t_Tasks(Id INTEGER, rowid INTEGER, _ROWID_ INTEGER, Oid TEXT)");
         execute(file, "INSERT INTO t_Tasks VALUES (1, 3, 3, 3), (2, 3, 3, 3)");
         SqliteDatabase database(file);
-        try {
-            database.openTable("t_Tasks");
-            QFAIL("the table was opened");
-        } catch (const DataError& error) {
-            const QString message = error.text();
-            QVERIFY2(message.contains("t_Tasks") && message.contains("rowid") && message.contains("oid"),
-                     qPrintable(message));
-        }
+        const QString message = thrownMessage<DataError>([&] { database.openTable("t_Tasks"); });
+        QVERIFY2(message.contains("t_Tasks") && message.contains("rowid") && message.contains("oid"),
+                 qPrintable(message));
     }
 
     // A WAL-mode file without write permission is read without creating its

@@ -13,7 +13,7 @@
 #include <QFileInfo>
 #include "DataError.h"
 
-using namespace testing;
+using namespace qeltest;
 
 namespace {
 
@@ -36,14 +36,6 @@ QString makeDatabase(const QTemporaryDir& dir)
                               "i <= %1 FROM n")
                           .arg(Tasks));
     return file;
-}
-
-QByteArray checksum(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
 // The answers of each task as the engine's filter gives them.
@@ -92,7 +84,7 @@ private slots:
             execute(file, existing);
         if (readOnly)
             QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
-        const QByteArray before = checksum(file);
+        const QByteArray before = fileChecksum(file);
         const QDateTime modified = QFileInfo(file).lastModified();
         QVERIFY(!before.isEmpty());
         {
@@ -100,7 +92,7 @@ private slots:
             QCOMPARE(database.openTable("t_Answers")->isReadOnly(), readOnly);
             QCOMPARE(answersByTask(database), expectedAnswersByTask());
         }
-        QCOMPARE(checksum(file), before);
+        QCOMPARE(fileChecksum(file), before);
         QCOMPARE(QFileInfo(file).lastModified(), modified);
         QVERIFY(!QFile::exists(file + "-journal"));
     }

@@ -19,7 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using namespace testing;
+using namespace qeltest;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "Transaction.h"
 #include "sqlite/SqliteDatabase.h"
 
-using namespace testing;
+using namespace qeltest;
 
 namespace {
 
@@ -78,12 +78,8 @@ private slots:
         const QString file = copySample(dir);
         QFile::setPermissions(file, QFileDevice::ReadOwner);
         SqliteDatabase db(file);
-        try {
-            Transaction transaction(db);
-            QFAIL("a transaction began on a read-only file");
-        } catch (const DataError& e) {
-            QVERIFY2(e.text().contains("read-only") && e.text().contains(file), qPrintable(e.text()));
-        }
+        const QString message = thrownMessage<DataError>([&] { Transaction transaction(db); });
+        QVERIFY2(message.contains("read-only") && message.contains(file), qPrintable(message));
     }
 };
 

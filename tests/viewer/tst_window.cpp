@@ -15,27 +15,19 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-using namespace testing;
+using namespace qeltest;
 
 Q_DECLARE_METATYPE(NavigateButton)
 
 namespace {
 
-struct OpenForm {
-    std::unique_ptr<TForm1> form;
-    QStringList errors;
-    std::unique_ptr<QAbstractItemModelTester> tasksTester;
-    std::unique_ptr<QAbstractItemModelTester> answersTester;
-};
-
-std::unique_ptr<OpenForm> openForm(const QString& database, const QString& pageDirectory)
+// The window with both grids' models checked on every change.
+std::unique_ptr<OpenForm> openCheckedForm(const QString& database, const QString& pageDirectory)
 {
-    auto open = std::make_unique<OpenForm>();
-    open->form = std::make_unique<TForm1>(FormSettings{database, QString(), demoPrefix(), pageDirectory, {}, {}});
-    open->form->setErrorReporter([errors = &open->errors](const QString& message) { errors->append(message); });
+    auto open = openForm(database, pageDirectory);
     const auto mode = QAbstractItemModelTester::FailureReportingMode::QtTest;
-    open->tasksTester = std::make_unique<QAbstractItemModelTester>(open->form->DataSource1, mode);
-    open->answersTester = std::make_unique<QAbstractItemModelTester>(open->form->DataSource2, mode);
+    for (QAbstractItemModel* model : {open->form->DataSource1, open->form->DataSource2})
+        open->watchers.push_back(std::make_unique<QAbstractItemModelTester>(model, mode));
     return open;
 }
 
@@ -99,7 +91,7 @@ private slots:
     void init()
     {
         FFile = copySample(FDir);
-        FOpen = openForm(FFile, FDir.path());
+        FOpen = openCheckedForm(FFile, FDir.path());
     }
 
     void cleanup()
@@ -338,7 +330,7 @@ private slots:
     void emptyTasksTable()
     {
         execute(FFile, "DELETE FROM t_Tasks");
-        auto open = openForm(FFile, FDir.path());
+        auto open = openCheckedForm(FFile, FDir.path());
         TForm1& f = *open->form;
         QCOMPARE(f.DataSource1->rowCount(), 0);
         QCOMPARE(f.ADOTable2->currentRow(), -1);

@@ -10,6 +10,7 @@
 #include "BrowserPane.h"
 #include "DataGrid.h"
 #include "FindBar.h"
+#include "TestSupport.h"
 #include "KeyPrefixNotice.h"
 #include "Navigator.h"
 #include "Table.h"
@@ -30,17 +31,9 @@
 
 #include <cstdio>
 
+using namespace qeltest;
+
 namespace {
-
-const QString DemoPrefix = QStringLiteral("Q7f3pLm9Xa2Rt8Wc4Vb6Nz1Hy5Ks0Jd!");
-
-QString copySample(const QTemporaryDir& dir)
-{
-    const QString path = dir.filePath("sample.sqlite");
-    QFile::copy(QStringLiteral(QEL_TEST_DATA_DIR "/sample/sample.sqlite"), path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return path;
-}
 
 bool showWindow(TForm1& form)
 {
@@ -57,7 +50,7 @@ bool xdotoolKey(const char* key) { return QProcess::execute("xdotool", {"key", k
 int keyRelease()
 {
     const QTemporaryDir dir;
-    TForm1 form(FormSettings{copySample(dir), QString(), DemoPrefix, dir.filePath("missing")});
+    TForm1 form(FormSettings{copySample(dir), QString(), demoPrefix(), dir.filePath("missing")});
     int boxes = 0;
     form.setErrorReporter([&](const QString& message) {
         ++boxes;
@@ -120,7 +113,7 @@ int shots(const QString& directory)
             return 1;
     }
     {
-        TForm1 form(FormSettings{database, QString(), DemoPrefix, dir.path()});
+        TForm1 form(FormSettings{database, QString(), demoPrefix(), dir.path()});
         if (!showWindow(form) || !showTask(form, 0))
             return 1;
         form.FindBar1->open();
