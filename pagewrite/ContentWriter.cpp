@@ -5,16 +5,17 @@
 namespace qel {
 
 ContentWriter::ContentWriter(RowStore& store, int contentColumn)
-    : FStore(store), FColumn(contentColumn), FServer(dynamic_cast<PgRowStore*>(&store)),
-      FValues(store.fields().size()), FChanged(store.fields().size(), false)
-{
+    : FStore(store),
+      FColumn(contentColumn),
+      FServer(dynamic_cast<PgRowStore*>(&store)),
+      FValues(store.fields().size()),
+      FChanged(store.fields().size(), false) {
     if (FServer && !FServer->holdsBytes(contentColumn))
         FServer = nullptr;  // a page kept in a text field: the generic way converts it
     FChanged[contentColumn] = true;
 }
 
-void ContentWriter::write(const QVector<RowKey>& keys, const QVector<QByteArray>& contents)
-{
+void ContentWriter::write(const QVector<RowKey>& keys, const QVector<QByteArray>& contents) {
     if (FServer) {
         FServer->writeBytes(FColumn, keys, contents);
         return;

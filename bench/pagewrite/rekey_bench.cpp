@@ -41,14 +41,12 @@ struct Options {
     int jobs = 2;
 };
 
-Options parse(const QStringList& args)
-{
+Options parse(const QStringList& args) {
     Options o;
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
         const auto value = [&]() -> QString {
-            if (i + 1 >= args.size())
-                throw std::runtime_error(("missing value after " + a).toStdString());
+            if (i + 1 >= args.size()) throw std::runtime_error(("missing value after " + a).toStdString());
             return args[++i];
         };
         if (a == "--sqlite")
@@ -65,16 +63,15 @@ Options parse(const QStringList& args)
             throw std::runtime_error(("unknown argument " + a).toStdString());
     }
     if (o.sqlite.isEmpty() || o.prefixFile.isEmpty() || o.scratch.isEmpty() || o.rounds < 1)
-        throw std::runtime_error("usage: rekey_bench --sqlite large.sqlite --prefix-file large.prefix --scratch DIR "
-                                 "[--rounds N] [--jobs N]");
+        throw std::runtime_error(
+            "usage: rekey_bench --sqlite large.sqlite --prefix-file large.prefix --scratch DIR "
+            "[--rounds N] [--jobs N]");
     return o;
 }
 
-std::string readPrefix(const QString& file)
-{
+std::string readPrefix(const QString& file) {
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read the prefix file");
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read the prefix file");
     for (QByteArray line : f.readAll().split('\n')) {
         line = line.trimmed();
         if (line.startsWith("ContentKeyPrefix=")) {
@@ -87,16 +84,14 @@ std::string readPrefix(const QString& file)
     throw std::runtime_error("the prefix file has no ContentKeyPrefix line");
 }
 
-double seconds(const std::function<void()>& work)
-{
+double seconds(const std::function<void()>& work) {
     QElapsedTimer timer;
     timer.start();
     work();
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-double median(std::vector<double> values)
-{
+double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
@@ -109,32 +104,27 @@ struct Times {
 
 // One rekey of the database from `from` to `to`, timed by stage.
 void rekeyOnce(const QString& location, const QString& password, const std::string& from, const std::string& to,
-               int jobs, Times& times)
-{
+               int jobs, Times& times) {
     auto db = engineForLocation(location).open(location, password);
     qel::RekeyOptions options;
     options.jobs = jobs;
     qel::Rekey rekey(*db, from, to, options);
     qel::RekeyCheck check;
     times.check.push_back(seconds([&] { check = rekey.check(); }));
-    if (check.suspect > 0)
-        throw std::runtime_error("rows do not look like text under the current prefix");
+    if (check.suspect > 0) throw std::runtime_error("rows do not look like text under the current prefix");
     qel::RekeyResult result;
     times.rewrite.push_back(seconds([&] { result = rekey.rewrite(); }));
-    if (!result.verifiedEqual)
-        throw std::runtime_error("the rekey did not verify");
+    if (!result.verifiedEqual) throw std::runtime_error("the rekey did not verify");
     times.pages = result.tasks + result.answers;
     db->close();
 }
 
-void run(const Options& options)
-{
+void run(const Options& options) {
     QDir().mkpath(options.scratch);
     const std::string prefixes[2] = {readPrefix(options.prefixFile), "rekey-bench:the|other~prefix.012"};
     const QString copy = QDir(options.scratch).filePath(QStringLiteral("rekey-bench.sqlite"));
     QFile::remove(copy);
-    if (!QFile::copy(options.sqlite, copy))
-        throw std::runtime_error("cannot copy the SQLite database");
+    if (!QFile::copy(options.sqlite, copy)) throw std::runtime_error("cannot copy the SQLite database");
     QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     qputenv("TMPDIR", QFile::encodeName(options.scratch));
@@ -162,13 +152,14 @@ void run(const Options& options)
         }
         floor.push_back(seconds([&] {
             // "|| ''" makes a new value of every page, stored afresh as ours are.
-            link.execScript(QStringLiteral("BEGIN; UPDATE \"t_Tasks\" SET \"HtmlContCmpr\" = \"HtmlContCmpr\" || ''::bytea; "
-                                           "UPDATE \"t_Answers\" SET \"HtmlContCmpr\" = \"HtmlContCmpr\" || ''::bytea; "
-                                           "ROLLBACK"));
+            link.execScript(
+                QStringLiteral("BEGIN; UPDATE \"t_Tasks\" SET \"HtmlContCmpr\" = \"HtmlContCmpr\" || ''::bytea; "
+                               "UPDATE \"t_Answers\" SET \"HtmlContCmpr\" = \"HtmlContCmpr\" || ''::bytea; "
+                               "ROLLBACK"));
         }));
-        std::printf("round %d: SQLite %.2f + %.2f s, server %.2f + %.2f s (check + rewrite), floor %.2f s\n",
-                    round + 1, sqlite.check.back(), sqlite.rewrite.back(), server.check.back(),
-                    server.rewrite.back(), floor.back());
+        std::printf("round %d: SQLite %.2f + %.2f s, server %.2f + %.2f s (check + rewrite), floor %.2f s\n", round + 1,
+                    sqlite.check.back(), sqlite.rewrite.back(), server.check.back(), server.rewrite.back(),
+                    floor.back());
         // Dead row versions from the last round, as a server's autovacuum would clear them.
         link.execScript(QStringLiteral("VACUUM"));
     }
@@ -185,8 +176,7 @@ void run(const Options& options)
 
 }  // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     try {
         run(parse(application.arguments()));

@@ -13,13 +13,11 @@ using namespace writetest;
 
 namespace {
 
-QVector<RowKey> byTask(RowStore& answers, int task)
-{
+QVector<RowKey> byTask(RowStore& answers, int task) {
     return answers.keys(RowFilter(FieldEquals{"TaskID", task}), std::nullopt, 100);
 }
 
-QVector<RowKey> truth(const QString& file, int task)
-{
+QVector<RowKey> truth(const QString& file, int task) {
     QVector<RowKey> keys;
     for (const QVariant& key : query(file, "SELECT rowid FROM t_Answers WHERE TaskID = ? ORDER BY rowid", {task}))
         keys << key.toLongLong();
@@ -28,13 +26,12 @@ QVector<RowKey> truth(const QString& file, int task)
 
 }  // namespace
 
-TEST(LookupAfterRollback, FindsRowsAsCommitted)
-{
+TEST(LookupAfterRollback, FindsRowsAsCommitted) {
     enum class Write { Insert, Move, Delete };
     struct Case {
         const char* name;
         Write write;
-        bool queriedInside;         // the lookup asked again before the rollback
+        bool queriedInside;           // the lookup asked again before the rollback
         QVector<RowKey> insideTask1;  // what it then finds: the transaction's own rows
     };
     const Case cases[] = {
@@ -57,27 +54,26 @@ TEST(LookupAfterRollback, FindsRowsAsCommitted)
             RowValues values(3);
             QVector<bool> changed(3, false);
             switch (c.write) {
-            case Write::Insert:
-                values[0] = 4;
-                values[1] = 1;
-                answers->insertRow(values);
-                break;
-            case Write::Move:
-                values[1] = 2;
-                changed[1] = true;
-                answers->updateRow(1, values, changed);
-                break;
-            case Write::Delete:
-                answers->deleteRow(2);
-                break;
+                case Write::Insert:
+                    values[0] = 4;
+                    values[1] = 1;
+                    answers->insertRow(values);
+                    break;
+                case Write::Move:
+                    values[1] = 2;
+                    changed[1] = true;
+                    answers->updateRow(1, values, changed);
+                    break;
+                case Write::Delete:
+                    answers->deleteRow(2);
+                    break;
             }
             if (c.queriedInside) {
                 EXPECT_EQ(byTask(*answers, 1), c.insideTask1) << c.name;
             }
         }  // rolled back
 
-        for (int task : {1, 2})
-            EXPECT_EQ(byTask(*answers, task), truth(file, task)) << c.name << ", task " << task;
+        for (int task : {1, 2}) EXPECT_EQ(byTask(*answers, task), truth(file, task)) << c.name << ", task " << task;
         EXPECT_EQ(byTask(*answers, 1), (QVector<RowKey>{1, 2})) << c.name;
         db->close();
     }

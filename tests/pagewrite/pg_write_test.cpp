@@ -36,64 +36,55 @@ PgCluster* cluster = nullptr;
 constexpr int SamplePages = 6 + 13 - 2;  // task 2 has NULL, task 3 an empty value
 
 // A new database of its own for each test.
-QString newDatabase()
-{
+QString newDatabase() {
     static int count = 0;
     const QString name = QStringLiteral("bank_%1").arg(++count);
     cluster->createDatabase(name);
     return cluster->socketUri(name);
 }
 
-void sql(const QString& uri, const QString& statements)
-{
+void sql(const QString& uri, const QString& statements) {
     PgLink link(uri, QString());
     link.execScript(statements);
 }
 
-QString sampleOnServer()
-{
+QString sampleOnServer() {
     const QString uri = newDatabase();
     importDatabase(sampleDatabase(), QString(), uri, QString(), ImportOptions());
     return uri;
 }
 
 // The users' schema, as qel import makes it.
-QString emptyOnServer()
-{
+QString emptyOnServer() {
     const QString uri = newDatabase();
-    sql(uri, "CREATE TABLE \"t_Tasks\"(\"Id\" bigint PRIMARY KEY, \"Caption\" text, \"HtmlContCmpr\" bytea, "
-             "\"HtmlImgCont\" bytea, \"Score\" bigint);"
-             "CREATE TABLE \"t_Answers\"(\"Id\" bigint PRIMARY KEY, \"TaskID\" bigint, \"Caption\" text, "
-             "\"HtmlContCmpr\" bytea, \"IsRight\" bigint)");
+    sql(uri,
+        "CREATE TABLE \"t_Tasks\"(\"Id\" bigint PRIMARY KEY, \"Caption\" text, \"HtmlContCmpr\" bytea, "
+        "\"HtmlImgCont\" bytea, \"Score\" bigint);"
+        "CREATE TABLE \"t_Answers\"(\"Id\" bigint PRIMARY KEY, \"TaskID\" bigint, \"Caption\" text, "
+        "\"HtmlContCmpr\" bytea, \"IsRight\" bigint)");
     return uri;
 }
 
-std::unique_ptr<Database> openDatabase(const QString& uri) { return engineForLocation(uri).open(uri, QString()); }
+std::unique_ptr<Database> openDatabase(const QString& uri) {
+    return engineForLocation(uri).open(uri, QString());
+}
 
 // A role of its own that logs in with the password the tests hand libpq.
-QString roleUri(const QString& uri, const QString& role, const QString& grants)
-{
+QString roleUri(const QString& uri, const QString& role, const QString& grants) {
     sql(uri, QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'; %3").arg(role, cluster->superPassword(), grants));
     QString roleLocation = uri;
     return roleLocation.replace(QStringLiteral("postgresql://%1@").arg(PgCluster::superuser()),
                                 QStringLiteral("postgresql://%1@").arg(role));
 }
 
-QString errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const DataError& e) {
-        return e.text();
-    }
-    return QString();
+template <class Action>
+QString errorOf(Action&& action) {
+    return qeltest::thrownMessage<DataError>(std::forward<Action>(action));
 }
 
-QByteArray storedOf(const QString& uri, const char* table, int32_t id)
-{
+QByteArray storedOf(const QString& uri, const char* table, int32_t id) {
     for (const StoredRow& row : storedRows(uri, table))
-        if (row.id == id)
-            return row.stored;
+        if (row.id == id) return row.stored;
     ADD_FAILURE() << table << " has no row " << id;
     return QByteArray();
 }
@@ -103,8 +94,7 @@ QByteArray storedOf(const QString& uri, const char* table, int32_t id)
 // Tasks and answers of the sizes around the block length and a large one, with
 // extreme Ids, made and then replaced: the stored bytes are the page
 // enciphered, byte for byte (bytea sent and read as it is).
-TEST(PgPut, RoundTripOfSizesAndIds)
-{
+TEST(PgPut, RoundTripOfSizesAndIds) {
     const QString uri = emptyOnServer();
     auto db = openDatabase(uri);
     const int32_t ids[] = {1, 0, -5, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()};
@@ -128,8 +118,7 @@ TEST(PgPut, RoundTripOfSizesAndIds)
         }
     }
     EXPECT_EQ(storedRows(uri, "t_Tasks").size(), 5u);
-    for (const StoredRow& row : storedRows(uri, "t_Answers"))
-        EXPECT_EQ(row.taskId, row.id);
+    for (const StoredRow& row : storedRows(uri, "t_Answers")) EXPECT_EQ(row.taskId, row.id);
     // An empty page is an empty value, not NULL; the field was bound as given.
     PgLink link(uri, QString());
     EXPECT_EQ(link.exec("SELECT count(*) FROM \"t_Tasks\" WHERE \"HtmlContCmpr\" IS NULL").bytes(0, 0), "0");
@@ -138,13 +127,13 @@ TEST(PgPut, RoundTripOfSizesAndIds)
 
 // What is read back differs from what was written (a trigger alters it):
 // nothing is kept, the trigger's other change included.
-TEST(PgPut, ReadBackMismatchWritesNothing)
-{
+TEST(PgPut, ReadBackMismatchWritesNothing) {
     const QString uri = sampleOnServer();
-    sql(uri, "CREATE FUNCTION spoil() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-             "NEW.\"HtmlContCmpr\" := '\\x00'::bytea || NEW.\"HtmlContCmpr\"; NEW.\"Caption\" := 'spoilt'; "
-             "RETURN NEW; END $$; "
-             "CREATE TRIGGER spoil BEFORE UPDATE ON \"t_Tasks\" FOR EACH ROW EXECUTE FUNCTION spoil()");
+    sql(uri,
+        "CREATE FUNCTION spoil() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "NEW.\"HtmlContCmpr\" := '\\x00'::bytea || NEW.\"HtmlContCmpr\"; NEW.\"Caption\" := 'spoilt'; "
+        "RETURN NEW; END $$; "
+        "CREATE TRIGGER spoil BEFORE UPDATE ON \"t_Tasks\" FOR EACH ROW EXECUTE FUNCTION spoil()");
     const QString before = everything(uri);
     auto db = openDatabase(uri);
     qel::PutRequest request;
@@ -156,13 +145,13 @@ TEST(PgPut, ReadBackMismatchWritesNothing)
 
 // Each role is told what it lacks before anything is written; a role with
 // just the rights a command needs may run it (DELETE is never needed).
-TEST(PgRights, MissingRightsNamed)
-{
+TEST(PgRights, MissingRightsNamed) {
     const QString uri = sampleOnServer();
     const QString reader = roleUri(uri, "reader", "GRANT SELECT ON \"t_Tasks\", \"t_Answers\" TO reader");
     const QString updater = roleUri(uri, "updater", "GRANT SELECT, UPDATE ON \"t_Tasks\", \"t_Answers\" TO updater");
-    const QString standby = roleUri(uri, "standby", "GRANT ALL ON \"t_Tasks\", \"t_Answers\" TO standby; "
-                                                    "ALTER ROLE standby SET default_transaction_read_only = on");
+    const QString standby = roleUri(uri, "standby",
+                                    "GRANT ALL ON \"t_Tasks\", \"t_Answers\" TO standby; "
+                                    "ALTER ROLE standby SET default_transaction_read_only = on");
     const QString before = everything(uri);
 
     qel::PutRequest existing;
@@ -185,7 +174,9 @@ TEST(PgRights, MissingRightsNamed)
         QStringList expected;  // each in the message; none: no error
     };
     const Case cases[] = {
-        {"reader puts", put(reader, existing), {"\"reader\"", "lacks UPDATE", "needs SELECT, UPDATE", "GRANT UPDATE ON \"t_Tasks\" TO \"reader\""}},
+        {"reader puts",
+         put(reader, existing),
+         {"\"reader\"", "lacks UPDATE", "needs SELECT, UPDATE", "GRANT UPDATE ON \"t_Tasks\" TO \"reader\""}},
         {"reader re-enciphers", rekeyCheck(reader), {"\"reader\"", "lacks UPDATE", "qel rekey"}},
         {"updater puts a new row", put(updater, added), {"\"updater\"", "lacks INSERT", "a new row"}},
         {"read-only session puts", put(standby, existing), {"read-only", "\"standby\""}},
@@ -209,8 +200,7 @@ TEST(PgRights, MissingRightsNamed)
     EXPECT_EQ(decipher(NewPrefix, 1, storedOf(uri, "t_Tasks", 1)), existing.page);
 }
 
-TEST(PgRekey, SampleReadsUnderTheNewPrefixOnly)
-{
+TEST(PgRekey, SampleReadsUnderTheNewPrefixOnly) {
     const QString uri = sampleOnServer();
     QString failure;
     ASSERT_TRUE(sampleReadsUnder(uri, SamplePrefix, &failure)) << failure.toStdString();
@@ -224,11 +214,11 @@ TEST(PgRekey, SampleReadsUnderTheNewPrefixOnly)
         other.execScript("SET lock_timeout = '100ms'");
         int batches = 0;
         options.afterBatchWritten = [&](int64_t) {
-            if (++batches > 1)
-                return;
+            if (++batches > 1) return;
             EXPECT_EQ(other.exec("SELECT count(*) FROM \"t_Answers\"").bytes(0, 0), "13");
-            EXPECT_TRUE(errorOf([&] { other.exec("UPDATE \"t_Answers\" SET \"Caption\" = 'meanwhile' WHERE \"Id\" = 112"); })
-                            .contains("lock timeout"));
+            EXPECT_TRUE(errorOf([&] {
+                            other.exec("UPDATE \"t_Answers\" SET \"Caption\" = 'meanwhile' WHERE \"Id\" = 112");
+                        }).contains("lock timeout"));
         };
         qel::Rekey rekey(*db, SamplePrefix, NewPrefix, options);
         EXPECT_EQ(rekey.check().suspect, 0);
@@ -245,12 +235,12 @@ TEST(PgRekey, SampleReadsUnderTheNewPrefixOnly)
 // A wrong current prefix is found before anything is written; a failure of the
 // server half-way (a trigger refuses one answer) and an interruption roll
 // everything back.
-TEST(PgRekey, WrongPrefixFailureAndInterruptionChangeNothing)
-{
+TEST(PgRekey, WrongPrefixFailureAndInterruptionChangeNothing) {
     const QString uri = sampleOnServer();
-    sql(uri, "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-             "IF NEW.\"Id\" = 112 THEN RAISE EXCEPTION 'refused for the test'; END IF; RETURN NEW; END $$; "
-             "CREATE TRIGGER refuse BEFORE UPDATE ON \"t_Answers\" FOR EACH ROW EXECUTE FUNCTION refuse()");
+    sql(uri,
+        "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "IF NEW.\"Id\" = 112 THEN RAISE EXCEPTION 'refused for the test'; END IF; RETURN NEW; END $$; "
+        "CREATE TRIGGER refuse BEFORE UPDATE ON \"t_Answers\" FOR EACH ROW EXECUTE FUNCTION refuse()");
     const QString before = everything(uri);
     auto db = openDatabase(uri);
     {
@@ -285,8 +275,7 @@ TEST(PgRekey, WrongPrefixFailureAndInterruptionChangeNothing)
 // A process killed with its transaction open, rows already written in it: the
 // server undoes them, every page reads under the current prefix and nothing
 // stays locked.
-TEST(PgRekey, KilledHalfWayLeavesTheCurrentPrefix)
-{
+TEST(PgRekey, KilledHalfWayLeavesTheCurrentPrefix) {
     constexpr int Tasks = 400;
     constexpr int PageSize = 2048;
     QTemporaryDir dir;
@@ -303,9 +292,10 @@ TEST(PgRekey, KilledHalfWayLeavesTheCurrentPrefix)
     ASSERT_TRUE(said.contains("written")) << child.readAllStandardError().toStdString();
 
     PgLink link(uri, QString());
-    const QString childSession = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = "
-                                                "current_database() AND pid <> pg_backend_pid() AND "
-                                                "application_name = 'qel'");
+    const QString childSession = QStringLiteral(
+        "SELECT count(*) FROM pg_stat_activity WHERE datname = "
+        "current_database() AND pid <> pg_backend_pid() AND "
+        "application_name = 'qel'");
     // Its transaction holds writes (it has a transaction id), unseen from here.
     EXPECT_EQ(link.exec(childSession + " AND backend_xid IS NOT NULL AND state = 'idle in transaction'").bytes(0, 0),
               "1");
@@ -316,8 +306,7 @@ TEST(PgRekey, KilledHalfWayLeavesTheCurrentPrefix)
     ASSERT_TRUE(child.waitForFinished());
     QElapsedTimer waited;
     waited.start();
-    while (link.exec(childSession).bytes(0, 0) != "0" && waited.elapsed() < 20000)
-        QThread::msleep(50);
+    while (link.exec(childSession).bytes(0, 0) != "0" && waited.elapsed() < 20000) QThread::msleep(50);
     EXPECT_EQ(link.exec(childSession).bytes(0, 0), "0") << "the server kept the killed process's session";
 
     EXPECT_TRUE(generatedReadsUnder(uri, SamplePrefix, PageSize, &failure)) << failure.toStdString();
@@ -333,8 +322,7 @@ TEST(PgRekey, KilledHalfWayLeavesTheCurrentPrefix)
 // QEL_DATABASE_PASSWORD (libpq's own variable unset); put then export gives
 // the file back, rekey then export gives the sample's pages under the new
 // prefix.
-TEST(PgQel, PutRekeyAndExport)
-{
+TEST(PgQel, PutRekeyAndExport) {
     const QString uri = sampleOnServer();
     QTemporaryDir dir;
     const QString home = dir.filePath("home");
@@ -353,7 +341,8 @@ TEST(PgQel, PutRekeyAndExport)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
-    qeltest::Result result = qeltest::runQel({"put", uri, "--task", "7", page, "--field", "Caption=Seven"}, environment);
+    qeltest::Result result =
+        qeltest::runQel({"put", uri, "--task", "7", page, "--field", "Caption=Seven"}, environment);
     ASSERT_EQ(result.status, 0) << result.err.toStdString();
     result = qeltest::runQel({"put", uri, "--answer", "70", "--task-of", "7", page}, environment);
     ASSERT_EQ(result.status, 0) << result.err.toStdString();
@@ -366,8 +355,7 @@ TEST(PgQel, PutRekeyAndExport)
     result = qeltest::runQel({"rekey", uri}, environment);
     ASSERT_EQ(result.status, 0) << result.err.toStdString();
     EXPECT_TRUE(result.out.contains("Verified")) << result.out.toStdString();
-    for (const QString& text : {result.out, result.err})
-        EXPECT_FALSE(text.contains(cluster->superPassword()));
+    for (const QString& text : {result.out, result.err}) EXPECT_FALSE(text.contains(cluster->superPassword()));
 
     exportEnvironment.insert(QStringLiteral("QEL_CONTENT_KEY_PREFIX"), QString::fromStdString(NewPrefix));
     result = qeltest::runQel({"export", uri, dir.filePath("rekeyed")}, exportEnvironment);
@@ -383,8 +371,7 @@ TEST(PgQel, PutRekeyAndExport)
     EXPECT_EQ(qeltest::readFile(dir.filePath("rekeyed/7.ques.htm")), bytes);
 }
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     PgCluster server;

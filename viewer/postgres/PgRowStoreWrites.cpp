@@ -10,8 +10,7 @@
 
 namespace {
 
-void appendInt32(QByteArray& out, qint32 value)
-{
+void appendInt32(QByteArray& out, qint32 value) {
     char bytes[4];
     qToBigEndian(value, bytes);
     out.append(bytes, 4);
@@ -19,8 +18,7 @@ void appendInt32(QByteArray& out, qint32 value)
 
 // A one-dimensional array in PostgreSQL's binary format: its elements are sent
 // as they are, never escaped.
-PgParam binaryArray(unsigned elementType, const QVector<QByteArray>& elements)
-{
+PgParam binaryArray(unsigned elementType, const QVector<QByteArray>& elements) {
     QByteArray out;
     appendInt32(out, 1);  // dimensions
     appendInt32(out, 0);  // no NULL elements
@@ -34,8 +32,7 @@ PgParam binaryArray(unsigned elementType, const QVector<QByteArray>& elements)
     return PgParam{out, true};
 }
 
-PgParam keyArray(const QVector<RowKey>& keys)
-{
+PgParam keyArray(const QVector<RowKey>& keys) {
     QVector<QByteArray> elements;
     elements.reserve(keys.size());
     for (RowKey key : keys) {
@@ -48,8 +45,7 @@ PgParam keyArray(const QVector<RowKey>& keys)
 
 }  // namespace
 
-PgRowStore::WriteAccess PgRowStore::writeAccess(const QStringList& rights)
-{
+PgRowStore::WriteAccess PgRowStore::writeAccess(const QStringList& rights) {
     const PgResult result = FLink.exec(
         QStringLiteral("SELECT current_user, pg_catalog.current_setting('transaction_read_only') = 'on', "
                        "pg_catalog.array_to_string(ARRAY(SELECT r FROM unnest($2::text[]) WITH ORDINALITY AS u(r, n) "
@@ -59,19 +55,18 @@ PgRowStore::WriteAccess PgRowStore::writeAccess(const QStringList& rights)
     access.role = result.text(0, 0);
     access.readOnlySession = result.bytes(0, 1) == "t";
     const QString missing = result.text(0, 2);
-    if (!missing.isEmpty())
-        access.missing = missing.split(',');
+    if (!missing.isEmpty()) access.missing = missing.split(',');
     return access;
 }
 
-bool PgRowStore::holdsBytes(int column) const { return FColumns.value(column).typeOid == pgtype::Bytea; }
+bool PgRowStore::holdsBytes(int column) const {
+    return FColumns.value(column).typeOid == pgtype::Bytea;
+}
 
-void PgRowStore::writeBytes(int column, const QVector<RowKey>& keys, const QVector<QByteArray>& values)
-{
+void PgRowStore::writeBytes(int column, const QVector<RowKey>& keys, const QVector<QByteArray>& values) {
     if (!holdsBytes(column))
         fail(QStringLiteral("the field \"%1\" does not hold bytes").arg(FFields.value(column).name));
-    if (keys.isEmpty())
-        return;
+    if (keys.isEmpty()) return;
     const PgResult result = FLink.exec(
         QStringLiteral("UPDATE %1 AS t SET %2 = v.value FROM unnest($1::bigint[], $2::bytea[]) AS v(key, value) "
                        "WHERE t.%3 = v.key")
@@ -84,13 +79,11 @@ void PgRowStore::writeBytes(int column, const QVector<RowKey>& keys, const QVect
                  .arg(FFields[column].name));
 }
 
-void PgRowStore::holdOffOtherWriters()
-{
+void PgRowStore::holdOffOtherWriters() {
     try {
         FLink.execScript(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(FQualifiedName));
     } catch (const DataError& e) {
-        if (FLink.lastSqlState() != QStringLiteral("57014"))
-            throw;
+        if (FLink.lastSqlState() != QStringLiteral("57014")) throw;
         fail(QStringLiteral("another session kept changing the table for longer than the statement timeout, so it "
                             "could not be held for this change; nothing was changed, try again later (%1)")
                  .arg(e.text()));
