@@ -2,14 +2,27 @@
 
 #include "DataError.h"
 
+#include <algorithm>
 
 namespace qel {
 
 namespace {
 
-// A batch holds up to this many rows, and (when scanned) pages of about this many bytes.
+// A scanned batch holds up to this many rows, and pages of about this many bytes.
 constexpr int BatchRows = 64;
 constexpr int BatchBytes = 4 << 20;
+// A batch read by its keys is sized by the pages of the batch before it: about
+// BatchBytes, within these bounds, growing at most fourfold from one batch to
+// the next. Many rows a batch means few round trips to a server; the first
+// batch is small in case the pages are large.
+constexpr int MinKeyedRows = 16;
+constexpr int MaxKeyedRows = 256;
+
+int nextKeyedRows(qsizetype rows, qsizetype bytes)
+{
+    const qsizetype fitting = rows * BatchBytes / std::max<qsizetype>(bytes, 1);
+    return int(std::clamp<qsizetype>(fitting, MinKeyedRows, std::min<qsizetype>(4 * rows, MaxKeyedRows)));
+}
 
 }  // namespace
 
@@ -82,23 +95,27 @@ void keyedBatches(RowStore& store, const VisitBatch& visit)
     const int contentColumn = requiredColumn(store, ContentField);
     std::optional<RowKey> after;
     std::vector<PageRow> batch;
+    int limit = MinKeyedRows;
     for (;;) {
-        const QVector<RowKey> keys = store.keys(RowFilter(), after, BatchRows);
+        const QVector<RowKey> keys = store.keys(RowFilter(), after, limit);
         if (keys.isEmpty())
             return;
         after = keys.last();
         const QVector<RowValues> rows = store.rows(keys);
         batch.clear();
         batch.resize(size_t(keys.size()));
+        qsizetype bytes = 0;
         for (int i = 0; i < keys.size(); ++i) {
             PageRow& row = batch[size_t(i)];
             row.key = keys[i];
             row.id = rowKeyId(rows[i].value(idColumn));
             row.stored = contentBytes(rows[i].value(contentColumn));
+            bytes += row.stored.size();
         }
         visit(batch);
-        if (keys.size() < BatchRows)
+        if (keys.size() < limit)
             return;
+        limit = nextKeyedRows(keys.size(), bytes);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "DataError.h"
 #include "PageCipher.h"
 #include "Transaction.h"
+#include "WriteAccess.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -10,6 +11,8 @@
 namespace qel {
 
 namespace {
+
+const QString Command = QStringLiteral("qel put");
 
 RowFilter idEquals(int32_t id) { return RowFilter(FieldEquals{IdField, id}); }
 
@@ -116,9 +119,7 @@ FieldSetting parseFieldSetting(const QString& text)
 PutOutcome putPage(Database& database, std::string_view contentKeyPrefix, const PutRequest& request)
 {
     std::unique_ptr<RowStore> store = database.openTable(tableName(request.table));
-    if (store->isReadOnly())
-        throw DataError(QStringLiteral("The %1 database %2 is read-only: qel put cannot change it")
-                            .arg(database.engineName(), database.filePath()));
+    requireWriteAccess(database, *store, {QStringLiteral("SELECT"), QStringLiteral("UPDATE")}, Command);
     const int idColumn = requiredColumn(*store, IdField);
     const int contentColumn = requiredColumn(*store, ContentField);
     const int taskColumn = request.table == PageTable::Answers ? requiredColumn(*store, TaskIdField) : -1;
@@ -151,6 +152,7 @@ PutOutcome putPage(Database& database, std::string_view contentKeyPrefix, const 
     if (existing) {
         store->updateRow(*existing, values, changed);
     } else {
+        requireWriteAccess(database, *store, {QStringLiteral("INSERT")}, Command + QStringLiteral(" (a new row)"));
         values[idColumn] = qlonglong(request.id);
         store->insertRow(values);
         outcome.created = true;

@@ -1,11 +1,13 @@
 #include "Rekey.h"
 
 #include "BatchDecipherer.h"
+#include "ContentWriter.h"
 #include "DataError.h"
 #include "PageCipher.h"
 #include "PageText.h"
 #include "ParallelRows.h"
 #include "Transaction.h"
+#include "WriteAccess.h"
 
 #include <algorithm>
 #include <atomic>
@@ -110,9 +112,8 @@ void Rekey::stopIfInterrupted()
 void Rekey::requireWritable()
 {
     for (PageTable table : Tables)
-        if (FDatabase.openTable(tableName(table))->isReadOnly())
-            throw DataError(QStringLiteral("The %1 database %2 is read-only: its pages cannot be re-enciphered")
-                                .arg(FDatabase.engineName(), FDatabase.filePath()));
+        requireWriteAccess(FDatabase, *FDatabase.openTable(tableName(table)),
+                           {QStringLiteral("SELECT"), QStringLiteral("UPDATE")}, QStringLiteral("qel rekey"));
 }
 
 RekeyCheck Rekey::check()
@@ -155,13 +156,17 @@ RekeyResult Rekey::rewrite()
     report(RekeyStage::Rewriting, 0);
     {
         Transaction transaction(FDatabase);
+        // Both tables held first: neither changes while the other is rewritten.
+        std::vector<std::unique_ptr<RowStore>> stores;
         for (PageTable table : Tables) {
-            std::unique_ptr<RowStore> store = FDatabase.openTable(tableName(table));
+            stores.push_back(FDatabase.openTable(tableName(table)));
+            holdOffOtherWriters(*stores.back());
+        }
+        for (size_t t = 0; t < stores.size(); ++t) {
+            const PageTable table = Tables[t];
+            RowStore* store = stores[t].get();
             const int contentColumn = requiredColumn(*store, ContentField);
-            const int fieldCount = store->fields().size();
-            QVector<bool> changed(fieldCount, false);
-            changed[contentColumn] = true;
-            RowValues values(fieldCount);
+            ContentWriter writer(*store, contentColumn);
             keyedBatches(*store, [&](std::vector<PageRow>& batch) {
                 stopIfInterrupted();
                 const std::vector<Pending> pending = pagesOf(batch);
@@ -182,6 +187,7 @@ RekeyResult Rekey::rewrite()
                 writtenDigest += digest;
 
                 QVector<RowKey> writtenKeys;
+                QVector<QByteArray> written;
                 for (const PageRow& row : batch) {
                     ++done;
                     if (row.stored.isEmpty())
@@ -201,11 +207,11 @@ RekeyResult Rekey::rewrite()
                                                 .arg(describe(table, row)));
                         ++result.notText;
                     }
-                    values[contentColumn] = row.written;
-                    store->updateRow(row.key, values, changed);
                     writtenKeys.append(row.key);
+                    written.append(row.written);
                     ++(table == PageTable::Tasks ? result.tasks : result.answers);
                 }
+                writer.write(writtenKeys, written);
 
                 // Read back in the transaction: what the rows hold now must
                 // decipher under the new prefix to the pages they held.

@@ -6,8 +6,10 @@
 // re-enciphering such a row under the new prefix would lose its page for good
 // unless the user means it (force).
 //
-// rewrite() then works in one transaction: every row is deciphered under the
-// current prefix, enciphered under the new one and written back; each batch is
+// rewrite() then works in one transaction, in which no other session may
+// change the two tables (readers go on; see holdOffOtherWriters): every row is
+// deciphered under the current prefix, enciphered under the new one and
+// written back a batch at a time (ContentWriter); each batch is
 // read back and deciphered under the new prefix before the next, and the
 // transaction is committed only when every page read back equals the page it
 // came from. An error or an interruption rolls everything back, and a kill

@@ -3,6 +3,7 @@
 
 #include "Command.h"
 #include "DataError.h"
+#include "Importer.h"
 #include "Messages.h"
 #include "PutPage.h"
 #include "QelDatabase.h"
@@ -55,7 +56,10 @@ int runPut(const PutArguments& arguments)
     for (const std::string& field : arguments.fields)
         request.fields.append(qel::parseFieldSetting(QString::fromLocal8Bit(field.c_str())));
     const DatabaseFile file = locateDatabase(arguments.database);
-    const QelSecrets secrets = readQelSecrets(true, file.needsPassword);
+    // A server whose password libpq does not find itself (PGPASSWORD, ~/.pgpass)
+    // gets it as import's destination does: QEL_DATABASE_PASSWORD,
+    // DatabasePassword, else a prompt.
+    const QelSecrets secrets = readQelSecrets(true, file.needsPassword || destinationWantsPassword(file.path));
     // After the secrets: a prompt for them reads standard input first.
     request.page = readPage(arguments.file);
     QelDatabase database(file, secrets.databasePassword);
@@ -75,7 +79,7 @@ Command putCommand()
     return {"put", "Encipher a page into a task or answer row, making the row when missing",
             [](CLI::App& sub) -> RunCommand {
                 auto arguments = std::make_shared<PutArguments>();
-                sub.add_option("DB", arguments->database, "The database file (SQLite)")->required();
+                sub.add_option("DB", arguments->database, "The database: an SQLite file or a PostgreSQL URI")->required();
                 CLI::Option_group* row = sub.add_option_group("row", "Which row (one of them)");
                 row->add_option("--task", arguments->task, "The Id of the task row");
                 CLI::Option* answer = row->add_option("--answer", arguments->answer, "The Id of the answer row");
@@ -90,7 +94,10 @@ Command putCommand()
                 sub.footer("The page is stored enciphered under the row's key, read back and deciphered before\n"
                            "it is committed: unless it gives the file's bytes exactly, nothing is written.\n"
                            "Examples: qel put bank.sqlite --task 12 question12.htm --field Caption=\"Ohm's law\"\n"
-                           "          qel put bank.sqlite --answer 120 --task-of 12 - < answer120.htm");
+                           "          qel put bank.sqlite --answer 120 --task-of 12 - < answer120.htm\n"
+                           "          qel put 'postgresql://editor@dbhost/questions' --task 12 question12.htm\n"
+                           "On PostgreSQL the role needs SELECT and UPDATE on the table (INSERT for a new row);\n"
+                           "the password comes from DatabasePassword, PGPASSWORD or ~/.pgpass.");
                 return [arguments] { return runPut(*arguments); };
             }};
 }

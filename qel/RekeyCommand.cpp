@@ -4,6 +4,7 @@
 
 #include "Command.h"
 #include "DataError.h"
+#include "Importer.h"
 #include "Interrupt.h"
 #include "Messages.h"
 #include "PipelineOptions.h"
@@ -92,7 +93,10 @@ const char* stageText(qel::RekeyStage stage)
 int runRekey(const RekeyArguments& arguments)
 {
     const DatabaseFile file = locateDatabase(arguments.database);
-    const QelSecrets secrets = readQelSecrets(true, file.needsPassword);
+    // A server whose password libpq does not find itself (PGPASSWORD, ~/.pgpass)
+    // gets it as import's destination does: QEL_DATABASE_PASSWORD,
+    // DatabasePassword, else a prompt.
+    const QelSecrets secrets = readQelSecrets(true, file.needsPassword || destinationWantsPassword(file.path));
     const QelSecrets next = newPrefix(secrets.prefixSource, secrets.contentKeyPrefix);
     QelDatabase database(file, secrets.databasePassword);
 
@@ -201,7 +205,7 @@ Command rekeyCommand()
     return {"rekey", "Re-encipher every page under a new content key prefix, all or nothing",
             [](CLI::App& sub) -> RunCommand {
                 auto arguments = std::make_shared<RekeyArguments>();
-                sub.add_option("DB", arguments->database, "The database file (SQLite)")->required();
+                sub.add_option("DB", arguments->database, "The database: an SQLite file or a PostgreSQL URI")->required();
                 sub.add_flag("--force", arguments->force,
                              "Re-encipher also the rows that do not look like text under the current prefix");
                 sub.add_flag("--update-settings", arguments->updateSettings,
@@ -214,6 +218,7 @@ Command rekeyCommand()
                            "leaves every row under the current prefix. After the commit every page is read\n"
                            "again under the new prefix.\n"
                            "Exit status: 0 done, 1 rows look wrong (nothing changed), 2 error, 130 interrupted.\n"
+                           "On PostgreSQL the role needs SELECT and UPDATE on both tables.\n"
                            "Example: QEL_NEW_CONTENT_KEY_PREFIX=... qel rekey bank.sqlite --update-settings");
                 return [arguments] { return runRekey(*arguments); };
             }};

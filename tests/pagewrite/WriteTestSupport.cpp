@@ -1,6 +1,8 @@
 #include "WriteTestSupport.h"
 
 #include "PageCipher.h"
+#include "PgLink.h"
+#include "PgValues.h"
 
 #include <QAtomicInt>
 #include <QFile>
@@ -39,6 +41,8 @@ void run(QSqlQuery& q, const QString& sql, const QVariantList& bound)
     if (!q.exec())
         throw std::runtime_error((sql + ": " + q.lastError().text()).toStdString());
 }
+
+bool onServer(const QString& location) { return location.startsWith(QStringLiteral("postgresql://")); }
 
 const char* Schema[] = {
     "CREATE TABLE t_Tasks(Id INTEGER PRIMARY KEY, Caption TEXT, HtmlContCmpr BLOB, HtmlImgCont BLOB, Score INTEGER)",
@@ -87,10 +91,20 @@ QVariantList query(const QString& file, const QString& sql, const QVariantList& 
     return result;
 }
 
-std::vector<StoredRow> storedRows(const QString& file, const QString& table)
+std::vector<StoredRow> storedRows(const QString& location, const QString& table)
 {
     std::vector<StoredRow> rows;
     const bool answers = table == QStringLiteral("t_Answers");
+    if (onServer(location)) {
+        PgLink link(location, QString());
+        const PgResult result = link.exec(QStringLiteral("SELECT \"Id\", %1, \"HtmlContCmpr\" FROM \"%2\" ORDER BY \"Id\"")
+                                              .arg(answers ? QStringLiteral("\"TaskID\"") : QStringLiteral("0"), table));
+        for (int row = 0; row < result.rowCount(); ++row)
+            rows.push_back(StoredRow{result.bytes(row, 0).toLongLong(), result.bytes(row, 1).toLongLong(),
+                                     pgValue(pgtype::Bytea, result.bytes(row, 2)).toByteArray()});
+        return rows;
+    }
+    const QString& file = location;
     withConnection(file, [&](QSqlDatabase db) {
         QSqlQuery q(db);
         run(q,
@@ -103,9 +117,19 @@ std::vector<StoredRow> storedRows(const QString& file, const QString& table)
     return rows;
 }
 
-QString everything(const QString& file)
+QString everything(const QString& location)
 {
     QString text;
+    if (onServer(location)) {
+        PgLink link(location, QString());
+        for (const char* table : {"t_Tasks", "t_Answers"}) {
+            const PgResult result = link.exec(QStringLiteral("SELECT t::text FROM \"%1\" t ORDER BY \"Id\"").arg(table));
+            for (int row = 0; row < result.rowCount(); ++row)
+                text += result.text(row, 0) + '\n';
+        }
+        return text;
+    }
+    const QString& file = location;
     for (const char* table : {"t_Tasks", "t_Answers"})
         for (const QVariant& row :
              query(file, QStringLiteral("SELECT quote(Id) || ',' || quote(Caption) || ',' || quote(HtmlContCmpr) "

@@ -1,7 +1,9 @@
 #pragma once
 // Databases for the writing tests: copies of the sample, files of the users'
 // schema made on the spot, and reading them back through a connection of
-// their own, as another program would.
+// their own, as another program would. Where a function reads a database it
+// takes an SQLite file or a PostgreSQL URI (whose password libpq finds itself:
+// the server tests set PGPASSWORD).
 
 #include <QByteArray>
 #include <QString>
@@ -33,10 +35,10 @@ struct StoredRow {
     int64_t taskId;  // answers
     QByteArray stored;
 };
-std::vector<StoredRow> storedRows(const QString& file, const QString& table);
+std::vector<StoredRow> storedRows(const QString& location, const QString& table);
 // Every value of every row of both tables, as text: equal before and after
 // means nothing changed.
-QString everything(const QString& file);
+QString everything(const QString& location);
 
 QByteArray decipher(const std::string& prefix, int32_t id, const QByteArray& stored);
 QByteArray encipher(const std::string& prefix, int32_t id, const QByteArray& page);

@@ -10,6 +10,7 @@
 #include "RowStore.h"
 
 #include <QHash>
+#include <QStringList>
 
 class PgRowStore : public RowStore {
 public:
@@ -33,6 +34,25 @@ public:
     // How many rows' values come with the first keys of a table or filter: the
     // rows a grid shows first.
     static constexpr int PrefetchedRows = 64;
+
+    // For the commands that write pages (PgRowStoreWrites.cpp).
+    struct WriteAccess {
+        QString role;             // the role connected
+        QStringList missing;      // the rights asked for that it lacks on the table
+        bool readOnlySession = false;  // a standby, or default_transaction_read_only
+    };
+    // Asks the server which of these table rights ("SELECT", "INSERT",
+    // "UPDATE", "DELETE") the role lacks.
+    WriteAccess writeAccess(const QStringList& rights);
+    // Whether the column is a bytea, which writeBytes() sets.
+    bool holdsBytes(int column) const;
+    // Sets a bytea column of many rows (keys distinct, one value each) with
+    // one statement, the bytes sent as they are. Throws DataError unless every
+    // key names one row; the caller's transaction then undoes what was set.
+    void writeBytes(int column, const QVector<RowKey>& keys, const QVector<QByteArray>& values);
+    // In a transaction: other sessions may read the table but not change it
+    // until the transaction ends (waiting for those changing it now).
+    void holdOffOtherWriters();
 
 private:
     struct Column {

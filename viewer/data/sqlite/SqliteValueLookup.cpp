@@ -2,9 +2,12 @@
 
 #include "DataError.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -20,7 +23,19 @@ const char* const IntegerValueCondition = "typeof(%2) IN ('integer', 'real') AND
 SqliteValueLookup::SqliteValueLookup(QSqlDatabase db, QString quotedTable, QString quotedField, QString rowid)
     : FDb(std::move(db)), FTable(std::move(quotedTable)), FField(std::move(quotedField)), FRowid(std::move(rowid))
 {
+    // Qt's SQLite driver hands out its sqlite3 handle (as for SqliteStatements).
+    const QVariant handle = FDb.driver() ? FDb.driver()->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        FHandle = *static_cast<sqlite3* const*>(handle.data());
 }
+
+bool SqliteValueLookup::inWriteTransaction() const
+{
+    // Without the handle nothing tells: every query then builds afresh.
+    return !FHandle || sqlite3_txn_state(FHandle, nullptr) == SQLITE_TXN_WRITE;
+}
+
+bool SqliteValueLookup::current() const { return FBuilt && !FProvisional && stamp() == FStamp; }
 
 SqliteValueLookup::Stamp SqliteValueLookup::stamp() const
 {
@@ -50,11 +65,12 @@ void SqliteValueLookup::build()
     FEntries = std::move(entries);
     FStamp = before;
     FBuilt = true;
+    FProvisional = inWriteTransaction();
 }
 
 std::vector<RowKey> SqliteValueLookup::keys(qint64 value, std::optional<RowKey> after, int limit)
 {
-    if (!FBuilt || !(stamp() == FStamp))
+    if (!current())
         build();
     const RowKey from = after ? *after + 1 : std::numeric_limits<RowKey>::min();
     std::vector<RowKey> result;
@@ -87,7 +103,7 @@ void SqliteValueLookup::remove(RowKey key, qint64 value)
 void SqliteValueLookup::beforeWrite(std::optional<RowKey> key)
 {
     FWriteStart.reset();
-    if (!FBuilt || !(stamp() == FStamp))
+    if (!current())
         return;  // built afresh when next asked
     if (key)
         if (const std::optional<qint64> value = valueOf(*key))
@@ -99,6 +115,12 @@ void SqliteValueLookup::afterWrite(std::optional<RowKey> newKey)
 {
     if (!FWriteStart)
         return;
+    // A write that a rollback may still undo: built afresh when next asked.
+    if (inWriteTransaction()) {
+        FBuilt = false;
+        FWriteStart.reset();
+        return;
+    }
     const Stamp now = stamp();
     // One row changed by this connection and nothing else: the statement's own
     // row. More (a trigger) or less (nothing written) and the lookup is built again.

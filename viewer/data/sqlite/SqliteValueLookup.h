@@ -8,6 +8,12 @@
 // changes it was not told of (another program, a trigger, a write through
 // another table of the same connection) are seen from SQLite's change counters
 // and make the next query build it afresh.
+//
+// Inside a write transaction the rows it sees may still be rolled back, which
+// the counters do not show (a rollback takes nothing off them). So what it
+// learns while the connection holds a write transaction is provisional: the
+// next query builds it afresh, within the transaction and after it ends.
+// Only the writing commands use transactions, each with a few filtered queries.
 
 #include "FieldInfo.h"
 
@@ -17,6 +23,8 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+struct sqlite3;
 
 class SqliteValueLookup {
 public:
@@ -48,16 +56,22 @@ private:
     };
 
     Stamp stamp() const;
+    bool inWriteTransaction() const;
+    // Whether the entries may be used as they are.
+    bool current() const;
     void build();
     std::optional<qint64> valueOf(RowKey key) const;
     void remove(RowKey key, qint64 value);
 
     QSqlDatabase FDb;
+    sqlite3* FHandle = nullptr;
     QString FTable;
     QString FField;
     QString FRowid;
     std::vector<Entry> FEntries;
     bool FBuilt = false;
+    // Built or kept during a write transaction: it may hold rows rolled back since.
+    bool FProvisional = false;
     Stamp FStamp;
     // The write under way: the stamp it started from.
     std::optional<Stamp> FWriteStart;
