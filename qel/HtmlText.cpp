@@ -201,10 +201,17 @@ void pageText(std::string_view page, std::string& text)
                 continue;
             }
         }
-        // A run of ordinary text, appended at once.
+        // A run of ordinary text, appended at once. A single space between
+        // ordinary bytes comes out as it is, so the run goes on over it.
         size_t end = i + 1;
-        while (end < n && !IsSpecial[static_cast<unsigned char>(page[end])])
-            ++end;
+        for (;;) {
+            while (end < n && !IsSpecial[static_cast<unsigned char>(page[end])])
+                ++end;
+            if (end + 1 < n && page[end] == ' ' && !IsSpecial[static_cast<unsigned char>(page[end + 1])])
+                end += 2;
+            else
+                break;
+        }
         text.append(page, i, end - i);
         space = false;
         i = end;
