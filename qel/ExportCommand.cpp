@@ -272,7 +272,8 @@ int runExport(const ExportArguments& arguments)
                 return sink.add(row, repeated);
             };
             if (chosen.isEmpty()) {
-                total = pages.taskCount() + pages.answerCount();
+                if (progress.shown())
+                    total = pages.taskCount() + pages.answerCount();
                 pages.forEachTask(add);
             } else {
                 const QVector<int32_t> unknown = pages.unknownTasks(chosen);
