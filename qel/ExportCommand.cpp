@@ -84,23 +84,18 @@ private:
 
 // A task's files written from one batch that holds the whole task (the
 // question row at `question`, its answers up to `end`), in a worker. The
-// pages of the answers with a key lie one after another in the batch: the
-// answers file is written from them at once.
+// pages of the answers with a key follow the question's page in the batch,
+// one after another: the answers file is written from them at once.
 void writeTask(const ExportDirectory& directory, const Batch& batch, size_t question, size_t end)
 {
     const BatchRow& task = batch.rows[question];
     ExportFile::writeWhole(directory, fileName(task.id, "ques"), batch.page(task));
-    size_t from = 0, to = 0;
-    for (size_t i = question + 1; i < end; ++i) {
-        const BatchRow& answer = batch.rows[i];
-        if (!answer.hasKey)
-            continue;
-        if (to == 0)
-            from = answer.pageBegin;
-        to = answer.pageBegin + answer.pageSize;
-    }
-    ExportFile::writeWhole(directory, fileName(task.id, "ans"),
-                           std::string_view(batch.pages).substr(from, to > from ? to - from : 0));
+    const size_t from = task.pageBegin + task.pageSize;
+    size_t to = from;
+    for (size_t i = question + 1; i < end; ++i)
+        if (batch.rows[i].hasKey)
+            to = batch.rows[i].pageBegin + batch.rows[i].pageSize;
+    ExportFile::writeWhole(directory, fileName(task.id, "ans"), std::string_view(batch.pages).substr(from, to - from));
 }
 
 // The work step: every task that the batch holds whole and that is to be
