@@ -1,15 +1,13 @@
 #include "BufferedPageFile.h"
 
-#include <QString>
-
 namespace {
 
 constexpr size_t BufferSize = size_t(256) << 10;
 
 }  // namespace
 
-BufferedPageFile::BufferedPageFile(const std::string& directory, const std::string& name)
-    : FFile(QString::fromStdString(directory + '/' + name))
+BufferedPageFile::BufferedPageFile(const ExportDirectory& directory, const std::string& name)
+    : FFile(directory, name)
 {
 }
 
@@ -18,7 +16,7 @@ void BufferedPageFile::write(std::string_view bytes)
     if (FBuffer.size() + bytes.size() > BufferSize)
         flush();
     if (bytes.size() >= BufferSize)
-        FFile.write(bytes.data(), qint64(bytes.size()));
+        FFile.write(bytes);
     else
         FBuffer.append(bytes);
 }
@@ -26,7 +24,7 @@ void BufferedPageFile::write(std::string_view bytes)
 void BufferedPageFile::flush()
 {
     if (!FBuffer.empty())
-        FFile.write(FBuffer.data(), qint64(FBuffer.size()));
+        FFile.write(FBuffer);
     FBuffer.clear();
 }
 

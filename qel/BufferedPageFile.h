@@ -1,17 +1,17 @@
 #pragma once
-// A page file (files/PageFile.h: owner-only, written under a temporary name
+// An export file (ExportFile.h: owner-only, written under a temporary name
 // and renamed into place when complete) fed through a buffer, so that many
 // small pages reach the disk in a few large writes.
 
-#include "PageFile.h"
+#include "ExportFile.h"
 
 #include <string>
 #include <string_view>
 
 class BufferedPageFile {
 public:
-    // Throws PageFileError naming the file and the reason.
-    BufferedPageFile(const std::string& directory, const std::string& name);
+    // Throws std::runtime_error naming the file and the reason.
+    BufferedPageFile(const ExportDirectory& directory, const std::string& name);
 
     void write(std::string_view bytes);
     void finish();
@@ -19,6 +19,6 @@ public:
 private:
     void flush();
 
-    PageFile FFile;
+    ExportFile FFile;
     std::string FBuffer;
 };

@@ -9,6 +9,7 @@
 #include "Interrupt.h"
 #include "Messages.h"
 #include "BufferedPageFile.h"
+#include "ExportFile.h"
 #include "Pipeline.h"
 #include "PipelineOptions.h"
 #include "Progress.h"
@@ -38,7 +39,7 @@ std::string fileName(int32_t id, const char* kind) { return std::to_string(id) +
 // The page that lists the exported tasks, written as they come.
 class IndexPage {
 public:
-    IndexPage(const std::string& directory, const QString& databaseName, bool withCaption)
+    IndexPage(const ExportDirectory& directory, const QString& databaseName, bool withCaption)
         : FFile(directory, "index.html"), FWithCaption(withCaption)
     {
         const QString title = htmlEscaped(QStringLiteral("Tasks of %1").arg(databaseName));
@@ -81,11 +82,52 @@ private:
     bool FWithCaption;
 };
 
-// The consuming side: files of one task after another.
+// A task's files written from one batch that holds the whole task (the
+// question row at `question`, its answers up to `end`), in a worker. The
+// pages of the answers with a key follow the question's page in the batch,
+// one after another: the answers file is written from them at once.
+void writeTask(const ExportDirectory& directory, const Batch& batch, size_t question, size_t end)
+{
+    const BatchRow& task = batch.rows[question];
+    ExportFile::writeWhole(directory, fileName(task.id, "ques"), batch.page(task));
+    const size_t from = task.pageBegin + task.pageSize;
+    size_t to = from;
+    for (size_t i = question + 1; i < end; ++i)
+        if (batch.rows[i].hasKey)
+            to = batch.rows[i].pageBegin + batch.rows[i].pageSize;
+    ExportFile::writeWhole(directory, fileName(task.id, "ans"), std::string_view(batch.pages).substr(from, to - from));
+}
+
+// The work step: every task that the batch holds whole and that is to be
+// exported, its files written and its question row flagged. The rest (the
+// answers of a task begun in an earlier batch, a task that goes on in the
+// next) is left to the consuming side.
+void writeWholeTasks(const ExportDirectory& directory, Batch& batch, std::atomic<int64_t>& written)
+{
+    const size_t count = batch.rows.size();
+    for (size_t question = 0; question < count;) {
+        size_t end = question + 1;
+        while (end < count && batch.rows[end].kind != PageKind::Question)
+            ++end;
+        BatchRow& task = batch.rows[question];
+        const bool whole = !(end == count && batch.endsInsideTask);
+        if (task.kind == PageKind::Question && task.hasKey && !task.leftOut && whole) {
+            if (interrupted())
+                throw Interrupted();
+            writeTask(directory, batch, question, end);
+            task.flagged = true;
+            ++written;
+        }
+        question = end;
+    }
+}
+
+// The consuming side, batches in table order: the index, the warnings, and
+// the files of the tasks no worker wrote.
 class TaskFiles {
 public:
     TaskFiles(const ExportDirectory& directory, const QString& databaseName, bool withCaption)
-        : FDirectory(directory.path()), FIndex(directory.path(), databaseName, withCaption)
+        : FDirectory(directory), FIndex(directory, databaseName, withCaption)
     {
     }
 
@@ -108,9 +150,12 @@ public:
     }
 
     int64_t tasksDone() const { return FTasksDone; }
+    int64_t tasksWrittenHere() const { return FWrittenHere; }
     int64_t rowsLeftOut() const { return FLeftOut; }
 
 private:
+    enum class Task { None, Written, WritingHere };
+
     void startTask(const Batch& batch, const BatchRow& row)
     {
         finishTask();
@@ -119,21 +164,24 @@ private:
                          .arg(QString::fromUtf8(batch.note(row).data(), qsizetype(batch.note(row).size()))));
             return;
         }
-        if (!FSeen.insert(row.id).second) {
+        if (row.leftOut) {
             leaveOut(QStringLiteral("task %1 left out: a task with that Id came earlier in the table").arg(row.id));
             return;
         }
-        BufferedPageFile question(FDirectory, fileName(row.id, "ques"));
-        question.write(batch.page(row));
-        question.finish();
-        FAnswers.emplace(FDirectory, fileName(row.id, "ans"));
         FTaskId = row.id;
         FCaption.assign(batch.note(row));
+        if (row.flagged) {
+            FTask = Task::Written;
+            return;
+        }
+        ExportFile::writeWhole(FDirectory, fileName(row.id, "ques"), batch.page(row));
+        FAnswers.emplace(FDirectory, fileName(row.id, "ans"));
+        FTask = Task::WritingHere;
     }
 
     void addAnswer(const Batch& batch, const BatchRow& row)
     {
-        if (!FAnswers)
+        if (FTask == Task::None)
             return;  // the answers of a task left out
         if (!row.hasKey) {
             leaveOut(QStringLiteral("an answer of task %1 left out of %2: %3")
@@ -142,15 +190,20 @@ private:
                               QString::fromUtf8(batch.note(row).data(), qsizetype(batch.note(row).size()))));
             return;
         }
-        FAnswers->write(batch.page(row));
+        if (FTask == Task::WritingHere)
+            FAnswers->write(batch.page(row));
     }
 
     void finishTask()
     {
-        if (!FAnswers)
+        if (FTask == Task::None)
             return;
-        FAnswers->finish();
-        FAnswers.reset();
+        if (FTask == Task::WritingHere) {
+            FAnswers->finish();
+            FAnswers.reset();
+            ++FWrittenHere;
+        }
+        FTask = Task::None;
         FIndex.add(FTaskId, FCaption);
         ++FTasksDone;
     }
@@ -161,13 +214,14 @@ private:
         ++FLeftOut;
     }
 
-    std::string FDirectory;
+    const ExportDirectory& FDirectory;
     IndexPage FIndex;
     std::optional<BufferedPageFile> FAnswers;
+    Task FTask = Task::None;
     int32_t FTaskId = 0;
     std::string FCaption;
-    std::unordered_set<int32_t> FSeen;
     int64_t FTasksDone = 0;
+    int64_t FWrittenHere = 0;
     int64_t FLeftOut = 0;
 };
 
@@ -190,6 +244,7 @@ int runExport(const ExportArguments& arguments)
     watchInterrupts();
     ExportDirectory directory(arguments.directory, arguments.force);
     std::optional<TaskFiles> files;
+    std::atomic<int64_t> writtenByWorkers{0};
     int status = ExitOk;
     try {
         const QelSecrets secrets = readQelSecrets(true, file.needsPassword);
@@ -203,9 +258,17 @@ int runExport(const ExportArguments& arguments)
             QelDatabase database(file, password);
             TaskPages& pages = database.pages();
             withCaption = pages.hasCaption();
-            const auto add = [&sink](const StoredPageRow& row) { return sink.add(row); };
+            // A task whose Id came earlier is left out (its answers with it),
+            // marked here where the rows are still in table order.
+            std::unordered_set<int32_t> seen;
+            const auto add = [&sink, &seen](const StoredPageRow& row) {
+                const bool repeated =
+                    row.kind == PageKind::Question && row.id.hasKey() && !seen.insert(*row.id.id).second;
+                return sink.add(row, repeated);
+            };
             if (chosen.isEmpty()) {
-                total = pages.taskCount() + pages.answerCount();
+                if (progress.shown())
+                    total = pages.taskCount() + pages.answerCount();
                 pages.forEachTask(add);
             } else {
                 const QVector<int32_t> unknown = pages.unknownTasks(chosen);
@@ -217,6 +280,10 @@ int runExport(const ExportArguments& arguments)
         const auto startFiles = [&] {
             if (!files)
                 files.emplace(directory, file.isFile ? QFileInfo(file.path).fileName() : file.shown, withCaption.load());
+        };
+        steps.keepTasksWhole = true;
+        steps.makeWork = [&]() -> WorkStep {
+            return [&](Batch& batch) { writeWholeTasks(directory, batch, writtenByWorkers); };
         };
         steps.consume = [&](const Batch& batch) {
             startFiles();
@@ -236,7 +303,7 @@ int runExport(const ExportArguments& arguments)
         status = ExitError;
     }
     if (status != ExitOk) {
-        const int64_t done = files ? files->tasksDone() : 0;
+        const int64_t done = writtenByWorkers.load() + (files ? files->tasksWrittenHere() : 0);
         files.reset();  // removes the files left unfinished
         directory.removeIfUnused();
         messages::note(done > 0 ? QStringLiteral("Stopped: the files of %1 task(s) are complete in %2; index.html "

@@ -1,6 +1,7 @@
 #include "ExportDirectory.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +61,23 @@ ExportDirectory::ExportDirectory(const std::string& path, bool force) : FPath(pa
     }
     close(descriptor);
     unlink(probe.c_str());
+
+    FDescriptor = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (FDescriptor < 0) {
+        const std::string why = std::strerror(errno);
+        removeIfUnused();
+        fail(path, why);
+    }
+    // The umask is the process's; reading it means setting it, so it is put back at once.
+    const mode_t mask = umask(0077);
+    umask(mask);
+    FModeNeedsSetting = (mask & (S_IRUSR | S_IWUSR)) != 0;
+}
+
+ExportDirectory::~ExportDirectory()
+{
+    if (FDescriptor >= 0)
+        close(FDescriptor);
 }
 
 void ExportDirectory::removeIfUnused()

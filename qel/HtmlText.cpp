@@ -7,6 +7,10 @@
 #include <cstring>
 #include <iterator>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 struct NamedReference {
@@ -53,6 +57,49 @@ constexpr std::array<bool, 256> specialBytes()
 }
 
 constexpr std::array<bool, 256> IsSpecial = specialBytes();
+
+#ifdef __SSE2__
+// The special bytes of 16 at once (0xFF where special).
+__m128i specialLanes(__m128i bytes)
+{
+    const auto is = [bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+    // Tab to carriage return: the bytes 9 to 13, that is byte - 9 at most 4.
+    const __m128i fromTab = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
+    const __m128i controlSpace = _mm_cmpeq_epi8(_mm_max_epu8(fromTab, _mm_set1_epi8(4)), _mm_set1_epi8(4));
+    return _mm_or_si128(_mm_or_si128(_mm_or_si128(is('<'), is('&')), _mm_or_si128(is(' '), is('\xC2'))),
+                        controlSpace);
+}
+#endif
+
+// Where a run of ordinary text that goes on at `from` stops: at the next
+// special byte, except that a single space between ordinary bytes comes out
+// as it is, so the run takes it in. Sixteen bytes at a time where it can.
+size_t runEnd(std::string_view page, size_t from)
+{
+    const size_t n = page.size();
+    size_t at = from;
+#ifdef __SSE2__
+    // A space stops the run when the byte after it is special: both loaded.
+    for (; at + 17 <= n; at += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(page.data() + at));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(page.data() + at + 1));
+        const __m128i space = _mm_cmpeq_epi8(here, _mm_set1_epi8(' '));
+        const __m128i stop =
+            _mm_or_si128(_mm_andnot_si128(space, specialLanes(here)), _mm_and_si128(space, specialLanes(next)));
+        if (const int lanes = _mm_movemask_epi8(stop))
+            return at + size_t(__builtin_ctz(unsigned(lanes)));
+    }
+#endif
+    while (at < n) {
+        if (!IsSpecial[static_cast<unsigned char>(page[at])])
+            ++at;
+        else if (page[at] == ' ' && at + 1 < n && !IsSpecial[static_cast<unsigned char>(page[at + 1])])
+            at += 2;
+        else
+            break;
+    }
+    return at;
+}
 
 void appendUtf8(std::string& out, char32_t c)
 {
@@ -202,9 +249,7 @@ void pageText(std::string_view page, std::string& text)
             }
         }
         // A run of ordinary text, appended at once.
-        size_t end = i + 1;
-        while (end < n && !IsSpecial[static_cast<unsigned char>(page[end])])
-            ++end;
+        const size_t end = runEnd(page, i + 1);
         text.append(page, i, end - i);
         space = false;
         i = end;

@@ -19,6 +19,13 @@ using PendingPage = qel::StoredPage;
 // A batch is handed on when it holds this many rows or bytes of pages.
 constexpr size_t BatchRows = 512;
 constexpr size_t BatchBytes = size_t(2) << 20;
+// Kept whole, a task may fill a batch up to this many times those.
+constexpr size_t LargestTaskBatches = 4;
+
+bool isFull(const Batch& batch, size_t times = 1)
+{
+    return batch.rows.size() >= times * BatchRows || batch.pages.size() >= times * BatchBytes;
+}
 
 class Pipeline : public BatchSink {
 public:
@@ -47,8 +54,10 @@ public:
             std::rethrow_exception(FError);
     }
 
-    bool add(const StoredPageRow& row) override
+    bool add(const StoredPageRow& row, bool leftOut) override
     {
+        if (FSteps.keepTasksWhole && row.kind == PageKind::Question && FCurrent && isFull(*FCurrent))
+            handOn();
         if (!FCurrent && !(FCurrent = takeFree()))
             return false;
         Batch& batch = *FCurrent;
@@ -58,6 +67,7 @@ public:
         added.id = row.id.id.value_or(0);
         added.taskHasKey = row.taskId.hasKey();
         added.taskId = row.taskId.id.value_or(0);
+        added.leftOut = leftOut;
         if (added.hasKey) {
             added.pageBegin = batch.pages.size();
             added.pageSize = row.stored.size();
@@ -70,8 +80,12 @@ public:
             appendNote(batch, added, row.caption);
         }
         batch.rows.push_back(added);
-        if (batch.rows.size() >= BatchRows || batch.pages.size() >= BatchBytes)
+        if (!FSteps.keepTasksWhole && isFull(batch)) {
             handOn();
+        } else if (FSteps.keepTasksWhole && isFull(batch, LargestTaskBatches)) {
+            batch.endsInsideTask = true;
+            handOn();
+        }
         return !stopping();
     }
 
@@ -229,6 +243,7 @@ void Batch::clear()
     pages.clear();
     notes.clear();
     output.clear();
+    endsInsideTask = false;
 }
 
 void runPipeline(int jobs, std::string_view contentKeyPrefix, const PipelineSteps& steps)

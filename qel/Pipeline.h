@@ -26,6 +26,7 @@ struct BatchRow {
     int32_t taskId = 0;
     size_t pageBegin = 0, pageSize = 0;  // in Batch::pages
     uint32_t noteBegin = 0, noteSize = 0;  // in Batch::notes: the caption of a question, or why there is no key
+    bool leftOut = false;  // the reader asked that this row be left out (see BatchSink::add)
     // Filled by the subcommand's work step.
     bool flagged = false;
     uint32_t outputBegin = 0, outputSize = 0;  // in Batch::output
@@ -34,9 +35,13 @@ struct BatchRow {
 struct Batch {
     uint64_t sequence = 0;
     std::vector<BatchRow> rows;
+    // The pages of the rows with a key, one after another in row order.
     std::string pages;
     std::string notes;
     std::string output;
+    // With PipelineSteps::keepTasksWhole: the last task goes on in the next
+    // batch (a task too large for one).
+    bool endsInsideTask = false;
 
     std::string_view page(const BatchRow& row) const { return {pages.data() + row.pageBegin, row.pageSize}; }
     std::string_view note(const BatchRow& row) const { return {notes.data() + row.noteBegin, row.noteSize}; }
@@ -52,7 +57,9 @@ class BatchSink {
 public:
     virtual ~BatchSink() = default;
     // Copies the row; false when the pipeline is stopping (stop reading).
-    virtual bool add(const StoredPageRow& row) = 0;
+    // A row marked `leftOut` is passed on with that mark, for the subcommand
+    // to say why in its place.
+    virtual bool add(const StoredPageRow& row, bool leftOut = false) = 0;
 };
 
 // A subcommand's step run on every batch in a worker, after deciphering
@@ -66,6 +73,9 @@ struct PipelineSteps {
     std::function<WorkStep()> makeWork;
     // In the calling thread, batches in reading order. Exceptions stop the pipeline.
     std::function<void(const Batch&)> consume;
+    // Batches end where a task begins (a question row), so that a work step
+    // sees each task whole; only a task larger than a few batches is split.
+    bool keepTasksWhole = false;
 };
 
 // Runs the pipeline to its end or to the first exception, which is rethrown

@@ -14,6 +14,9 @@ public:
 
     // The total, once known (0: unknown, no time left is shown).
     void setTotal(int64_t rows) { FTotal = rows; }
+    // Whether the line is shown at all: counting the rows for it costs a pass
+    // over the tables, made only when it is.
+    bool shown() const { return FWanted; }
     void advance(int64_t rows);
     void finish();
 

@@ -202,7 +202,8 @@ int runSearch(const SearchArguments& arguments)
     steps.read = [&](BatchSink& sink) {
         QelDatabase database(file, password);
         TaskPages& pages = database.pages();
-        total = (questions ? pages.taskCount() : 0) + (answers ? pages.answerCount() : 0);
+        if (progress.shown())
+            total = (questions ? pages.taskCount() : 0) + (answers ? pages.answerCount() : 0);
         const auto add = [&sink](const StoredPageRow& row) { return sink.add(row); };
         if (questions && !pages.forEachQuestion(add))
             return;

@@ -53,7 +53,8 @@ int runVerify(const VerifyArguments& arguments)
     steps.read = [&](BatchSink& sink) {
         QelDatabase database(file, password);
         TaskPages& pages = database.pages();
-        total = pages.taskCount() + pages.answerCount();
+        if (progress.shown())
+            total = pages.taskCount() + pages.answerCount();
         const auto add = [&sink](const StoredPageRow& row) { return sink.add(row); };
         if (pages.forEachQuestion(add))
             pages.forEachAnswer(add);

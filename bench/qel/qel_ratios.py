@@ -48,8 +48,9 @@ def read_prefix(path):
     sys.exit("%s holds no ContentKeyPrefix line" % path)
 
 
-def timed(command, env, ok_codes=(0,), stdout=subprocess.DEVNULL):
-    """(wall seconds, peak RSS in MB, stdout or None) of one run; exits on an unexpected status."""
+def timed(command, env, ok_codes=(0,), stdout=subprocess.DEVNULL, cpu=None):
+    """(wall seconds, peak RSS in MB, stdout or None) of one run; exits on an unexpected status.
+    With `cpu` (a list), the run's user + system CPU seconds are appended to it."""
     with tempfile.TemporaryFile() as err:
         start = time.monotonic()
         proc = subprocess.Popen(command, env=env, stdout=stdout, stderr=err)
@@ -60,6 +61,8 @@ def timed(command, env, ok_codes=(0,), stdout=subprocess.DEVNULL):
         if code not in ok_codes:
             err.seek(0)
             sys.exit("%s exited with %d:\n%s" % (" ".join(command[:2]), code, err.read().decode(errors="replace")))
+    if cpu is not None:
+        cpu.append(usage.ru_utime + usage.ru_stime)
     return seconds, usage.ru_maxrss / 1024.0, out
 
 
@@ -83,27 +86,29 @@ def batch_ratios(binary, env, smoke):
 
 
 def one_round(a, tools, env, export_root):
-    ref_seconds, _, out = timed([tools["reference"], a.db], env, stdout=subprocess.PIPE)
+    cpu = []
+    ref_seconds, _, out = timed([tools["reference"], a.db], env, stdout=subprocess.PIPE, cpu=cpu)
     ref = json.loads(out)
     rows = ref["rows"]
     jobs = ["--jobs", str(a.jobs)] if a.jobs else []
     result = {"rows": rows, "reference s": ref_seconds}
 
-    t, _, _ = timed([tools["qel"], "search", a.db, a.pattern, "--quiet"] + jobs, env, ok_codes=(0, 1))
+    t, _, _ = timed([tools["qel"], "search", a.db, a.pattern, "--quiet"] + jobs, env, ok_codes=(0, 1), cpu=cpu)
     result["search"] = (t, ref_seconds / t)
 
     # Each round exports into a folder of its own; all are removed at the end, since
     # removing 200,000 files takes minutes and would load the next round.
     target = tempfile.mkdtemp(prefix="round-", dir=export_root)
     os.rmdir(target)
-    t, rss, _ = timed([tools["qel"], "export", a.db, target, "--quiet"] + jobs, env)
+    t, rss, _ = timed([tools["qel"], "export", a.db, target, "--quiet"] + jobs, env, cpu=cpu)
     written = sum(1 for name in os.listdir(target) if name.endswith(".htm"))
     result["export"] = (t, ref_seconds / t)
     result["export rss"] = rss
     result["export files"] = written
 
-    t, _, _ = timed([tools["qel"], "verify", a.db, "--quiet"] + jobs, env)
+    t, _, _ = timed([tools["qel"], "verify", a.db, "--quiet"] + jobs, env, cpu=cpu)
     result["verify"] = (t, ref_seconds / t)
+    result["cpu s"] = dict(zip(("reference", "search", "export", "verify"), cpu))
 
     result["batch"] = batch_ratios(tools["batch"], env, a.smoke)
     return result
@@ -139,6 +144,16 @@ def report(a, rounds):
         print("| %s (rows in memory) | | | %.2f | %s | | |" % (name, statistics.median(ratios), fmt_spread(ratios)))
     print()
     print("export wrote %d page files per round" % rounds[0]["export files"])
+    # CPU time (user + system, all threads), medians: what each needed whatever
+    # the load. qel's work spread evenly over every core would take its CPU
+    # time / cores of wall time; an estimate, not a measurement.
+    cores = os.cpu_count() or 1
+    ref_cpu = statistics.median(r["cpu s"]["reference"] for r in rounds)
+    print("CPU time, medians: reference %.1f s" % ref_cpu, end="")
+    for name in ("search", "export", "verify"):
+        got = statistics.median(r["cpu s"][name] for r in rounds)
+        print("; %s %.1f s (x%.2f if spread evenly over %d cores)" % (name, got, ref_cpu / (got / cores), cores), end="")
+    print()
 
 
 def main():

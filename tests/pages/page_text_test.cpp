@@ -43,6 +43,13 @@ TEST(PageText, PagesUnderAWrongPrefixAreSuspect) {
     }
 }
 
+// `count` control bytes spread evenly over `size` bytes of text.
+std::string spread(size_t size, size_t count) {
+    std::string page(size, 'x');
+    for (size_t i = 0; i < count; ++i) page[i * size / count] = '\x01';
+    return page;
+}
+
 TEST(PageText, EdgeCases) {
     const struct {
         const char* name;
@@ -58,6 +65,9 @@ TEST(PageText, EdgeCases) {
         {"one control byte in 50", std::string(49, 'x') + '\x01', true},
         {"one control byte in 49", std::string(48, 'x') + '\x01', false},
         {"DEL counts", std::string(10, 'x') + '\x7F', false},
+        {"20 control bytes in 1000, spread", spread(1000, 20), true},
+        {"21 control bytes in 1000, spread", spread(1000, 21), false},
+        {"all 700 bytes control", std::string(700, '\x02'), false},
         {"UTF-16 text", std::string("<\0h\0t\0m\0l\0>\0", 12), false},
     };
     for (const auto& c : cases) EXPECT_EQ(qel::looksLikeText(c.page), c.text) << c.name;

@@ -28,6 +28,9 @@ TEST(PageText, TagsGoEntitiesAreDecodedSpaceIsOne)
         {"caf\xe9 in Latin-1", "caf\xc3\xa9 in Latin-1"},
         {"caf\xc3\xa9 in UTF-8", "caf\xc3\xa9 in UTF-8"},
         {"<p unclosed", ""},
+        {"one two  three\nfour five <i>six</i> seven&amp; eight &lt;nine", "one two three four five six seven& eight <nine"},
+        {"end with a space ", "end with a space"},
+        {"a \xc2\xa0" "b c\xc2\xa0 d e <br>f", "a b c d e f"},
         {"", ""},
     };
     for (const auto& c : cases)

@@ -353,11 +353,14 @@ TEST_F(QelRunTest, ExportLeavesOutRowsWithoutAKey)
 
 // A database of many batches, answers stored round-robin across tasks: the
 // output keeps table order whatever the number of jobs, and a task's answers
-// file holds its answers in table order.
+// file holds its answers in table order; so does that of a task too large for
+// one batch (the last one, whose pages have no word searched for).
 TEST_F(QelRunTest, ManyBatchesKeepTableOrderWhateverTheJobs)
 {
     constexpr int Tasks = 300;
     constexpr int AnswersPerTask = 10;
+    constexpr int LargeTask = Tasks + 1;
+    constexpr int LargeTaskAnswers = 2500;
     const QString file = path("many.sqlite");
     qel::PageDecipherer cipher(SamplePrefix.toStdString());
     const auto stored = [&](int id, const QString& page) {
@@ -378,6 +381,9 @@ TEST_F(QelRunTest, ManyBatchesKeepTableOrderWhateverTheJobs)
             query.addBindValue(stored(task, QString("<p>Question of task %1: which word?</p>").arg(task)));
             ASSERT_TRUE(query.exec());
         }
+        query.addBindValue(LargeTask);
+        query.addBindValue(stored(LargeTask, "<p>The large task</p>"));
+        ASSERT_TRUE(query.exec());
         // Answer Ids fall as the table goes on, so table order is not Id order.
         query.prepare("INSERT INTO t_Answers (Id, TaskID, HtmlContCmpr) VALUES (?, ?, ?)");
         int id = 100000;
@@ -388,6 +394,12 @@ TEST_F(QelRunTest, ManyBatchesKeepTableOrderWhateverTheJobs)
                 query.addBindValue(stored(id, QString("<li>answer %1 to task %2: a word</li>").arg(id).arg(task)));
                 ASSERT_TRUE(query.exec());
             }
+        for (int i = 0; i < LargeTaskAnswers; ++i) {
+            query.addBindValue(200000 + i);
+            query.addBindValue(LargeTask);
+            query.addBindValue(stored(200000 + i, QString("<li>long %1</li>").arg(i)));
+            ASSERT_TRUE(query.exec());
+        }
         db.commit();
     }
     QSqlDatabase::removeDatabase("many");
@@ -418,7 +430,12 @@ TEST_F(QelRunTest, ManyBatchesKeepTableOrderWhateverTheJobs)
         EXPECT_EQ(readFile(QDir(path("one")).filePath(name)), answers) << task;
         EXPECT_EQ(readFile(QDir(path("three")).filePath(name)), answers) << task;
     }
-    EXPECT_EQ(QDir(path("three")).entryList(QDir::Files).size(), 2 * Tasks + 1);
+    QByteArray longAnswers;
+    for (int i = 0; i < LargeTaskAnswers; ++i)
+        longAnswers += QString("<li>long %1</li>").arg(i).toUtf8();
+    EXPECT_TRUE(readFile(QDir(path("one")).filePath("301.ans.htm")) == longAnswers);
+    EXPECT_TRUE(readFile(QDir(path("three")).filePath("301.ans.htm")) == longAnswers);
+    EXPECT_EQ(QDir(path("three")).entryList(QDir::Files).size(), 2 * LargeTask + 1);
     EXPECT_EQ(readFile(QDir(path("one")).filePath("index.html")), readFile(QDir(path("three")).filePath("index.html")));
 
     // Ctrl+C: stopped (held still while the signal arrives) as soon as the
