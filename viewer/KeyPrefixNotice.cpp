@@ -37,7 +37,7 @@ KeyPrefixNotice::KeyPrefixNotice(const QString& prefixSource, QWidget* parent)
     FClose->setAutoRaise(true);
     connect(FClose, &QToolButton::clicked, this, [this] {
         FDismissed = true;
-        hide();
+        setShown(false);
     });
 
     auto* layout = new QHBoxLayout(this);
@@ -54,5 +54,13 @@ void KeyPrefixNotice::checkPages(const QList<QByteArray>& pages)
     bool suspect = false;
     for (const QByteArray& page : pages)
         suspect = suspect || !qel::looksLikeText(std::string_view(page.constData(), size_t(page.size())));
-    setVisible(suspect && !FDismissed);
+    setShown(suspect && !FDismissed);
+}
+
+void KeyPrefixNotice::setShown(bool shown)
+{
+    if (shown == !isHidden())
+        return;
+    setVisible(shown);
+    emit shownChanged(shown);
 }

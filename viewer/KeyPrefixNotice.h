@@ -22,7 +22,13 @@ public:
     QString text() const;
     bool dismissed() const { return FDismissed; }
 
+signals:
+    // The notice appeared or went away.
+    void shownChanged(bool shown);
+
 private:
+    void setShown(bool shown);
+
     QLabel* FText;
     QToolButton* FClose;
     bool FDismissed = false;
