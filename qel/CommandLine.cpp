@@ -86,6 +86,14 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
                            .arg(shortened(secret->substr(0, secret->find('='))), settings::PrefixVariable,
                                 settings::PasswordVariable));
 
+    // CLI11 takes an empty word for the name of an option group (put's), and
+    // then loops for ever. No argument of qel can be empty anyway.
+    const auto empty = std::find(arguments.begin(), arguments.end(), std::string());
+    if (empty != arguments.end())
+        return refused(std::move(parsed), QStringLiteral("argument %1 is empty: qel takes no empty argument (no file, "
+                                                         "directory, pattern or value is empty)")
+                                              .arg(empty - arguments.begin() + 1));
+
     // CLI11 would only say that a subcommand is required.
     if (!arguments.empty() && !arguments[0].empty() && arguments[0][0] != '-') {
         const std::string& word = arguments[0];

@@ -196,14 +196,17 @@ void TForm1::placeNoticeBand()
     if (!PageDirectoryNote)
         return;
     const bool notice = Notice && !Notice->isHidden();
-    const int noticeWidth = notice ? std::min(Notice->sizeHint().width(), NoticeBand.width() * 2 / 3) : 0;
-    if (Notice)
-        Notice->setGeometry(NoticeBand.x(), NoticeBand.y(), notice ? noticeWidth : NoticeBand.width(),
-                            NoticeBand.height());
+    const bool shared = notice && !PageDirectoryNote->isHidden();
+    int noticeWidth = 0;
+    if (Notice) {
+        Notice->setCompact(shared);
+        noticeWidth = shared ? std::min(Notice->sizeHint().width(), NoticeBand.width() * 2 / 3) : NoticeBand.width();
+        Notice->setGeometry(NoticeBand.x(), NoticeBand.y(), noticeWidth, NoticeBand.height());
+    }
     const QRect note = NoticeBand.adjusted(notice ? noticeWidth + 6 : 4, 1, 0, -1);
     PageDirectoryNote->setGeometry(note);
     PageDirectoryNote->setText(
-        PageDirectoryNote->fontMetrics().elidedText(PageDirectoryNote->toolTip(), Qt::ElideMiddle, note.width()));
+        PageDirectoryNote->fontMetrics().elidedText(PageDirectoryNote->toolTip(), Qt::ElideRight, note.width()));
 }
 
 void TForm1::createCommands(const FormSettings& settings)

@@ -33,6 +33,8 @@ TEST(CommandLine, AcceptsCommandsAndRefusesWithAMessageNamingTheFault)
          "--db-pass", secret.c_str()},
         {"unknown subcommand, long", {longWord}, ExitError, "unknown subcommand \"wwwwwwwwww", longWord.c_str()},
         {"index without DB", {"index"}, ExitError, "DB is required", ""},
+        // Found by fuzzing: CLI11 looped for ever on empty words beside put's option group.
+        {"empty words", {"put", "q.sqlite", "", "", "--x"}, ExitError, "argument 3 is empty", ""},
         {"jobs out of range", {"export", "q.sqlite", "out", "-j", "0"}, ExitError, "--jobs", ""},
     };
     for (const Case& c : cases) {

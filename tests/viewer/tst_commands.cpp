@@ -94,6 +94,9 @@ private slots:
         QVERIFY(form().Notice->isVisible());
         QVERIFY2(form().Notice->text().contains("ContentKeyPrefix is probably wrong"),
                  qPrintable(form().Notice->text()));
+        // The whole text and the close button fit in the band.
+        QVERIFY2(form().Notice->width() >= form().Notice->sizeHint().width(),
+                 qPrintable(QString::number(form().Notice->sizeHint().width())));
         QCOMPARE(form().Notice->geometry().bottom() < form().DBGrid1->geometry().top(), true);
         // A new task without pages says nothing.
         form().DBNavigator2->button(NavigateButton::Insert)->click();
@@ -135,7 +138,9 @@ private slots:
             QVERIFY(band->geometry().right() <= form().DBGrid2->geometry().right());
         }
         QVERIFY2(notice.width() >= notice.sizeHint().width(), qPrintable(QString::number(notice.sizeHint().width())));
-        QVERIFY(!label.text().isEmpty() && label.text() != note);
+        QVERIFY2(notice.text().contains("ContentKeyPrefix is probably wrong"), qPrintable(notice.text()));
+        QVERIFY2(label.width() > 200 && label.text().contains("/run/user/1000/qel-viewer"), qPrintable(label.text()));
+        QVERIFY(label.text() != note);
         QCOMPARE(label.toolTip(), note);
 
         notice.findChild<QToolButton*>()->click();
