@@ -22,16 +22,18 @@ std::vector<std::string> knownNames;
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // A message names what is wrong: the first empty word by its place, one of
-// the words given (a long one by its start), the subcommand or option
-// concerned, or the missing subcommand.
+// the words given (a long one by its start; an option without its value),
+// the subcommand or option concerned, or the missing subcommand.
 bool namesTheFault(const std::string& error, const std::vector<std::string>& words)
 {
     const auto empty = std::find(words.begin(), words.end(), std::string());
-    if (empty != words.end())
-        return contains(error, "argument " + std::to_string(empty - words.begin() + 1) + " is empty");
-    for (const std::string& word : words)
-        if (!word.empty() && contains(error, word.substr(0, 40)))
+    if (empty != words.end() && contains(error, "argument " + std::to_string(empty - words.begin() + 1) + " is empty"))
+        return true;
+    for (const std::string& word : words) {
+        const std::string option = word.substr(0, word.find('='));
+        if ((!word.empty() && contains(error, word.substr(0, 40))) || (!option.empty() && contains(error, option)))
             return true;
+    }
     return std::any_of(knownNames.begin(), knownNames.end(),
                        [&](const std::string& name) { return contains(error, name); }) ||
            contains(error, "subcommand");
