@@ -10,6 +10,7 @@ Command verifyCommand();
 Command importCommand();
 Command putCommand();
 Command rekeyCommand();
+Command indexCommand();
 
 std::vector<Command> allCommands()
 {
@@ -21,5 +22,6 @@ std::vector<Command> allCommands()
         importCommand(),
         putCommand(),
         rekeyCommand(),
+        indexCommand(),
     };
 }

@@ -8,10 +8,12 @@ namespace {
 
 bool progressShown = false;
 
+QByteArray line(const char* kind, const QByteArray& text) { return "qel: " + QByteArray(kind) + text + '\n'; }
+
 void print(const char* kind, const QByteArray& text)
 {
     messages::clearProgress();
-    std::fprintf(stderr, "qel: %s%s\n", kind, text.constData());
+    std::fputs(line(kind, text).constData(), stderr);
     std::fflush(stderr);
 }
 
@@ -21,6 +23,7 @@ namespace messages {
 
 void error(const char* text) { print("error: ", QByteArray(text)); }
 void error(const QString& text) { print("error: ", text.toUtf8()); }
+std::string errorLine(const QString& text) { return line("error: ", text.toUtf8()).toStdString(); }
 void warning(const QString& text) { print("warning: ", text.toUtf8()); }
 void note(const QString& text) { print("", text.toUtf8()); }
 

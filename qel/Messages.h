@@ -5,11 +5,14 @@
 
 #include <QString>
 
+#include <string>
 
 namespace messages {
 
 void error(const char* text);
 void error(const QString& text);
+// The line error() writes, for a caller that prints it later.
+std::string errorLine(const QString& text);
 void warning(const QString& text);
 void note(const QString& text);
 

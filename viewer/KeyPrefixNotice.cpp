@@ -25,9 +25,11 @@ KeyPrefixNotice::KeyPrefixNotice(const QString& prefixSource, QWidget* parent)
                                     .arg(settings::PrefixVariable, SettingsPlaces::defaultUserFile())
                               : prefixSource;
     // Short enough for the band; the whole of it in the tool tip.
-    FText->setText(QStringLiteral("<b>These pages do not look like text:</b> the %1 is probably wrong. "
-                                  "Set it in %2 or the settings file, then restart.")
-                       .arg(settings::PrefixKey, settings::PrefixVariable));
+    const QString lead = QStringLiteral("<b>These pages do not look like text:</b> the %1 is probably wrong")
+                             .arg(settings::PrefixKey);
+    FWholeText = lead + QStringLiteral(". Set it in %1 or the settings file and restart.").arg(settings::PrefixVariable);
+    FCompactText = lead + QLatin1Char('.');
+    FText->setText(FWholeText);
     FText->setToolTip(QStringLiteral("The %1 was taken from %2. Set the right one there and start the viewer "
                                      "again.")
                           .arg(settings::PrefixKey, where.toHtmlEscaped()));
@@ -37,7 +39,7 @@ KeyPrefixNotice::KeyPrefixNotice(const QString& prefixSource, QWidget* parent)
     FClose->setAutoRaise(true);
     connect(FClose, &QToolButton::clicked, this, [this] {
         FDismissed = true;
-        hide();
+        setShown(false);
     });
 
     auto* layout = new QHBoxLayout(this);
@@ -49,10 +51,20 @@ KeyPrefixNotice::KeyPrefixNotice(const QString& prefixSource, QWidget* parent)
 
 QString KeyPrefixNotice::text() const { return FText->text(); }
 
+void KeyPrefixNotice::setCompact(bool compact) { FText->setText(compact ? FCompactText : FWholeText); }
+
 void KeyPrefixNotice::checkPages(const QList<QByteArray>& pages)
 {
     bool suspect = false;
     for (const QByteArray& page : pages)
         suspect = suspect || !qel::looksLikeText(std::string_view(page.constData(), size_t(page.size())));
-    setVisible(suspect && !FDismissed);
+    setShown(suspect && !FDismissed);
+}
+
+void KeyPrefixNotice::setShown(bool shown)
+{
+    if (shown == !isHidden())
+        return;
+    setVisible(shown);
+    emit shownChanged(shown);
 }

@@ -20,10 +20,21 @@ public:
     // The deciphered pages of the task just shown.
     void checkPages(const QList<QByteArray>& pages);
     QString text() const;
+    // A shorter text, for a band shared with another note: where to change
+    // the prefix is then in the tool tip only.
+    void setCompact(bool compact);
     bool dismissed() const { return FDismissed; }
 
+signals:
+    // The notice appeared or went away.
+    void shownChanged(bool shown);
+
 private:
+    void setShown(bool shown);
+
     QLabel* FText;
+    QString FWholeText;
+    QString FCompactText;
     QToolButton* FClose;
     bool FDismissed = false;
 };

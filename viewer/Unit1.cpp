@@ -4,6 +4,7 @@
 #include "Connection.h"
 #include "DataError.h"
 #include "DataGrid.h"
+#include "DatabaseEngine.h"
 #include "PageCipher.h"
 #include "PageDirectory.h"
 #include "PageFile.h"
@@ -30,6 +31,7 @@
 #include <QWindow>
 #include <QTimer>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -54,6 +56,8 @@ const char* const StoredBlowfish1 =
 constexpr QPoint WindowPosition(97, 123);
 constexpr QSize OuterSize(870, 640);
 constexpr QSize ClientSize(870 - 16, 640 - 39);
+// Above the grids: the key-prefix notice and the page-directory note.
+constexpr QRect NoticeBand(0, 1, 849, 22);
 
 // A page file just written, for the check that it looks like text.
 QByteArray readPage(const QString& path)
@@ -94,7 +98,6 @@ TForm1::TForm1(const FormSettings& settings, QWidget* parent)
     createComponents();
     placeComponents();
     FPaneProfile->guard()->setPrivateFiles({settings.databasePath, settings.settingsFile});
-    PageDirectoryNote->setText(settings.pageDirectoryNote);
     PageDirectoryNote->setToolTip(settings.pageDirectoryNote);
     PageDirectoryNote->setVisible(!settings.pageDirectoryNote.isEmpty());
     try {
@@ -184,13 +187,33 @@ void TForm1::placeComponents()
     WB2->setGeometry(368, 184, 476, 353);
     DBGrid2->setGeometry(368, 24, 481, 153);
     ReadOnlyHint->setGeometry(0, 552, 240, 25);
-    PageDirectoryNote->setGeometry(4, 2, 845, 20);
+}
+
+void TForm1::placeNoticeBand()
+{
+    // Both in the band when both apply: the notice first, as much of the note
+    // as fits after it (its whole text in its tool tip).
+    if (!PageDirectoryNote)
+        return;
+    const bool notice = Notice && !Notice->isHidden();
+    const bool shared = notice && !PageDirectoryNote->isHidden();
+    int noticeWidth = 0;
+    if (Notice) {
+        Notice->setCompact(shared);
+        noticeWidth = shared ? std::min(Notice->sizeHint().width(), NoticeBand.width() * 2 / 3) : NoticeBand.width();
+        Notice->setGeometry(NoticeBand.x(), NoticeBand.y(), noticeWidth, NoticeBand.height());
+    }
+    const QRect note = NoticeBand.adjusted(notice ? noticeWidth + 6 : 4, 1, 0, -1);
+    PageDirectoryNote->setGeometry(note);
+    PageDirectoryNote->setText(
+        PageDirectoryNote->fontMetrics().elidedText(PageDirectoryNote->toolTip(), Qt::ElideRight, note.width()));
 }
 
 void TForm1::createCommands(const FormSettings& settings)
 {
     Notice = new KeyPrefixNotice(settings.prefixSource, FCanvas);
-    Notice->setGeometry(0, 1, 849, 22);
+    connect(Notice, &KeyPrefixNotice::shownChanged, this, &TForm1::placeNoticeBand);
+    placeNoticeBand();
     FindBar1 = new FindBar(WB1, WB2, FCanvas);
     FindBar1->setGeometry(496, 548, 353, 32);
     Memory = new ViewMemory(settings.viewMemoryFile, this);
@@ -256,14 +279,15 @@ void TForm1::openDatabase(const FormSettings& settings)
     requireField(*ADOTable1, QStringLiteral("Id"), FieldKind::Integer, "an integer");
     requireField(*ADOTable1, QStringLiteral("TaskID"), FieldKind::Integer, "an integer");
     requireField(*ADOTable1, QStringLiteral("HtmlContCmpr"), FieldKind::Blob, "a blob");
-    showReadOnlyHint(ADOTable2->isReadOnly());
+    showReadOnlyHint(ADOTable2->isReadOnly(), isUriLocation(settings.databasePath));
     FTaskSeen = currentTaskMark();
 }
 
-void TForm1::showReadOnlyHint(bool readOnly)
+void TForm1::showReadOnlyHint(bool readOnly, bool server)
 {
     // The navigator greys its editing buttons out on a read-only table; say why.
-    const QString why = QStringLiteral("Read-only database: this file is opened for reading only, editing is off.");
+    const QString why = QStringLiteral("Read-only database: this %1 is opened for reading only, editing is off.")
+                            .arg(server ? QStringLiteral("database") : QStringLiteral("file"));
     ReadOnlyHint->setText(QStringLiteral("Read-only database"));
     ReadOnlyHint->setToolTip(why);
     ReadOnlyHint->setVisible(readOnly);

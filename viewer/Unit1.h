@@ -65,7 +65,8 @@ public:
     DataGrid* DBGrid2 = nullptr;
     // Shown beside the navigator when the database cannot be changed.
     QLabel* ReadOnlyHint = nullptr;
-    // Above the grids when the page files are not beside the program.
+    // Above the grids when the page files are not beside the program (its
+    // whole text in its tool tip); beside the notice when both show.
     QLabel* PageDirectoryNote = nullptr;
     // In the band above the grids when the shown pages do not look like text.
     KeyPrefixNotice* Notice = nullptr;
@@ -109,13 +110,15 @@ protected:
 private:
     void createComponents();
     void placeComponents();
+    void placeNoticeBand();
     void createCommands(const FormSettings& settings);
     bool goToTask(int32_t id);
     // Puts the window's outer rectangle at the form's place and size, wholly
     // on the screen's available area, measuring the frame the system gives it.
     void placeWindow();
     void openDatabase(const FormSettings& settings);
-    void showReadOnlyHint(bool readOnly);
+    // server: a database on a server rather than a file.
+    void showReadOnlyHint(bool readOnly, bool server);
     void teardown();
     void showCurrentTask();
     void showEmptyPage(const QString& fileName, BrowserPane& pane);

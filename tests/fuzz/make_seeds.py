@@ -207,6 +207,35 @@ def settings_seeds():
         write("settings_file", name, text)
 
 
+def qel_args_seeds():
+    """Command lines, their words separated by NUL bytes: every subcommand with
+    its options, help and version, and refusals (secrets, bad values, extras)."""
+    for name, words in {
+        "info": ["info", "q.sqlite"],
+        "export": ["export", "q.sqlite", "out", "--task", "2", "--task=3", "-j", "4", "--force", "-q"],
+        "search": ["search", "q.sqlite", "-E", "-i", "--in", "answers", "--jobs=2", "--", "-pattern"],
+        "verify": ["verify", "1.mdb", "--jobs", "1"],
+        "import": ["import", "1.mdb", "postgresql://owner@host/db", "--replace", "--all-tables", "--schema", "s"],
+        "put": ["put", "q.sqlite", "--answer", "7", "--task-of", "2", "page.htm", "--field", "HtmlContCmpr"],
+        "rekey": ["rekey", "q.sqlite", "--force", "--update-settings"],
+        "index": ["index", "q.sqlite", "--quiet"],
+        "help": ["export", "--help"],
+        "help_all": ["--help-all"],
+        "version": ["--version"],
+        "nothing": [],
+        "unknown": ["frobnicate", "x"],
+        "password_option": ["export", "q.sqlite", "out", "--password=Qa-Viewer-12"],
+        "prefix_option": ["verify", "q.sqlite", "--content-key-prefix", "Q7f3pLm9Xa2Rt8Wc4Vb6Nz1Hy5Ks0Jd!"],
+        "secret_after_dashes": ["search", "q.sqlite", "--", "--key"],
+        "jobs_zero": ["export", "q.sqlite", "out", "-j0"],
+        "jobs_text": ["verify", "q.sqlite", "--jobs", "many"],
+        "put_both_rows": ["put", "q.sqlite", "--task", "1", "--answer", "2", "-"],
+        "missing_db": ["index"],
+        "extra": ["info", "a", "b", "c"],
+    }.items():
+        write("qel_args", name, "\0".join(words))
+
+
 if __name__ == "__main__":
     base64_seeds()
     text_seeds()
@@ -218,4 +247,5 @@ if __name__ == "__main__":
     text_rule_seeds()
     filter_seeds()
     settings_seeds()
+    qel_args_seeds()
     sys.exit(0)

@@ -9,8 +9,10 @@
 #include "PgDatabase.h"
 #include "Table.h"
 #include "TestSupport.h"
+#include "Unit1.h"
 
 #include <QDateTime>
+#include <QLabel>
 #include <QTimeZone>
 
 #include <memory>
@@ -260,6 +262,18 @@ void TestPgEngine::readOnlyRole()
     QVERIFY(tasks->isReadOnly());
     QCOMPARE(tasks->fieldByName(QStringLiteral("Title")).asText(), QStringLiteral("Task 1"));
     QVERIFY(errorOf([&] { tasks->edit(); }).contains(QStringLiteral("read-only")));
+
+    // The window says why editing is off, of a database rather than a file.
+    QTemporaryDir pages;
+    FormSettings settings;
+    settings.databasePath = FCluster->socketUri(Bank, QStringLiteral("reader"));
+    settings.databasePassword = ReaderPassword;
+    settings.contentKeyPrefix = testing::demoPrefix();
+    settings.pageDirectory = pages.path();
+    TForm1 form(settings);
+    QVERIFY(form.ReadOnlyHint->isVisibleTo(&form));
+    QVERIFY2(form.ReadOnlyHint->toolTip().contains(QStringLiteral("this database is opened for reading only")),
+             qPrintable(form.ReadOnlyHint->toolTip()));
 }
 
 void TestPgEngine::passwords()

@@ -13,6 +13,7 @@
 #include "ViewerCommands.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrinter>
@@ -34,10 +35,11 @@ private:
     std::unique_ptr<OpenForm> FOpen;
     QStringList FTold;
 
-    std::unique_ptr<OpenForm> openWindow(const QString& prefix = demoPrefix())
+    std::unique_ptr<OpenForm> openWindow(const QString& prefix = demoPrefix(),
+                                         const QString& pageDirectoryNote = QString())
     {
-        auto open = openForm(
-            FormSettings{FFile, QString(), prefix, FPages, QString(), QString(), QString(), FDir.filePath("view.ini")});
+        auto open = openForm(FormSettings{FFile, QString(), prefix, FPages, pageDirectoryNote, QString(), QString(),
+                                          FDir.filePath("view.ini")});
         open->form->Commands->tell = [this](const QString& message) { FTold << message; };
         return open;
     }
@@ -83,6 +85,9 @@ private slots:
         QVERIFY(form().Notice->isVisible());
         QVERIFY2(form().Notice->text().contains("ContentKeyPrefix is probably wrong"),
                  qPrintable(form().Notice->text()));
+        // The whole text and the close button fit in the band.
+        QVERIFY2(form().Notice->width() >= form().Notice->sizeHint().width(),
+                 qPrintable(QString::number(form().Notice->sizeHint().width())));
         QCOMPARE(form().Notice->geometry().bottom() < form().DBGrid1->geometry().top(), true);
         // A new task without pages says nothing.
         form().DBNavigator2->button(NavigateButton::Insert)->click();
@@ -101,6 +106,37 @@ private slots:
         for (int row : {0, 4})
             showTask(row);
         QVERIFY(form().Notice->isHidden());
+    }
+
+    // Pages that do not look like text where the page files are not beside the
+    // program: the notice and the page-directory note share the band above the
+    // grids, neither over the other, the notice whole; with the notice closed
+    // the note has the band again.
+    void noticeAndPageDirectoryNoteShareTheBand()
+    {
+        const QString note = QStringLiteral("Pages are written to /run/user/1000/qel-viewer (the program's directory "
+                                            "/usr/lib/x86_64-linux-gnu/qel-viewer/bin cannot be written).");
+        FOpen = openWindow(QString(32, 'x'), note);
+        form().show();
+        QLabel& label = *form().PageDirectoryNote;
+        QCOMPARE(label.text(), note);
+        showTask(0);
+        KeyPrefixNotice& notice = *form().Notice;
+        QVERIFY(notice.isVisible() && label.isVisible());
+        QVERIFY(!notice.geometry().intersects(label.geometry()));
+        for (QWidget* band : {static_cast<QWidget*>(&notice), static_cast<QWidget*>(&label)}) {
+            QVERIFY(band->geometry().bottom() < form().DBGrid1->geometry().top());
+            QVERIFY(band->geometry().right() <= form().DBGrid2->geometry().right());
+        }
+        QVERIFY2(notice.width() >= notice.sizeHint().width(), qPrintable(QString::number(notice.sizeHint().width())));
+        QVERIFY2(notice.text().contains("ContentKeyPrefix is probably wrong"), qPrintable(notice.text()));
+        QVERIFY2(label.width() > 200 && label.text().contains("/run/user/1000/qel-viewer"), qPrintable(label.text()));
+        QVERIFY(label.text() != note);
+        QCOMPARE(label.toolTip(), note);
+
+        notice.findChild<QToolButton*>()->click();
+        QCOMPARE(label.text(), note);
+        QVERIFY(label.geometry().left() < 10);
     }
 
     // "resist" is twice in task 1's question and once in its answers: the

@@ -92,6 +92,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY(form.ReadOnlyHint->isVisible());
         QVERIFY(!form.ReadOnlyHint->text().isEmpty());
+        QVERIFY2(form.ReadOnlyHint->toolTip().contains("this file is opened for reading only"),
+                 qPrintable(form.ReadOnlyHint->toolTip()));
         for (NavigateButton b : {NavigateButton::Insert, NavigateButton::Delete, NavigateButton::Edit,
                                  NavigateButton::Post, NavigateButton::Cancel})
             QVERIFY(!form.DBNavigator2->button(b)->isEnabled());

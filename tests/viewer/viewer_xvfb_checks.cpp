@@ -113,6 +113,16 @@ int shots(const QString& directory)
             return 1;
     }
     {
+        // With the page-directory note: the two share the band.
+        const QString note = QStringLiteral("Pages are written to /run/user/1000/qel-viewer (the program's "
+                                            "directory /usr/bin cannot be written).");
+        TForm1 form(FormSettings{database, QString(), QString(32, 'x'), dir.path(), note});
+        if (!showWindow(form) || !showTask(form, 0) || !form.Notice->isVisible())
+            return 1;
+        if (!saveShot(form, QDir(directory).filePath("notice-and-note.png")))
+            return 1;
+    }
+    {
         TForm1 form(FormSettings{database, QString(), demoPrefix(), dir.path()});
         if (!showWindow(form) || !showTask(form, 0))
             return 1;

@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 // Whether a table has an index that answers "field = n" filters.
@@ -45,6 +46,19 @@ public:
         Q_UNUSED(table);
         Q_UNUSED(field);
         return IndexState::Unknown;
+    }
+
+    // Gives a table a persistent index whose first column is the field, so
+    // that filters on it read only the rows they need. Call it inside a
+    // transaction. `working` is called now and then while the index is built
+    // (it must not throw); when it returns false the work stops with a
+    // DataError. Throws DataError naming the database and the reason; engines
+    // without such indexes refuse (DatabaseEngine::addsIndexes).
+    virtual void addIndex(const QString& table, const QString& field, const std::function<bool()>& working)
+    {
+        Q_UNUSED(working);
+        throw DataError(QStringLiteral("The %1 database %2 takes no index on %3.%4")
+                            .arg(engineName(), filePath(), table, field));
     }
 
     // All-or-nothing writes. Changes made through the stores between

@@ -35,6 +35,9 @@ struct DatabaseEngine {
     // Throws DataError naming the location and the reason when it cannot be
     // opened (e.g. a wrong password). An empty password means none was given.
     std::function<std::unique_ptr<Database>(const QString& location, const QString& password)> open;
+    // Whether its databases take a persistent index made on request
+    // (Database::addIndex); the others answer filters their own way.
+    bool addsIndexes = false;
 
     static constexpr int headLength = 128;
 };

@@ -1,6 +1,7 @@
 #include "SqliteDatabase.h"
 
 #include "DataError.h"
+#include "SqliteNames.h"
 #include "SqliteRowStore.h"
 
 #include <QAtomicInt>
@@ -189,6 +190,25 @@ IndexState SqliteDatabase::indexOn(const QString& table, const QString& field)
     return IndexState::Present;
 }
 
+void SqliteDatabase::addIndex(const QString& table, const QString& field, const std::function<bool()>& working)
+{
+    if (FReadOnly)
+        refuseChanges();
+    QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
+    const QString storedTable = storedTableName(db, table);
+    if (storedTable.isEmpty())
+        throw DataError(QStringLiteral("The SQLite database %1 has no table \"%2\"").arg(FPath, table));
+    const QString storedColumn = storedColumnName(db, storedTable, field);
+    if (storedColumn.isEmpty())
+        throw DataError(
+            QStringLiteral("Table \"%1\" of the SQLite database %2 has no field \"%3\"").arg(storedTable, FPath, field));
+    try {
+        FStatements->execute(sqliteIndexStatement(storedTable, storedColumn), working);
+    } catch (const DataError& e) {
+        throw DataError(QStringLiteral("Cannot index %1 by %2 in %3: %4").arg(storedTable, storedColumn, FPath, e.text()));
+    }
+}
+
 void SqliteDatabase::execute(const QString& sql, const char* what)
 {
     QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
@@ -220,5 +240,6 @@ DatabaseEngine SqliteDatabase::engine()
     e.open = [](const QString& path, const QString&) -> std::unique_ptr<Database> {
         return std::make_unique<SqliteDatabase>(path);
     };
+    e.addsIndexes = true;
     return e;
 }

@@ -29,6 +29,7 @@ public:
     void close() override;
     void prepareForBulkReading() override;
     IndexState indexOn(const QString& table, const QString& field) override;
+    void addIndex(const QString& table, const QString& field, const std::function<bool()>& working) override;
     // BEGIN IMMEDIATE: the file is reserved for this connection's writes from
     // the start, so that no other writer can change rows between reading them
     // and writing them back. Refused on a read-only file.

@@ -7,6 +7,24 @@
 
 #include <sqlite3.h>
 
+namespace {
+
+// SQLite's progress handler: a non-zero answer interrupts the statement.
+int stopUnlessWorking(void* working)
+{
+    try {
+        return (*static_cast<const std::function<bool()>*>(working))() ? 0 : 1;
+    } catch (...) {
+        return 1;  // nothing may leave through SQLite's C frames
+    }
+}
+
+// Virtual machine steps between two calls of the progress handler: many
+// times a second, a negligible cost.
+constexpr int StepsBetweenCalls = 100000;
+
+}  // namespace
+
 SqliteStatements::SqliteStatements(QSqlDatabase db)
 {
     // Qt's SQLite driver hands out its sqlite3 handle; the plugin and this
@@ -59,6 +77,21 @@ void SqliteStatements::release(sqlite3_stmt* statement)
         }
     }
     sqlite3_finalize(statement);
+}
+
+void SqliteStatements::execute(const QString& sql, const std::function<bool()>& working)
+{
+    if (!FHandle)
+        throw DataError(QStringLiteral("The database is closed"));
+    if (working)
+        sqlite3_progress_handler(FHandle, StepsBetweenCalls, stopUnlessWorking,
+                                 const_cast<std::function<bool()>*>(&working));
+    const int result = sqlite3_exec(FHandle, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    sqlite3_progress_handler(FHandle, 0, nullptr, nullptr);
+    if (result == SQLITE_INTERRUPT)
+        throw DataError(QStringLiteral("stopped before the end"));
+    if (result != SQLITE_OK)
+        throw DataError(lastError());
 }
 
 QString SqliteStatements::lastError() const

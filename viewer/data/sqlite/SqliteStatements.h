@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -25,6 +26,9 @@ public:
     // release(). Throws DataError with SQLite's reason (or when closed).
     sqlite3_stmt* acquire(const QString& sql);
     void release(sqlite3_stmt* statement);
+    // Runs SQL text to its end, calling `working` now and then; when it
+    // returns false the work stops. Throws DataError with SQLite's reason.
+    void execute(const QString& sql, const std::function<bool()>& working);
     // The connection's last error text.
     QString lastError() const;
 
