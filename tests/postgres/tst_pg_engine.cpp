@@ -268,7 +268,7 @@ void TestPgEngine::readOnlyRole()
     FormSettings settings;
     settings.databasePath = FCluster->socketUri(Bank, QStringLiteral("reader"));
     settings.databasePassword = ReaderPassword;
-    settings.contentKeyPrefix = testing::demoPrefix();
+    settings.contentKeyPrefix = qeltest::demoPrefix();
     settings.pageDirectory = pages.path();
     TForm1 form(settings);
     QVERIFY(form.ReadOnlyHint->isVisibleTo(&form));
