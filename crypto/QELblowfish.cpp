@@ -138,16 +138,26 @@ void TQEL_blowfish::ScheduleLanes(TQEL_blowfish* const Ciphers[], const void* co
     uint32_t a[Lanes] = {}, b[Lanes] = {};
     auto next = [&](int table, int i) {
 #define QEL_BF_LANE_ROUND(n, x, y) \
-    QEL_BF_FOR_LANES(l) y[l] = (y[l] ^ c[l]->PArray[n]) ^ QEL_BF_F(c[l]->SBoxes, QEL_BF_SCALAR(x[l]));
+    QEL_BF_FOR_LANES(l) y[l] = (y[l] ^ c[l]->PArray[n]) ^ QEL_BF_F(c[l]->SBoxes, QEL_BF_SCALAR(x[l]))
         QEL_BF_FOR_LANES(l) a[l] ^= c[l]->PArray[0];
-        QEL_BF_LANE_ROUND(1, a, b)
-        QEL_BF_LANE_ROUND(2, b, a) QEL_BF_LANE_ROUND(3, a, b) QEL_BF_LANE_ROUND(4, b, a) QEL_BF_LANE_ROUND(5, a, b)
-            QEL_BF_LANE_ROUND(6, b, a) QEL_BF_LANE_ROUND(7, a, b) QEL_BF_LANE_ROUND(8, b, a) QEL_BF_LANE_ROUND(9, a, b)
-                QEL_BF_LANE_ROUND(10, b, a) QEL_BF_LANE_ROUND(11, a, b) QEL_BF_LANE_ROUND(12, b, a)
-                    QEL_BF_LANE_ROUND(13, a, b) QEL_BF_LANE_ROUND(14, b, a) QEL_BF_LANE_ROUND(15, a, b)
-                        QEL_BF_LANE_ROUND(16, b, a)
+        QEL_BF_LANE_ROUND(1, a, b);
+        QEL_BF_LANE_ROUND(2, b, a);
+        QEL_BF_LANE_ROUND(3, a, b);
+        QEL_BF_LANE_ROUND(4, b, a);
+        QEL_BF_LANE_ROUND(5, a, b);
+        QEL_BF_LANE_ROUND(6, b, a);
+        QEL_BF_LANE_ROUND(7, a, b);
+        QEL_BF_LANE_ROUND(8, b, a);
+        QEL_BF_LANE_ROUND(9, a, b);
+        QEL_BF_LANE_ROUND(10, b, a);
+        QEL_BF_LANE_ROUND(11, a, b);
+        QEL_BF_LANE_ROUND(12, b, a);
+        QEL_BF_LANE_ROUND(13, a, b);
+        QEL_BF_LANE_ROUND(14, b, a);
+        QEL_BF_LANE_ROUND(15, a, b);
+        QEL_BF_LANE_ROUND(16, b, a);
 #undef QEL_BF_LANE_ROUND
-                            QEL_BF_FOR_LANES(l) {
+        QEL_BF_FOR_LANES(l) {
             b[l] ^= c[l]->PArray[17];
             std::swap(a[l], b[l]);
             uint32_t* out = table < 0 ? c[l]->PArray + i : c[l]->SBoxes[table] + i;

@@ -8,21 +8,26 @@
 
 #include <cmath>
 
+using namespace qel::data;
+
 namespace {
 
-QVariant asVariant(const ValueView& value)
-{
+QVariant asVariant(const ValueView& value) {
     switch (value.type) {
-    case ValueView::Type::Integer: return qlonglong(value.integer);
-    case ValueView::Type::Real: return value.real;
-    case ValueView::Type::Text: return QString::fromUtf8(value.bytes.data(), qsizetype(value.bytes.size()));
-    case ValueView::Type::Blob: return QByteArray(value.bytes.data(), qsizetype(value.bytes.size()));
-    default: return QVariant();
+        case ValueView::Type::Integer:
+            return qlonglong(value.integer);
+        case ValueView::Type::Real:
+            return value.real;
+        case ValueView::Type::Text:
+            return QString::fromUtf8(value.bytes.data(), qsizetype(value.bytes.size()));
+        case ValueView::Type::Blob:
+            return QByteArray(value.bytes.data(), qsizetype(value.bytes.size()));
+        default:
+            return QVariant();
     }
 }
 
-ValueView integerView(int64_t number)
-{
+ValueView integerView(int64_t number) {
     ValueView view;
     view.type = ValueView::Type::Integer;
     view.integer = number;
@@ -32,28 +37,23 @@ ValueView integerView(int64_t number)
 }  // namespace
 
 ImportRow::ImportRow(const QVector<FieldInfo>& fields, QString table)
-    : FTable(std::move(table)), FValues(fields.size()), FScratch(fields.size())
-{
+    : FTable(std::move(table)), FValues(fields.size()), FScratch(fields.size()) {
     for (const FieldInfo& field : fields) {
         FKinds << field.kind;
         FNames << field.name;
     }
 }
 
-void ImportRow::read(const RowScan& scan)
-{
-    for (int i = 0; i < FKinds.size(); ++i)
-        FValues[i] = canonical(i, scan.value(i));
+void ImportRow::read(const RowScan& scan) {
+    for (int i = 0; i < FKinds.size(); ++i) FValues[i] = canonical(i, scan.value(i));
 }
 
-void ImportRow::refuse(int i, const ValueView& value, const char* what) const
-{
+void ImportRow::refuse(int i, const ValueView& value, const char* what) const {
     throw DataError(QStringLiteral("Table %1, field %2: \"%3\" is not %4")
                         .arg(FTable, FNames[i], asVariant(value).toString().left(80), QLatin1String(what)));
 }
 
-ValueView ImportRow::text(int i, QByteArray bytes)
-{
+ValueView ImportRow::text(int i, QByteArray bytes) {
     FScratch[i] = std::move(bytes);
     ValueView view;
     view.type = ValueView::Type::Text;
@@ -61,66 +61,55 @@ ValueView ImportRow::text(int i, QByteArray bytes)
     return view;
 }
 
-ValueView ImportRow::canonical(int i, const ValueView& value)
-{
-    if (value.isNull())
-        return value;
+ValueView ImportRow::canonical(int i, const ValueView& value) {
+    if (value.isNull()) return value;
     const bool isText = value.type == ValueView::Type::Text;
     switch (FKinds[i]) {
-    case FieldKind::Integer: {
-        if (value.type == ValueView::Type::Integer)
-            return value;
-        if (value.type == ValueView::Type::Real && value.real == std::trunc(value.real) &&
-            std::abs(value.real) < 9.2e18)
-            return integerView(int64_t(value.real));
-        bool ok = false;
-        const qlonglong number = isText ? asVariant(value).toLongLong(&ok) : 0;
-        if (!ok)
-            refuse(i, value, "an integer");
-        return integerView(number);
-    }
-    case FieldKind::Boolean:
-        if (value.type == ValueView::Type::Integer)
-            return integerView(value.integer != 0);
-        if (value.type == ValueView::Type::Real)
-            return integerView(value.real != 0);
-        return integerView(asVariant(value).toBool());
-    case FieldKind::Real: {
-        if (value.type == ValueView::Type::Real)
-            return value;
-        ValueView view;
-        view.type = ValueView::Type::Real;
-        bool ok = value.type == ValueView::Type::Integer;
-        view.real = ok ? double(value.integer) : asVariant(value).toDouble(&ok);
-        if (!ok)
-            refuse(i, value, "a number");
-        return view;
-    }
-    case FieldKind::Blob: {
-        if (value.type == ValueView::Type::Blob || isText) {
-            ValueView view = value;
+        case FieldKind::Integer: {
+            if (value.type == ValueView::Type::Integer) return value;
+            if (value.type == ValueView::Type::Real && value.real == std::trunc(value.real) &&
+                std::abs(value.real) < 9.2e18)
+                return integerView(int64_t(value.real));
+            bool ok = false;
+            const qlonglong number = isText ? asVariant(value).toLongLong(&ok) : 0;
+            if (!ok) refuse(i, value, "an integer");
+            return integerView(number);
+        }
+        case FieldKind::Boolean:
+            if (value.type == ValueView::Type::Integer) return integerView(value.integer != 0);
+            if (value.type == ValueView::Type::Real) return integerView(value.real != 0);
+            return integerView(asVariant(value).toBool());
+        case FieldKind::Real: {
+            if (value.type == ValueView::Type::Real) return value;
+            ValueView view;
+            view.type = ValueView::Type::Real;
+            bool ok = value.type == ValueView::Type::Integer;
+            view.real = ok ? double(value.integer) : asVariant(value).toDouble(&ok);
+            if (!ok) refuse(i, value, "a number");
+            return view;
+        }
+        case FieldKind::Blob: {
+            if (value.type == ValueView::Type::Blob || isText) {
+                ValueView view = value;
+                view.type = ValueView::Type::Blob;
+                return view;
+            }
+            ValueView view = text(i, asVariant(value).toString().toUtf8());
             view.type = ValueView::Type::Blob;
             return view;
         }
-        ValueView view = text(i, asVariant(value).toString().toUtf8());
-        view.type = ValueView::Type::Blob;
-        return view;
-    }
-    case FieldKind::DateTime: {
-        QString when;
-        try {
-            if (isText)
-                when = importDateTimeText(asVariant(value));
-        } catch (const DataError&) {
+        case FieldKind::DateTime: {
+            QString when;
+            try {
+                if (isText) when = importDateTimeText(asVariant(value));
+            } catch (const DataError&) {
+            }
+            if (when.isEmpty()) refuse(i, value, "a date and time");
+            return text(i, when.toLatin1());
         }
-        if (when.isEmpty())
-            refuse(i, value, "a date and time");
-        return text(i, when.toLatin1());
-    }
-    default:
-        // Texts as UTF-8 (what the server takes); anything else as its text.
-        if (isText && QByteArrayView(value.bytes.data(), qsizetype(value.bytes.size())).isValidUtf8())
-            return value;
-        return text(i, asVariant(value).toString().toUtf8());
+        default:
+            // Texts as UTF-8 (what the server takes); anything else as its text.
+            if (isText && QByteArrayView(value.bytes.data(), qsizetype(value.bytes.size())).isValidUtf8()) return value;
+            return text(i, asVariant(value).toString().toUtf8());
     }
 }

@@ -22,26 +22,26 @@
 class ImportRow {
 public:
     // `table` names the table in messages.
-    ImportRow(const QVector<FieldInfo>& fields, QString table);
+    ImportRow(const QVector<qel::data::FieldInfo>& fields, QString table);
 
     // Takes the scan's current row (its fields in the table's order). Throws
     // DataError naming the table, the field and the value when a value cannot
     // be taken as its field's kind.
-    void read(const RowScan& scan);
+    void read(const qel::data::RowScan& scan);
 
     int size() const { return int(FValues.size()); }
-    const ValueView& operator[](int i) const { return FValues[i]; }
-    FieldKind kind(int i) const { return FKinds[i]; }
-    const QVector<FieldKind>& kinds() const { return FKinds; }
+    const qel::data::ValueView& operator[](int i) const { return FValues[i]; }
+    qel::data::FieldKind kind(int i) const { return FKinds[i]; }
+    const QVector<qel::data::FieldKind>& kinds() const { return FKinds; }
 
 private:
-    ValueView canonical(int i, const ValueView& value);
-    ValueView text(int i, QByteArray bytes);
-    [[noreturn]] void refuse(int i, const ValueView& value, const char* what) const;
+    qel::data::ValueView canonical(int i, const qel::data::ValueView& value);
+    qel::data::ValueView text(int i, QByteArray bytes);
+    [[noreturn]] void refuse(int i, const qel::data::ValueView& value, const char* what) const;
 
-    QVector<FieldKind> FKinds;
+    QVector<qel::data::FieldKind> FKinds;
     QStringList FNames;
     QString FTable;
-    QVector<ValueView> FValues;
+    QVector<qel::data::ValueView> FValues;
     QVector<QByteArray> FScratch;  // values made here (dates, converted texts)
 };

@@ -24,7 +24,7 @@ public:
     // A new table with these fields; the rows follow with appendRow, ended by
     // finishTable, which adds the primary key on an integer "Id" and an index
     // on "TaskID" where the table has such fields.
-    virtual void createTable(const QString& name, const QVector<FieldInfo>& fields) = 0;
+    virtual void createTable(const QString& name, const QVector<qel::data::FieldInfo>& fields) = 0;
     virtual void appendRow(const ImportRow& row) = 0;
     virtual void finishTable() = 0;
     // The checksum of the table made last, over its rows as the destination
@@ -34,9 +34,9 @@ public:
 };
 
 // "Id" when it is an integer field: the primary key import makes. -1 if none.
-int importKeyColumn(const QVector<FieldInfo>& fields);
+int importKeyColumn(const QVector<qel::data::FieldInfo>& fields);
 // "TaskID" when present: the field import indexes. -1 if none.
-int importIndexedColumn(const QVector<FieldInfo>& fields);
+int importIndexedColumn(const QVector<qel::data::FieldInfo>& fields);
 
 std::unique_ptr<ImportTarget> openSqliteTarget(const QString& path);
 std::unique_ptr<ImportTarget> openPgTarget(const QString& location, const QString& password, const QString& schema);

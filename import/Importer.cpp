@@ -7,36 +7,30 @@
 #include "PgLink.h"
 #include "RowChecksum.h"
 
+using namespace qel::data;
 
 namespace {
 
 constexpr int ProgressRows = 1000;
 
-int fieldNamed(const QVector<FieldInfo>& fields, const QString& name)
-{
+int fieldNamed(const QVector<FieldInfo>& fields, const QString& name) {
     for (int i = 0; i < fields.size(); ++i)
-        if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
+        if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
     return -1;
 }
 
 class Progress {
 public:
     Progress(const ImportOptions& options, QString table, QString step)
-        : FOptions(options), FTable(std::move(table)), FStep(std::move(step))
-    {
-    }
-    void tick(qint64 rows)
-    {
+        : FOptions(options), FTable(std::move(table)), FStep(std::move(step)) {}
+    void tick(qint64 rows) {
         if (FOptions.progress && rows - FReported >= ProgressRows) {
             FOptions.progress(FTable, FStep, rows);
             FReported = rows;
         }
     }
-    void done(qint64 rows)
-    {
-        if (FOptions.progress)
-            FOptions.progress(FTable, FStep, rows);
+    void done(qint64 rows) {
+        if (FOptions.progress) FOptions.progress(FTable, FStep, rows);
     }
 
 private:
@@ -47,12 +41,10 @@ private:
 };
 
 // Streams one table into the target; returns the source's checksum.
-RowChecksum copyTable(RowStore& source, ImportTarget& target, const ImportOptions& options)
-{
+RowChecksum copyTable(RowStore& source, ImportTarget& target, const ImportOptions& options) {
     const QVector<FieldInfo> fields = source.fields();
     QVector<int> columns;
-    for (int i = 0; i < fields.size(); ++i)
-        columns << i;
+    for (int i = 0; i < fields.size(); ++i) columns << i;
     RowChecksum checksum;
     target.createTable(source.name(), fields);
     Progress progress(options, source.name(), QStringLiteral("copied"));
@@ -71,28 +63,26 @@ RowChecksum copyTable(RowStore& source, ImportTarget& target, const ImportOption
 
 }  // namespace
 
-const QStringList& importedTables()
-{
+const QStringList& importedTables() {
     static const QStringList tables = {QStringLiteral("t_Tasks"), QStringLiteral("t_Answers")};
     return tables;
 }
 
-int importKeyColumn(const QVector<FieldInfo>& fields)
-{
+int importKeyColumn(const QVector<FieldInfo>& fields) {
     const int id = fieldNamed(fields, QStringLiteral("Id"));
     return id >= 0 && fields[id].kind == FieldKind::Integer ? id : -1;
 }
 
-bool destinationWantsPassword(const QString& destination)
-{
+bool destinationWantsPassword(const QString& destination) {
     return isUriLocation(destination) && pgServerWantsPassword(destination);
 }
 
-int importIndexedColumn(const QVector<FieldInfo>& fields) { return fieldNamed(fields, QStringLiteral("TaskID")); }
+int importIndexedColumn(const QVector<FieldInfo>& fields) {
+    return fieldNamed(fields, QStringLiteral("TaskID"));
+}
 
 ImportReport importDatabase(const QString& source, const QString& sourcePassword, const QString& destination,
-                            const QString& destinationPassword, const ImportOptions& options)
-{
+                            const QString& destinationPassword, const ImportOptions& options) {
     ImportReport report;
     report.source = displayLocation(source);
     report.destination = displayLocation(destination);
@@ -108,12 +98,10 @@ ImportReport importDatabase(const QString& source, const QString& sourcePassword
                 copied << name;
                 found = true;
             }
-        if (!found)
-            throw DataError(QStringLiteral("The database %1 has no table \"%2\"").arg(report.source, wanted));
+        if (!found) throw DataError(QStringLiteral("The database %1 has no table \"%2\"").arg(report.source, wanted));
     }
     for (const QString& name : from->tableNames())
-        if (!copied.contains(name))
-            (options.allTables ? copied : report.skipped) << name;
+        if (!copied.contains(name)) (options.allTables ? copied : report.skipped) << name;
 
     std::unique_ptr<ImportTarget> target;
     if (isUriLocation(destination)) {

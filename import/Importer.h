@@ -35,7 +35,7 @@ struct ImportedTable {
 };
 
 struct ImportReport {
-    QString source;       // as messages show them
+    QString source;  // as messages show them
     QString destination;
     QVector<ImportedTable> tables;
     QStringList skipped;  // tables of the source left out

@@ -17,23 +17,29 @@
 
 #include <cstring>
 
+using namespace qel::data;
+
 namespace {
 
-QString quoted(const QString& identifier)
-{
+QString quoted(const QString& identifier) {
     QString text = identifier;
     return '"' + text.replace('"', QStringLiteral("\"\"")) + '"';
 }
 
-QString columnType(FieldKind kind)
-{
+QString columnType(FieldKind kind) {
     switch (kind) {
-    case FieldKind::Integer: return QStringLiteral("bigint");
-    case FieldKind::Real: return QStringLiteral("double precision");
-    case FieldKind::Boolean: return QStringLiteral("boolean");
-    case FieldKind::Blob: return QStringLiteral("bytea");
-    case FieldKind::DateTime: return QStringLiteral("timestamp(3)");
-    default: return QStringLiteral("text");
+        case FieldKind::Integer:
+            return QStringLiteral("bigint");
+        case FieldKind::Real:
+            return QStringLiteral("double precision");
+        case FieldKind::Boolean:
+            return QStringLiteral("boolean");
+        case FieldKind::Blob:
+            return QStringLiteral("bytea");
+        case FieldKind::DateTime:
+            return QStringLiteral("timestamp(3)");
+        default:
+            return QStringLiteral("text");
     }
 }
 
@@ -45,33 +51,25 @@ constexpr int FlushBytes = 1 << 16;
 class PgTarget : public ImportTarget {
 public:
     PgTarget(const QString& location, const QString& password, const QString& schema)
-        : FLink(location, password, 0), FSchema(schema)
-    {
-    }
+        : FLink(location, password, 0), FSchema(schema) {}
 
-    ~PgTarget() override
-    {
+    ~PgTarget() override {
         // Closing the connection without COMMIT rolls everything back.
         FLink.close();
     }
 
-    QString location() const override
-    {
-        return FSchema.isEmpty() ? FLink.location()
-                                 : QStringLiteral("%1 (schema %2)").arg(FLink.location(), FSchema);
+    QString location() const override {
+        return FSchema.isEmpty() ? FLink.location() : QStringLiteral("%1 (schema %2)").arg(FLink.location(), FSchema);
     }
 
-    void prepare(const QStringList& tables, bool replace) override
-    {
+    void prepare(const QStringList& tables, bool replace) override {
         FLink.begin();
-        if (!FSchema.isEmpty())
-            FLink.execScript(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(quoted(FSchema)));
+        if (!FSchema.isEmpty()) FLink.execScript(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(quoted(FSchema)));
         for (const QString& table : tables) {
             const QString name = qualified(table);
-            const PgResult existing = FLink.exec(QStringLiteral("SELECT pg_catalog.to_regclass($1) IS NOT NULL"),
-                                                 {PgParam{name.toUtf8()}});
-            if (existing.bytes(0, 0) != "t")
-                continue;
+            const PgResult existing =
+                FLink.exec(QStringLiteral("SELECT pg_catalog.to_regclass($1) IS NOT NULL"), {PgParam{name.toUtf8()}});
+            if (existing.bytes(0, 0) != "t") continue;
             const PgResult rows = FLink.exec(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(name));
             if (rows.bytes(0, 0) == "t" && !replace)
                 throw DataError(QStringLiteral("%1 already holds rows in table %2; give --replace to replace it")
@@ -80,8 +78,7 @@ public:
         }
     }
 
-    void createTable(const QString& name, const QVector<FieldInfo>& fields) override
-    {
+    void createTable(const QString& name, const QVector<FieldInfo>& fields) override {
         FName = name;
         FFields = fields;
         // The key column is NOT NULL from the start: the primary key made
@@ -94,7 +91,8 @@ public:
                            (i == key ? QStringLiteral(" NOT NULL") : QString());
             FColumnNames << quoted(fields[i].name);
         }
-        FLink.execScript(QStringLiteral("CREATE TABLE %1 (%2)").arg(qualified(name), columns.join(QStringLiteral(", "))));
+        FLink.execScript(
+            QStringLiteral("CREATE TABLE %1 (%2)").arg(qualified(name), columns.join(QStringLiteral(", "))));
         // FREEZE: the table is new in this transaction, so its rows can be
         // written as already visible to all, and the check that reads them
         // next has no hint bits to set and no pages to write again.
@@ -106,17 +104,13 @@ public:
         appendInt32(0);  // header extension length
     }
 
-    void appendRow(const ImportRow& row) override
-    {
+    void appendRow(const ImportRow& row) override {
         appendInt16(qint16(row.size()));
-        for (int i = 0; i < row.size(); ++i)
-            appendValue(row[i], row.kind(i));
-        if (FBuffer.size() >= FlushBytes)
-            flush();
+        for (int i = 0; i < row.size(); ++i) appendValue(row[i], row.kind(i));
+        if (FBuffer.size() >= FlushBytes) flush();
     }
 
-    void finishTable() override
-    {
+    void finishTable() override {
         appendInt16(-1);
         flush();
         FLink.endCopy();
@@ -138,11 +132,9 @@ public:
             FLink.execScript(QStringLiteral("CREATE INDEX ON %1 (%2)").arg(table, quoted(FFields[indexed].name)));
     }
 
-    RowChecksum checksum() override
-    {
+    RowChecksum checksum() override {
         QVector<FieldKind> kinds;
-        for (const FieldInfo& field : FFields)
-            kinds << field.kind;
+        for (const FieldInfo& field : FFields) kinds << field.kind;
         const PgResult sums = FLink.exec(pgChecksumQuery(qualified(FName), FColumnNames, kinds));
         return RowChecksum::fromServer(sums.bytes(0, 0).toLongLong(), sums.bytes(0, 1).toULongLong(),
                                        sums.bytes(0, 2).toULongLong());
@@ -151,69 +143,63 @@ public:
     void commit() override { FLink.commit(); }
 
 private:
-    QString qualified(const QString& table) const
-    {
+    QString qualified(const QString& table) const {
         return FSchema.isEmpty() ? quoted(table) : quoted(FSchema) + '.' + quoted(table);
     }
 
-    void flush()
-    {
-        if (!FBuffer.isEmpty())
-            FLink.putCopyData(FBuffer.constData(), int(FBuffer.size()));
+    void flush() {
+        if (!FBuffer.isEmpty()) FLink.putCopyData(FBuffer.constData(), int(FBuffer.size()));
         FBuffer.clear();
     }
 
-    void appendInt16(qint16 value)
-    {
+    void appendInt16(qint16 value) {
         char bytes[2];
         qToBigEndian(value, bytes);
         FBuffer.append(bytes, 2);
     }
-    void appendInt32(qint32 value)
-    {
+    void appendInt32(qint32 value) {
         char bytes[4];
         qToBigEndian(value, bytes);
         FBuffer.append(bytes, 4);
     }
-    void appendInt64(qint64 value)
-    {
+    void appendInt64(qint64 value) {
         char bytes[8];
         qToBigEndian(value, bytes);
         FBuffer.append(bytes, 8);
     }
-    void appendValue(const ValueView& value, FieldKind kind)
-    {
+    void appendValue(const ValueView& value, FieldKind kind) {
         if (value.isNull()) {
             appendInt32(-1);
             return;
         }
         switch (kind) {
-        case FieldKind::Integer:
-            appendInt32(8);
-            appendInt64(value.integer);
-            break;
-        case FieldKind::Real: {
-            qint64 bits;
-            std::memcpy(&bits, &value.real, sizeof bits);
-            appendInt32(8);
-            appendInt64(bits);
-            break;
-        }
-        case FieldKind::Boolean:
-            appendInt32(1);
-            FBuffer.append(char(value.integer ? 1 : 0));
-            break;
-        case FieldKind::DateTime: {
-            const QDateTime when = importDateTime(QString::fromLatin1(value.bytes.data(), qsizetype(value.bytes.size())));
-            const QDateTime utc(when.date(), when.time(), Qt::UTC);
-            appendInt32(8);
-            appendInt64((utc.toMSecsSinceEpoch() - PgEpochMs) * 1000);
-            break;
-        }
-        default:  // bytes as they are: blobs, and texts already UTF-8
-            appendInt32(qint32(value.bytes.size()));
-            FBuffer.append(value.bytes.data(), qsizetype(value.bytes.size()));
-            break;
+            case FieldKind::Integer:
+                appendInt32(8);
+                appendInt64(value.integer);
+                break;
+            case FieldKind::Real: {
+                qint64 bits;
+                std::memcpy(&bits, &value.real, sizeof bits);
+                appendInt32(8);
+                appendInt64(bits);
+                break;
+            }
+            case FieldKind::Boolean:
+                appendInt32(1);
+                FBuffer.append(char(value.integer ? 1 : 0));
+                break;
+            case FieldKind::DateTime: {
+                const QDateTime when =
+                    importDateTime(QString::fromLatin1(value.bytes.data(), qsizetype(value.bytes.size())));
+                const QDateTime utc(when.date(), when.time(), Qt::UTC);
+                appendInt32(8);
+                appendInt64((utc.toMSecsSinceEpoch() - PgEpochMs) * 1000);
+                break;
+            }
+            default:  // bytes as they are: blobs, and texts already UTF-8
+                appendInt32(qint32(value.bytes.size()));
+                FBuffer.append(value.bytes.data(), qsizetype(value.bytes.size()));
+                break;
         }
     }
 
@@ -227,7 +213,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ImportTarget> openPgTarget(const QString& location, const QString& password, const QString& schema)
-{
+std::unique_ptr<ImportTarget> openPgTarget(const QString& location, const QString& password, const QString& schema) {
     return std::make_unique<PgTarget>(location, password, schema);
 }

@@ -51,7 +51,7 @@ private:
 // PostgreSQL table whose columns have the types import makes for these fields
 // (bigint, double precision, boolean, bytea, timestamp(3), else text).
 QString pgChecksumQuery(const QString& qualifiedTable, const QStringList& quotedColumns,
-                        const QVector<FieldKind>& kinds);
+                        const QVector<qel::data::FieldKind>& kinds);
 
 // A DateTime field's value (a QDateTime, or its text as SQLite keeps it) with
 // milliseconds; throws DataError when it is not a date and time.

@@ -7,6 +7,8 @@
 #include "DataError.h"
 #include "ImportRow.h"
 #include "RowChecksum.h"
+#include "sqlite/SqliteNames.h"
+#include "sqlite/SqliteRowScan.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,6 +21,8 @@
 
 #include <cstdio>
 
+using namespace qel::data;
+
 namespace {
 
 // The rows of a statement as a RowScan, for ImportRow.
@@ -27,58 +31,31 @@ public:
     explicit StatementScan(sqlite3_stmt* statement) : FStatement(statement) {}
     bool next() override { return (FResult = sqlite3_step(FStatement)) == SQLITE_ROW; }
     int result() const { return FResult; }
-    ValueView value(int i) const override
-    {
-        ValueView view;
-        switch (sqlite3_column_type(FStatement, i)) {
-        case SQLITE_INTEGER:
-            view.type = ValueView::Type::Integer;
-            view.integer = sqlite3_column_int64(FStatement, i);
-            break;
-        case SQLITE_FLOAT:
-            view.type = ValueView::Type::Real;
-            view.real = sqlite3_column_double(FStatement, i);
-            break;
-        case SQLITE_TEXT:
-            view.type = ValueView::Type::Text;
-            view.bytes = std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(FStatement, i)),
-                                          size_t(sqlite3_column_bytes(FStatement, i)));
-            break;
-        case SQLITE_BLOB:
-            view.type = ValueView::Type::Blob;
-            view.bytes = std::string_view(static_cast<const char*>(sqlite3_column_blob(FStatement, i)),
-                                          size_t(sqlite3_column_bytes(FStatement, i)));
-            break;
-        default: break;
-        }
-        return view;
-    }
+    ValueView value(int i) const override { return sqliteColumnView(FStatement, i); }
 
 private:
     sqlite3_stmt* FStatement;
     int FResult = SQLITE_OK;
 };
 
-QString quoted(const QString& identifier)
-{
-    QString text = identifier;
-    return '"' + text.replace('"', QStringLiteral("\"\"")) + '"';
-}
-
-QString declaredType(FieldKind kind)
-{
+QString declaredType(FieldKind kind) {
     switch (kind) {
-    case FieldKind::Integer: return QStringLiteral("INTEGER");
-    case FieldKind::Real: return QStringLiteral("REAL");
-    case FieldKind::Boolean: return QStringLiteral("BOOLEAN");
-    case FieldKind::Blob: return QStringLiteral("BLOB");
-    case FieldKind::DateTime: return QStringLiteral("DATETIME");
-    default: return QStringLiteral("TEXT");
+        case FieldKind::Integer:
+            return QStringLiteral("INTEGER");
+        case FieldKind::Real:
+            return QStringLiteral("REAL");
+        case FieldKind::Boolean:
+            return QStringLiteral("BOOLEAN");
+        case FieldKind::Blob:
+            return QStringLiteral("BLOB");
+        case FieldKind::DateTime:
+            return QStringLiteral("DATETIME");
+        default:
+            return QStringLiteral("TEXT");
     }
 }
 
-void syncPath(const QString& path, int flags)
-{
+void syncPath(const QString& path, int flags) {
     const int fd = ::open(QFile::encodeName(path).constData(), flags);
     if (fd >= 0) {
         ::fsync(fd);
@@ -90,24 +67,20 @@ class SqliteTarget : public ImportTarget {
 public:
     explicit SqliteTarget(const QString& path) : FPath(QFileInfo(path).absoluteFilePath()) {}
 
-    ~SqliteTarget() override
-    {
+    ~SqliteTarget() override {
         finalizeInsert();
-        if (FDb)
-            sqlite3_close(FDb);
-        if (!FCommitted && !FTempPath.isEmpty())
-            QFile::remove(FTempPath);
+        if (FDb) sqlite3_close(FDb);
+        if (!FCommitted && !FTempPath.isEmpty()) QFile::remove(FTempPath);
     }
 
     QString location() const override { return FPath; }
 
-    void prepare(const QStringList&, bool replace) override
-    {
+    void prepare(const QStringList&, bool replace) override {
         const QFileInfo info(FPath);
-        if (info.exists() && !info.isFile())
-            throw DataError(QStringLiteral("%1 exists and is not a file").arg(FPath));
+        if (info.exists() && !info.isFile()) throw DataError(QStringLiteral("%1 exists and is not a file").arg(FPath));
         if (info.exists() && info.size() > 0 && !replace)
-            throw DataError(QStringLiteral("%1 already exists and holds data; give --replace to replace it").arg(FPath));
+            throw DataError(
+                QStringLiteral("%1 already exists and holds data; give --replace to replace it").arg(FPath));
         if (!info.absoluteDir().exists())
             throw DataError(QStringLiteral("The directory of %1 does not exist").arg(FPath));
         QTemporaryFile temporary(FPath + QStringLiteral(".import-XXXXXX"));
@@ -123,52 +96,44 @@ public:
         exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA page_size = 4096; BEGIN");
     }
 
-    void createTable(const QString& name, const QVector<FieldInfo>& fields) override
-    {
+    void createTable(const QString& name, const QVector<FieldInfo>& fields) override {
         FName = name;
         FFields = fields;
         const int key = importKeyColumn(fields);
         QStringList columns;
         QStringList marks;
         for (int i = 0; i < fields.size(); ++i) {
-            columns << quoted(fields[i].name) + ' ' + declaredType(fields[i].kind) +
+            columns << sqliteQuoted(fields[i].name) + ' ' + declaredType(fields[i].kind) +
                            (i == key ? QStringLiteral(" PRIMARY KEY") : QString());
             marks << QStringLiteral("?");
         }
-        exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(name), columns.join(QStringLiteral(", "))).toUtf8());
+        exec(QStringLiteral("CREATE TABLE %1 (%2)")
+                 .arg(sqliteQuoted(name), columns.join(QStringLiteral(", ")))
+                 .toUtf8());
         finalizeInsert();
         const QByteArray insert =
-            QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(quoted(name), marks.join(',')).toUtf8();
+            QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(sqliteQuoted(name), marks.join(',')).toUtf8();
         if (sqlite3_prepare_v2(FDb, insert.constData(), -1, &FInsert, nullptr) != SQLITE_OK)
             fail(QStringLiteral("cannot prepare the rows of %1").arg(name));
     }
 
-    void appendRow(const ImportRow& row) override
-    {
-        for (int i = 0; i < row.size(); ++i)
-            bind(i + 1, row[i]);
-        if (sqlite3_step(FInsert) != SQLITE_DONE)
-            fail(QStringLiteral("cannot write a row of %1").arg(FName));
+    void appendRow(const ImportRow& row) override {
+        for (int i = 0; i < row.size(); ++i) bind(i + 1, row[i]);
+        if (sqlite3_step(FInsert) != SQLITE_DONE) fail(QStringLiteral("cannot write a row of %1").arg(FName));
         sqlite3_reset(FInsert);
     }
 
-    void finishTable() override
-    {
+    void finishTable() override {
         finalizeInsert();
         const int indexed = importIndexedColumn(FFields);
-        if (indexed >= 0)
-            exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                     .arg(quoted(FName + '_' + FFields[indexed].name), quoted(FName), quoted(FFields[indexed].name))
-                     .toUtf8());
+        if (indexed >= 0) exec(sqliteIndexStatement(FName, FFields[indexed].name).toUtf8());
     }
 
     // Read back through the file's own rows, as the source was read.
-    RowChecksum checksum() override
-    {
+    RowChecksum checksum() override {
         QStringList columns;
-        for (const FieldInfo& field : FFields)
-            columns << quoted(field.name);
-        const QByteArray sql = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(','), quoted(FName)).toUtf8();
+        for (const FieldInfo& field : FFields) columns << sqliteQuoted(field.name);
+        const QByteArray sql = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(','), sqliteQuoted(FName)).toUtf8();
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(FDb, sql.constData(), -1, &statement, nullptr) != SQLITE_OK)
             fail(QStringLiteral("cannot read %1 back").arg(FName));
@@ -185,16 +150,13 @@ public:
             throw;
         }
         sqlite3_finalize(statement);
-        if (scan.result() != SQLITE_DONE)
-            fail(QStringLiteral("cannot read %1 back").arg(FName));
+        if (scan.result() != SQLITE_DONE) fail(QStringLiteral("cannot read %1 back").arg(FName));
         return sum;
     }
 
-    void commit() override
-    {
+    void commit() override {
         exec("COMMIT");
-        if (sqlite3_close(FDb) != SQLITE_OK)
-            fail(QStringLiteral("cannot close the new file"));
+        if (sqlite3_close(FDb) != SQLITE_OK) fail(QStringLiteral("cannot close the new file"));
         FDb = nullptr;
         syncPath(FTempPath, O_RDONLY);
         if (std::rename(QFile::encodeName(FTempPath).constData(), QFile::encodeName(FPath).constData()) != 0)
@@ -205,29 +167,31 @@ public:
     }
 
 private:
-    void bind(int index, const ValueView& value)
-    {
+    void bind(int index, const ValueView& value) {
         int rc = SQLITE_OK;
         switch (value.type) {
-        case ValueView::Type::Null: rc = sqlite3_bind_null(FInsert, index); break;
-        case ValueView::Type::Integer: rc = sqlite3_bind_int64(FInsert, index, value.integer); break;
-        case ValueView::Type::Real: rc = sqlite3_bind_double(FInsert, index, value.real); break;
-        case ValueView::Type::Blob:
-            rc = sqlite3_bind_blob64(FInsert, index, value.bytes.empty() ? "" : value.bytes.data(),
-                                     sqlite3_uint64(value.bytes.size()), SQLITE_TRANSIENT);
-            break;
-        case ValueView::Type::Text:
-            rc = sqlite3_bind_text64(FInsert, index, value.bytes.empty() ? "" : value.bytes.data(),
-                                     sqlite3_uint64(value.bytes.size()),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8);
-            break;
+            case ValueView::Type::Null:
+                rc = sqlite3_bind_null(FInsert, index);
+                break;
+            case ValueView::Type::Integer:
+                rc = sqlite3_bind_int64(FInsert, index, value.integer);
+                break;
+            case ValueView::Type::Real:
+                rc = sqlite3_bind_double(FInsert, index, value.real);
+                break;
+            case ValueView::Type::Blob:
+                rc = sqlite3_bind_blob64(FInsert, index, value.bytes.empty() ? "" : value.bytes.data(),
+                                         sqlite3_uint64(value.bytes.size()), SQLITE_TRANSIENT);
+                break;
+            case ValueView::Type::Text:
+                rc = sqlite3_bind_text64(FInsert, index, value.bytes.empty() ? "" : value.bytes.data(),
+                                         sqlite3_uint64(value.bytes.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+                break;
         }
-        if (rc != SQLITE_OK)
-            fail(QStringLiteral("cannot write a value of %1").arg(FName));
+        if (rc != SQLITE_OK) fail(QStringLiteral("cannot write a value of %1").arg(FName));
     }
 
-    void exec(const QByteArray& sql)
-    {
+    void exec(const QByteArray& sql) {
         char* message = nullptr;
         if (sqlite3_exec(FDb, sql.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
             const QString reason = QString::fromUtf8(message ? message : "unknown error");
@@ -236,13 +200,11 @@ private:
         }
     }
 
-    [[noreturn]] void fail(const QString& what) const
-    {
+    [[noreturn]] void fail(const QString& what) const {
         throw DataError(QStringLiteral("%1: %2: %3").arg(FPath, what, QString::fromUtf8(sqlite3_errmsg(FDb))));
     }
 
-    void finalizeInsert()
-    {
+    void finalizeInsert() {
         sqlite3_finalize(FInsert);
         FInsert = nullptr;
     }
@@ -258,4 +220,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ImportTarget> openSqliteTarget(const QString& path) { return std::make_unique<SqliteTarget>(path); }
+std::unique_ptr<ImportTarget> openSqliteTarget(const QString& path) {
+    return std::make_unique<SqliteTarget>(path);
+}

@@ -9,38 +9,30 @@ namespace qel {
 
 static_assert(BatchDecipherer::Lanes == TQEL_blowfish::InitLanes, "one row per interleaved key schedule");
 
-BatchDecipherer::BatchDecipherer(std::string_view contentKeyPrefix) : FPrefix(contentKeyPrefix)
-{
-    for (auto& cipher : FCiphers)
-        cipher = std::make_unique<TQEL_blowfish>(nullptr);
+BatchDecipherer::BatchDecipherer(std::string_view contentKeyPrefix) : FPrefix(contentKeyPrefix) {
+    for (auto& cipher : FCiphers) cipher = std::make_unique<TQEL_blowfish>(nullptr);
 }
 
-BatchDecipherer::~BatchDecipherer()
-{
+BatchDecipherer::~BatchDecipherer() {
     WipeBytes(FPrefix.data(), 0, FPrefix.size());
 }
 
-void BatchDecipherer::decipher(const StoredPage* rows, size_t count)
-{
-    for (size_t i = 0; i < count; ++i)
-        pageByteCount(rows[i].size);
+void BatchDecipherer::decipher(const StoredPage* rows, size_t count) {
+    for (size_t i = 0; i < count; ++i) pageByteCount(rows[i].size);
     const StoredPage* group[Lanes];
     size_t filled = 0;
     for (size_t i = 0; i < count; ++i) {
-        if (rows[i].size == 0)
-            continue;
+        if (rows[i].size == 0) continue;
         group[filled++] = &rows[i];
         if (filled == Lanes) {
             decipherGroup(group, filled);
             filled = 0;
         }
     }
-    if (filled > 0)
-        decipherGroup(group, filled);
+    if (filled > 0) decipherGroup(group, filled);
 }
 
-void BatchDecipherer::decipherGroup(const StoredPage* const rows[], size_t count)
-{
+void BatchDecipherer::decipherGroup(const StoredPage* const rows[], size_t count) {
     char keys[Lanes][RowKeyLength];
     const void* keyOf[Lanes] = {};
     TQEL_blowfish* ciphers[Lanes] = {};

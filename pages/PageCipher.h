@@ -19,8 +19,7 @@ class TQEL_blowfish;
 
 namespace qel {
 
-void decipherPage(TQEL_blowfish& cipher, const char key[RowKeyLength], const void* stored, void* page,
-                  uint32_t count);
+void decipherPage(TQEL_blowfish& cipher, const char key[RowKeyLength], const void* stored, void* page, uint32_t count);
 // The same recipe split for batches that key several ciphers at once: a row's
 // key is RowKeyBits long and keys the cipher with Init(key, RowKeyBits, nullptr)
 // (or TQEL_blowfish::InitMany); decipherKeyedPage then does the rest and wipes
@@ -30,8 +29,7 @@ void decipherKeyedPage(TQEL_blowfish& cipher, const void* stored, void* page, ui
 // A stored page's byte count as the cipher takes it; std::length_error beyond 4 GiB - 1.
 uint32_t pageByteCount(size_t count);
 // The inverse: what is stored for a page.
-void encipherPage(TQEL_blowfish& cipher, const char key[RowKeyLength], const void* page, void* stored,
-                  uint32_t count);
+void encipherPage(TQEL_blowfish& cipher, const char key[RowKeyLength], const void* page, void* stored, uint32_t count);
 
 class PageDecipherer {
 public:

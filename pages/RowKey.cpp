@@ -7,8 +7,7 @@
 
 namespace qel {
 
-void lowerHexKey(const uint8_t digest[16], char key[RowKeyLength])
-{
+void lowerHexKey(const uint8_t digest[16], char key[RowKeyLength]) {
     static const char HexDigits[] = "0123456789abcdef";
     for (int i = 0; i < 16; ++i) {
         key[2 * i] = HexDigits[digest[i] >> 4];
@@ -16,8 +15,7 @@ void lowerHexKey(const uint8_t digest[16], char key[RowKeyLength])
     }
 }
 
-void rowKey(std::string_view prefix, int32_t id, char key[RowKeyLength])
-{
+void rowKey(std::string_view prefix, int32_t id, char key[RowKeyLength]) {
     std::string keyText;
     keyText.reserve(prefix.size() + 12);
     keyText.append(prefix);

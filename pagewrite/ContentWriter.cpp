@@ -2,6 +2,8 @@
 
 #include "PgRowStore.h"
 
+using namespace qel::data;
+
 namespace qel {
 
 ContentWriter::ContentWriter(RowStore& store, int contentColumn)

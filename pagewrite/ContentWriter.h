@@ -9,22 +9,24 @@
 #include <QByteArray>
 #include <QVector>
 
+namespace qel::data {
 class PgRowStore;
+}  // namespace qel::data
 
 namespace qel {
 
 class ContentWriter {
 public:
-    ContentWriter(RowStore& store, int contentColumn);
+    ContentWriter(qel::data::RowStore& store, int contentColumn);
 
     // Keys distinct; throws DataError when a row cannot be written.
-    void write(const QVector<RowKey>& keys, const QVector<QByteArray>& contents);
+    void write(const QVector<qel::data::RowKey>& keys, const QVector<QByteArray>& contents);
 
 private:
-    RowStore& FStore;
+    qel::data::RowStore& FStore;
     int FColumn;
-    PgRowStore* FServer;
-    RowValues FValues;
+    qel::data::PgRowStore* FServer;
+    qel::data::RowValues FValues;
     QVector<bool> FChanged;
 };
 

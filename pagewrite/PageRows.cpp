@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+using namespace qel::data;
+
 namespace qel {
 
 namespace {
@@ -18,53 +20,42 @@ constexpr int BatchBytes = 4 << 20;
 constexpr int MinKeyedRows = 16;
 constexpr int MaxKeyedRows = 256;
 
-int nextKeyedRows(qsizetype rows, qsizetype bytes)
-{
+int nextKeyedRows(qsizetype rows, qsizetype bytes) {
     const qsizetype fitting = rows * BatchBytes / std::max<qsizetype>(bytes, 1);
     return int(std::clamp<qsizetype>(fitting, MinKeyedRows, std::min<qsizetype>(4 * rows, MaxKeyedRows)));
 }
 
 }  // namespace
 
-QString tableName(PageTable table)
-{
+QString tableName(PageTable table) {
     return table == PageTable::Tasks ? taskpages::TasksTable : taskpages::AnswersTable;
 }
 
-QString rowKindName(PageTable table)
-{
+QString rowKindName(PageTable table) {
     return table == PageTable::Tasks ? QStringLiteral("task") : QStringLiteral("answer");
 }
 
-int fieldColumn(const RowStore& store, const QString& name)
-{
+int fieldColumn(const RowStore& store, const QString& name) {
     const QVector<FieldInfo>& fields = store.fields();
     for (int i = 0; i < fields.size(); ++i)
-        if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
+        if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
     return -1;
 }
 
-int requiredColumn(const RowStore& store, const QString& name)
-{
+int requiredColumn(const RowStore& store, const QString& name) {
     const int column = fieldColumn(store, name);
-    if (column < 0)
-        throw DataError(QStringLiteral("The table \"%1\" has no field \"%2\"").arg(store.name(), name));
+    if (column < 0) throw DataError(QStringLiteral("The table \"%1\" has no field \"%2\"").arg(store.name(), name));
     return column;
 }
 
-QByteArray contentBytes(const QVariant& value)
-{
-    if (value.isNull())
-        return QByteArray();
-    if (value.typeId() == QMetaType::QByteArray)
-        return value.toByteArray();
+QByteArray contentBytes(const QVariant& value) {
+    if (value.isNull()) return QByteArray();
+    if (value.typeId() == QMetaType::QByteArray) return value.toByteArray();
     // A page stored in a text field: its bytes as the engine gives them.
     return value.toString().toUtf8();
 }
 
-void scanBatches(RowStore& store, const VisitBatch& visit)
-{
+void scanBatches(RowStore& store, const VisitBatch& visit) {
     const std::unique_ptr<RowScan> scan =
         store.scan({requiredColumn(store, IdField), requiredColumn(store, ContentField)}, RowFilter());
     std::vector<PageRow> batch;
@@ -78,19 +69,15 @@ void scanBatches(RowStore& store, const VisitBatch& visit)
         PageRow row;
         row.id = rowKeyId(scan->value(0));
         const ValueView content = scan->value(1);
-        if (!content.isNull())
-            row.stored = QByteArray(content.bytes.data(), qsizetype(content.bytes.size()));
+        if (!content.isNull()) row.stored = QByteArray(content.bytes.data(), qsizetype(content.bytes.size()));
         bytes += row.stored.size();
         batch.push_back(std::move(row));
-        if (batch.size() >= size_t(BatchRows) || bytes >= BatchBytes)
-            handOn();
+        if (batch.size() >= size_t(BatchRows) || bytes >= BatchBytes) handOn();
     }
-    if (!batch.empty())
-        handOn();
+    if (!batch.empty()) handOn();
 }
 
-void keyedBatches(RowStore& store, const VisitBatch& visit)
-{
+void keyedBatches(RowStore& store, const VisitBatch& visit) {
     const int idColumn = requiredColumn(store, IdField);
     const int contentColumn = requiredColumn(store, ContentField);
     std::optional<RowKey> after;
@@ -98,8 +85,7 @@ void keyedBatches(RowStore& store, const VisitBatch& visit)
     int limit = MinKeyedRows;
     for (;;) {
         const QVector<RowKey> keys = store.keys(RowFilter(), after, limit);
-        if (keys.isEmpty())
-            return;
+        if (keys.isEmpty()) return;
         after = keys.last();
         const QVector<RowValues> rows = store.rows(keys);
         batch.clear();
@@ -113,8 +99,7 @@ void keyedBatches(RowStore& store, const VisitBatch& visit)
             bytes += row.stored.size();
         }
         visit(batch);
-        if (keys.size() < limit)
-            return;
+        if (keys.size() < limit) return;
         limit = nextKeyedRows(keys.size(), bytes);
     }
 }

@@ -28,16 +28,16 @@ using taskpages::IdField;
 using taskpages::TaskIdField;
 
 // The column of a field, matched without regard to case; -1 when absent.
-int fieldColumn(const RowStore& store, const QString& name);
+int fieldColumn(const qel::data::RowStore& store, const QString& name);
 // The same, throwing DataError naming the table and the field when absent.
-int requiredColumn(const RowStore& store, const QString& name);
+int requiredColumn(const qel::data::RowStore& store, const QString& name);
 
 // The bytes of a content value (NULL: none).
 QByteArray contentBytes(const QVariant& value);
 
 // One stored page and the work done on it.
 struct PageRow {
-    RowKey key = 0;
+    qel::data::RowKey key = 0;
     RowKeyId id;
     QByteArray stored;   // as read
     QByteArray page;     // deciphered
@@ -52,7 +52,7 @@ using VisitBatch = std::function<void(std::vector<PageRow>&)>;
 // scanBatches() streams the two fields and may not be mixed with writes to the
 // table; keyedBatches() reads each batch whole by its keys before handing it
 // on, so that `visit` may write to the rows.
-void scanBatches(RowStore& store, const VisitBatch& visit);
-void keyedBatches(RowStore& store, const VisitBatch& visit);
+void scanBatches(qel::data::RowStore& store, const VisitBatch& visit);
+void keyedBatches(qel::data::RowStore& store, const VisitBatch& visit);
 
 }  // namespace qel

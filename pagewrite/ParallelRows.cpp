@@ -7,12 +7,10 @@
 
 namespace qel {
 
-void forEachShare(int jobs, size_t count, const std::function<void(size_t begin, size_t end)>& work)
-{
+void forEachShare(int jobs, size_t count, const std::function<void(size_t begin, size_t end)>& work) {
     const size_t shares = std::min(count, size_t(jobs < 1 ? 1 : jobs));
     if (shares <= 1) {
-        if (count > 0)
-            work(0, count);
+        if (count > 0) work(0, count);
         return;
     }
     std::mutex mutex;
@@ -22,22 +20,17 @@ void forEachShare(int jobs, size_t count, const std::function<void(size_t begin,
             work(count * share / shares, count * (share + 1) / shares);
         } catch (...) {
             std::lock_guard<std::mutex> lock(mutex);
-            if (!error)
-                error = std::current_exception();
+            if (!error) error = std::current_exception();
         }
     };
     std::vector<std::thread> threads;
-    for (size_t share = 1; share < shares; ++share)
-        threads.emplace_back(run, share);
+    for (size_t share = 1; share < shares; ++share) threads.emplace_back(run, share);
     run(0);
-    for (std::thread& thread : threads)
-        thread.join();
-    if (error)
-        std::rethrow_exception(error);
+    for (std::thread& thread : threads) thread.join();
+    if (error) std::rethrow_exception(error);
 }
 
-int allCores()
-{
+int allCores() {
     const unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : int(cores);
 }

@@ -8,63 +8,60 @@
 #include <QDateTime>
 #include <QSet>
 
+using namespace qel::data;
+
 namespace qel {
 
 namespace {
 
 const QString Command = QStringLiteral("qel put");
 
-RowFilter idEquals(int32_t id) { return RowFilter(FieldEquals{IdField, id}); }
+RowFilter idEquals(int32_t id) {
+    return RowFilter(FieldEquals{IdField, id});
+}
 
 // The value of a --field setting as its field holds it.
-QVariant convertedValue(const RowStore& store, const FieldInfo& field, const QString& text)
-{
+QVariant convertedValue(const RowStore& store, const FieldInfo& field, const QString& text) {
     const auto refuse = [&](const QString& expected) {
         return DataError(QStringLiteral("The field \"%1\" of \"%2\" holds %3; \"%4\" is not one")
                              .arg(field.name, store.name(), expected, text));
     };
     bool ok = false;
     switch (field.kind) {
-    case FieldKind::Integer: {
-        const qlonglong number = text.trimmed().toLongLong(&ok);
-        if (!ok)
-            throw refuse(QStringLiteral("whole numbers"));
-        return number;
-    }
-    case FieldKind::Real: {
-        const double number = text.trimmed().toDouble(&ok);
-        if (!ok)
-            throw refuse(QStringLiteral("numbers"));
-        return number;
-    }
-    case FieldKind::Boolean: {
-        const QString word = text.trimmed().toLower();
-        if (word == "1" || word == "true" || word == "yes")
-            return true;
-        if (word == "0" || word == "false" || word == "no")
-            return false;
-        throw refuse(QStringLiteral("true or false"));
-    }
-    case FieldKind::DateTime: {
-        const QDateTime moment = QDateTime::fromString(text.trimmed(), Qt::ISODate);
-        if (!moment.isValid())
-            throw refuse(QStringLiteral("dates and times (e.g. 2024-05-31T14:30:00)"));
-        return moment;
-    }
-    case FieldKind::Blob:
-        throw DataError(QStringLiteral("The field \"%1\" of \"%2\" holds bytes; qel put sets only text and number "
-                                       "fields")
-                            .arg(field.name, store.name()));
-    case FieldKind::Text:
-    case FieldKind::Other:
-        break;
+        case FieldKind::Integer: {
+            const qlonglong number = text.trimmed().toLongLong(&ok);
+            if (!ok) throw refuse(QStringLiteral("whole numbers"));
+            return number;
+        }
+        case FieldKind::Real: {
+            const double number = text.trimmed().toDouble(&ok);
+            if (!ok) throw refuse(QStringLiteral("numbers"));
+            return number;
+        }
+        case FieldKind::Boolean: {
+            const QString word = text.trimmed().toLower();
+            if (word == "1" || word == "true" || word == "yes") return true;
+            if (word == "0" || word == "false" || word == "no") return false;
+            throw refuse(QStringLiteral("true or false"));
+        }
+        case FieldKind::DateTime: {
+            const QDateTime moment = QDateTime::fromString(text.trimmed(), Qt::ISODate);
+            if (!moment.isValid()) throw refuse(QStringLiteral("dates and times (e.g. 2024-05-31T14:30:00)"));
+            return moment;
+        }
+        case FieldKind::Blob:
+            throw DataError(QStringLiteral("The field \"%1\" of \"%2\" holds bytes; qel put sets only text and number "
+                                           "fields")
+                                .arg(field.name, store.name()));
+        case FieldKind::Text:
+        case FieldKind::Other:
+            break;
     }
     return text;
 }
 
 // Fills `values` and `changed` with the request's other fields.
-void setOtherFields(const RowStore& store, const PutRequest& request, RowValues& values, QVector<bool>& changed)
-{
+void setOtherFields(const RowStore& store, const PutRequest& request, RowValues& values, QVector<bool>& changed) {
     QSet<int> seen;
     for (const FieldSetting& setting : request.fields) {
         const int column = requiredColumn(store, setting.name);
@@ -75,49 +72,41 @@ void setOtherFields(const RowStore& store, const PutRequest& request, RowValues&
                                 .arg(name, request.table == PageTable::Answers && name == TaskIdField
                                                ? QStringLiteral(" (use --task-of)")
                                                : QString()));
-        if (seen.contains(column))
-            throw DataError(QStringLiteral("The field \"%1\" is given twice").arg(name));
+        if (seen.contains(column)) throw DataError(QStringLiteral("The field \"%1\" is given twice").arg(name));
         seen.insert(column);
         values[column] = convertedValue(store, store.fields()[column], setting.value);
         changed[column] = true;
     }
 }
 
-void requireTask(Database& database, int32_t taskId)
-{
+void requireTask(Database& database, int32_t taskId) {
     std::unique_ptr<RowStore> tasks = database.openTable(tableName(PageTable::Tasks));
     requiredColumn(*tasks, IdField);
     if (tasks->keys(idEquals(taskId), std::nullopt, 1).isEmpty())
-        throw DataError(QStringLiteral("There is no task with Id %1 in \"%2\"; put the task first")
-                            .arg(taskId)
-                            .arg(tasks->name()));
+        throw DataError(
+            QStringLiteral("There is no task with Id %1 in \"%2\"; put the task first").arg(taskId).arg(tasks->name()));
 }
 
 // The one row with the Id, if any.
-std::optional<RowKey> rowWithId(RowStore& store, int32_t id)
-{
+std::optional<RowKey> rowWithId(RowStore& store, int32_t id) {
     const QVector<RowKey> keys = store.keys(idEquals(id), std::nullopt, 2);
     if (keys.size() > 1)
         throw DataError(QStringLiteral("The table \"%1\" has several rows with Id %2; qel put changes none of them")
                             .arg(store.name())
                             .arg(id));
-    if (keys.isEmpty())
-        return std::nullopt;
+    if (keys.isEmpty()) return std::nullopt;
     return keys.first();
 }
 
 }  // namespace
 
-FieldSetting parseFieldSetting(const QString& text)
-{
+FieldSetting parseFieldSetting(const QString& text) {
     const int equals = text.indexOf('=');
-    if (equals <= 0)
-        throw DataError(QStringLiteral("--field wants NAME=VALUE, not \"%1\"").arg(text));
+    if (equals <= 0) throw DataError(QStringLiteral("--field wants NAME=VALUE, not \"%1\"").arg(text));
     return FieldSetting{text.left(equals).trimmed(), text.mid(equals + 1)};
 }
 
-PutOutcome putPage(Database& database, std::string_view contentKeyPrefix, const PutRequest& request)
-{
+PutOutcome putPage(Database& database, std::string_view contentKeyPrefix, const PutRequest& request) {
     std::unique_ptr<RowStore> store = database.openTable(tableName(request.table));
     requireWriteAccess(database, *store, {QStringLiteral("SELECT"), QStringLiteral("UPDATE")}, Command);
     const int idColumn = requiredColumn(*store, IdField);
@@ -130,8 +119,8 @@ PutOutcome putPage(Database& database, std::string_view contentKeyPrefix, const 
     setOtherFields(*store, request, values, changed);
 
     PageDecipherer cipher(contentKeyPrefix);
-    const std::string stored = cipher.encipher(request.id, std::string_view(request.page.constData(),
-                                                                          size_t(request.page.size())));
+    const std::string stored =
+        cipher.encipher(request.id, std::string_view(request.page.constData(), size_t(request.page.size())));
     // From a non-null pointer: an empty page is stored as an empty value, not as NULL.
     values[contentColumn] = QByteArray(stored.data(), qsizetype(stored.size()));
     changed[contentColumn] = true;
@@ -141,8 +130,8 @@ PutOutcome putPage(Database& database, std::string_view contentKeyPrefix, const 
     const std::optional<RowKey> existing = rowWithId(*store, request.id);
     if (request.table == PageTable::Answers) {
         if (!existing && !request.taskOf)
-            throw DataError(QStringLiteral("There is no answer with Id %1; a new answer needs --task-of TASKID")
-                                .arg(request.id));
+            throw DataError(
+                QStringLiteral("There is no answer with Id %1; a new answer needs --task-of TASKID").arg(request.id));
         if (request.taskOf) {
             requireTask(database, *request.taskOf);
             values[taskColumn] = qlonglong(*request.taskOf);
@@ -165,7 +154,8 @@ PutOutcome putPage(Database& database, std::string_view contentKeyPrefix, const 
                             .arg(rowKindName(request.table))
                             .arg(request.id));
     const QByteArray readBack = contentBytes(store->rows({*written}).first().value(contentColumn));
-    const std::string page = cipher.decipher(request.id, std::string_view(readBack.constData(), size_t(readBack.size())));
+    const std::string page =
+        cipher.decipher(request.id, std::string_view(readBack.constData(), size_t(readBack.size())));
     if (page != std::string_view(request.page.constData(), size_t(request.page.size())))
         throw DataError(QStringLiteral("The page read back from the %1 with Id %2 differs from the file; nothing was "
                                        "changed")

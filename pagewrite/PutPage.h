@@ -40,7 +40,7 @@ struct PutOutcome {
 // table or field, a value that does not fit its field, no task for a new
 // answer, several rows with the Id, a failed read-back); the database is then
 // as it was.
-PutOutcome putPage(Database& database, std::string_view contentKeyPrefix, const PutRequest& request);
+PutOutcome putPage(qel::data::Database& database, std::string_view contentKeyPrefix, const PutRequest& request);
 
 // "NAME=VALUE" as given on a command line; throws DataError when there is no "=" or no name.
 FieldSetting parseFieldSetting(const QString& text);

@@ -12,20 +12,25 @@
 #include <algorithm>
 #include <atomic>
 
+using namespace qel::data;
+
 namespace qel {
 
 namespace {
 
 const PageTable Tables[] = {PageTable::Tasks, PageTable::Answers};
 
-bool hasPage(const PageRow& row) { return row.id.hasKey() && !row.stored.isEmpty(); }
+bool hasPage(const PageRow& row) {
+    return row.id.hasKey() && !row.stored.isEmpty();
+}
 
-std::string_view viewOf(const QByteArray& bytes) { return std::string_view(bytes.constData(), size_t(bytes.size())); }
+std::string_view viewOf(const QByteArray& bytes) {
+    return std::string_view(bytes.constData(), size_t(bytes.size()));
+}
 
 // A digest of every page, whatever the order of the rows: the sum of one hash
 // per row, of the table, the Id and the page.
-uint64_t pageDigest(PageTable table, int32_t id, const QByteArray& page)
-{
+uint64_t pageDigest(PageTable table, int32_t id, const QByteArray& page) {
     const uint64_t text = std::hash<std::string_view>()(viewOf(page));
     const uint64_t where = (uint64_t(uint32_t(id)) << 1 | (table == PageTable::Answers ? 1 : 0)) * 0x9E3779B97F4A7C15u;
     return text ^ where;
@@ -42,8 +47,7 @@ struct Pending {
 // `jobs` threads, each with a batch decipherer of its own; then, in the same
 // thread, runs `then` on each page's index.
 void decipherShared(int jobs, std::string_view prefix, const std::vector<Pending>& pending,
-                    const std::function<void(size_t index)>& then)
-{
+                    const std::function<void(size_t index)>& then) {
     forEachShare(jobs, pending.size(), [&](size_t begin, size_t end) {
         std::vector<StoredPage> pages;
         pages.reserve(end - begin);
@@ -54,70 +58,55 @@ void decipherShared(int jobs, std::string_view prefix, const std::vector<Pending
         }
         BatchDecipherer(prefix).decipher(pages.data(), pages.size());
         if (then)
-            for (size_t i = begin; i < end; ++i)
-                then(i);
+            for (size_t i = begin; i < end; ++i) then(i);
     });
 }
 
 // The rows of a batch that have a page, to be deciphered from what they hold.
-std::vector<Pending> pagesOf(std::vector<PageRow>& batch)
-{
+std::vector<Pending> pagesOf(std::vector<PageRow>& batch) {
     std::vector<Pending> pending;
     for (PageRow& row : batch)
-        if (hasPage(row))
-            pending.push_back(Pending{*row.id.id, &row.stored, &row.page});
+        if (hasPage(row)) pending.push_back(Pending{*row.id.id, &row.stored, &row.page});
     return pending;
 }
 
-QString describe(PageTable table, const PageRow& row)
-{
+QString describe(PageTable table, const PageRow& row) {
     return QStringLiteral("the %1 with Id %2").arg(rowKindName(table)).arg(*row.id.id);
 }
 
 }  // namespace
 
 Rekey::Rekey(Database& database, std::string_view currentPrefix, std::string_view newPrefix, RekeyOptions options)
-    : FDatabase(database), FCurrent(currentPrefix), FNew(newPrefix), FOptions(std::move(options))
-{
-}
+    : FDatabase(database), FCurrent(currentPrefix), FNew(newPrefix), FOptions(std::move(options)) {}
 
-Rekey::~Rekey()
-{
+Rekey::~Rekey() {
     std::fill(FCurrent.begin(), FCurrent.end(), '\0');
     std::fill(FNew.begin(), FNew.end(), '\0');
 }
 
-int64_t Rekey::totalRows()
-{
+int64_t Rekey::totalRows() {
     if (FTotal < 0) {
         FTotal = 0;
-        for (PageTable table : Tables)
-            FTotal += FDatabase.openTable(tableName(table))->rowCount();
+        for (PageTable table : Tables) FTotal += FDatabase.openTable(tableName(table))->rowCount();
     }
     return FTotal;
 }
 
-void Rekey::report(RekeyStage stage, int64_t done)
-{
-    if (FOptions.progress)
-        FOptions.progress(stage, done, totalRows());
+void Rekey::report(RekeyStage stage, int64_t done) {
+    if (FOptions.progress) FOptions.progress(stage, done, totalRows());
 }
 
-void Rekey::stopIfInterrupted()
-{
-    if (FOptions.interrupted && FOptions.interrupted())
-        throw RekeyInterrupted();
+void Rekey::stopIfInterrupted() {
+    if (FOptions.interrupted && FOptions.interrupted()) throw RekeyInterrupted();
 }
 
-void Rekey::requireWritable()
-{
+void Rekey::requireWritable() {
     for (PageTable table : Tables)
         requireWriteAccess(FDatabase, *FDatabase.openTable(tableName(table)),
                            {QStringLiteral("SELECT"), QStringLiteral("UPDATE")}, QStringLiteral("qel rekey"));
 }
 
-RekeyCheck Rekey::check()
-{
+RekeyCheck Rekey::check() {
     requireWritable();
     RekeyCheck check;
     report(RekeyStage::Checking, 0);
@@ -134,12 +123,10 @@ RekeyCheck Rekey::check()
                 }
                 if (row.id.hasKey()) {
                     ++check.pages;
-                    if (looksLikeText(viewOf(row.page)))
-                        continue;
+                    if (looksLikeText(viewOf(row.page))) continue;
                 }
                 ++check.suspect;
-                if (check.listed.size() < RekeyCheck::MaxListed)
-                    check.listed.push_back(SuspectRow{table, row.id});
+                if (check.listed.size() < RekeyCheck::MaxListed) check.listed.push_back(SuspectRow{table, row.id});
             }
             report(RekeyStage::Checking, check.rows);
         });
@@ -147,8 +134,7 @@ RekeyCheck Rekey::check()
     return check;
 }
 
-RekeyResult Rekey::rewrite()
-{
+RekeyResult Rekey::rewrite() {
     requireWritable();
     RekeyResult result;
     uint64_t writtenDigest = 0;
@@ -172,8 +158,7 @@ RekeyResult Rekey::rewrite()
                 const std::vector<Pending> pending = pagesOf(batch);
                 std::vector<PageRow*> rows;
                 for (PageRow& row : batch)
-                    if (hasPage(row))
-                        rows.push_back(&row);
+                    if (hasPage(row)) rows.push_back(&row);
                 // Deciphered under the current prefix, enciphered under the new one.
                 std::atomic<uint64_t> digest{0};
                 decipherShared(FOptions.jobs, FCurrent, pending, [&](size_t i) {
@@ -190,8 +175,7 @@ RekeyResult Rekey::rewrite()
                 QVector<QByteArray> written;
                 for (const PageRow& row : batch) {
                     ++done;
-                    if (row.stored.isEmpty())
-                        continue;
+                    if (row.stored.isEmpty()) continue;
                     if (!row.id.hasKey()) {
                         if (!FOptions.force)
                             throw DataError(QStringLiteral("A row of \"%1\" has a page but no key (%2); nothing was "
@@ -224,16 +208,14 @@ RekeyResult Rekey::rewrite()
                 }
                 std::atomic<int> differing{0};
                 decipherShared(FOptions.jobs, FNew, check, [&](size_t i) {
-                    if (page[i] != rows[i]->page)
-                        ++differing;
+                    if (page[i] != rows[i]->page) ++differing;
                 });
                 if (differing > 0)
                     throw DataError(QStringLiteral("%1 pages of \"%2\" read back under the new prefix differ from "
                                                    "what they were; nothing was changed")
                                         .arg(differing.load())
                                         .arg(store->name()));
-                if (FOptions.afterBatchWritten)
-                    FOptions.afterBatchWritten(done);
+                if (FOptions.afterBatchWritten) FOptions.afterBatchWritten(done);
                 report(RekeyStage::Rewriting, done);
             });
         }
@@ -251,9 +233,8 @@ RekeyResult Rekey::rewrite()
         scanBatches(*store, [&](std::vector<PageRow>& batch) {
             const std::vector<Pending> pending = pagesOf(batch);
             std::atomic<uint64_t> digest{0};
-            decipherShared(FOptions.jobs, FNew, pending, [&](size_t i) {
-                digest += pageDigest(table, pending[i].id, *pending[i].page);
-            });
+            decipherShared(FOptions.jobs, FNew, pending,
+                           [&](size_t i) { digest += pageDigest(table, pending[i].id, *pending[i].page); });
             readDigest += digest;
             result.verified += int64_t(pending.size());
             done += int64_t(batch.size());

@@ -63,7 +63,7 @@ struct RekeyCheck {
 };
 
 struct RekeyResult {
-    int64_t tasks = 0;    // pages re-enciphered
+    int64_t tasks = 0;  // pages re-enciphered
     int64_t answers = 0;
     int64_t leftAsStored = 0;    // rows without a key
     int64_t notText = 0;         // pages that did not look like text (re-enciphered under force)
@@ -77,7 +77,8 @@ struct RekeyInterrupted {};
 class Rekey {
 public:
     // The prefixes are copied and wiped again on destruction.
-    Rekey(Database& database, std::string_view currentPrefix, std::string_view newPrefix, RekeyOptions options);
+    Rekey(qel::data::Database& database, std::string_view currentPrefix, std::string_view newPrefix,
+          RekeyOptions options);
     ~Rekey();
     Rekey(const Rekey&) = delete;
     Rekey& operator=(const Rekey&) = delete;
@@ -100,7 +101,7 @@ private:
     void report(RekeyStage stage, int64_t done);
     void stopIfInterrupted();
 
-    Database& FDatabase;
+    qel::data::Database& FDatabase;
     std::string FCurrent;
     std::string FNew;
     RekeyOptions FOptions;

@@ -3,6 +3,8 @@
 #include "DataError.h"
 #include "PgRowStore.h"
 
+using namespace qel::data;
+
 namespace qel {
 
 namespace {

@@ -13,12 +13,13 @@ namespace qel {
 
 // `rights` are SQL's names ("SELECT", "INSERT", "UPDATE"); `command` is the
 // command as the user typed it ("qel put"). Throws DataError.
-void requireWriteAccess(Database& database, RowStore& store, const QStringList& rights, const QString& command);
+void requireWriteAccess(qel::data::Database& database, qel::data::RowStore& store, const QStringList& rights,
+                        const QString& command);
 
 // In the open transaction: no other session changes the table until it ends,
 // so that a change made meanwhile is neither overwritten nor left behind. A
 // server's table is locked against writers (readers go on); an SQLite
 // transaction holds off other writers from its start.
-void holdOffOtherWriters(RowStore& store);
+void holdOffOtherWriters(qel::data::RowStore& store);
 
 }  // namespace qel

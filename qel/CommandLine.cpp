@@ -16,58 +16,50 @@
 namespace {
 
 // A word of the command line quoted in a message: a short prefix of a long one.
-QString shortened(const std::string& word)
-{
+QString shortened(const std::string& word) {
     constexpr size_t Longest = 60;
     const QString text = QString::fromLocal8Bit(word.substr(0, Longest).c_str());
     return word.size() > Longest ? text + QStringLiteral("...") : text;
 }
 
-std::unique_ptr<CLI::App> makeApp()
-{
-    auto app = std::make_unique<CLI::App>(
-        "qel " QEL_VERSION ": export, search and check the enciphered pages of a question database.\n"
-        "The content key prefix and the database password come from the environment\n"
-        "(QEL_CONTENT_KEY_PREFIX, QEL_DATABASE_PASSWORD) or the viewer's settings file,\n"
-        "or are asked for when standard input is a terminal; never from the command line.",
-        "qel");
+std::unique_ptr<CLI::App> makeApp() {
+    auto app =
+        std::make_unique<CLI::App>("qel " QEL_VERSION
+                                   ": export, search and check the enciphered pages of a question database.\n"
+                                   "The content key prefix and the database password come from the environment\n"
+                                   "(QEL_CONTENT_KEY_PREFIX, QEL_DATABASE_PASSWORD) or the viewer's settings file,\n"
+                                   "or are asked for when standard input is a terminal; never from the command line.",
+                                   "qel");
     app->set_version_flag("--version", "qel " QEL_VERSION);
     app->require_subcommand(1);
     app->fallthrough(false);
     return app;
 }
 
-ParsedCommandLine refused(ParsedCommandLine parsed, const QString& problem)
-{
+ParsedCommandLine refused(ParsedCommandLine parsed, const QString& problem) {
     parsed.status = ExitError;
     parsed.error = messages::errorLine(problem);
     return parsed;
 }
 
-std::string knownNames(const std::vector<Command>& commands)
-{
+std::string knownNames(const std::vector<Command>& commands) {
     std::string names;
-    for (const Command& command : commands)
-        names += std::string(names.empty() ? "" : ", ") + command.name;
+    for (const Command& command : commands) names += std::string(names.empty() ? "" : ", ") + command.name;
     return names;
 }
 
 }  // namespace
 
-bool namesSecretOption(const std::string& argument)
-{
-    if (argument.size() < 2 || argument[0] != '-' || argument == "--")
-        return false;
+bool namesSecretOption(const std::string& argument) {
+    if (argument.size() < 2 || argument[0] != '-' || argument == "--") return false;
     std::string name = argument.substr(0, argument.find('='));
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     for (const char* secret : {"pass", "prefix", "key", "secret"})
-        if (name.find(secret) != std::string::npos)
-            return true;
+        if (name.find(secret) != std::string::npos) return true;
     return false;
 }
 
-ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
-{
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     ParsedCommandLine parsed;
     parsed.app = makeApp();
     CLI::App& app = *parsed.app;
@@ -97,8 +89,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
     // CLI11 would only say that a subcommand is required.
     if (!arguments.empty() && !arguments[0].empty() && arguments[0][0] != '-') {
         const std::string& word = arguments[0];
-        const bool known = std::any_of(commands.begin(), commands.end(),
-                                       [&](const Command& command) { return word == command.name; });
+        const bool known =
+            std::any_of(commands.begin(), commands.end(), [&](const Command& command) { return word == command.name; });
         if (!known)
             return refused(std::move(parsed), QStringLiteral("unknown subcommand \"%1\" (known: %2)")
                                                   .arg(shortened(word), QString::fromStdString(knownNames(commands))));
@@ -112,8 +104,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
     }
 
     std::vector<const char*> argv{"qel"};
-    for (const std::string& argument : arguments)
-        argv.push_back(argument.c_str());
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
     std::ostringstream out;
     std::ostringstream err;
     try {

@@ -12,16 +12,9 @@ Command putCommand();
 Command rekeyCommand();
 Command indexCommand();
 
-std::vector<Command> allCommands()
-{
+std::vector<Command> allCommands() {
     return {
-        infoCommand(),
-        exportCommand(),
-        searchCommand(),
-        verifyCommand(),
-        importCommand(),
-        putCommand(),
-        rekeyCommand(),
-        indexCommand(),
+        infoCommand(),   exportCommand(), searchCommand(), verifyCommand(),
+        importCommand(), putCommand(),    rekeyCommand(),  indexCommand(),
     };
 }

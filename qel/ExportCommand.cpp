@@ -2,14 +2,14 @@
 // the same bytes the viewer writes to "ques.htm" and "ans.htm" for that task,
 // and an index.html that links them.
 
+#include "BufferedPageFile.h"
 #include "Command.h"
 #include "DataError.h"
 #include "ExportDirectory.h"
+#include "ExportFile.h"
 #include "HtmlText.h"
 #include "Interrupt.h"
 #include "Messages.h"
-#include "BufferedPageFile.h"
-#include "ExportFile.h"
 #include "Pipeline.h"
 #include "PipelineOptions.h"
 #include "Progress.h"
@@ -24,6 +24,8 @@
 #include <optional>
 #include <unordered_set>
 
+using namespace qel::data;
+
 namespace {
 
 struct ExportArguments {
@@ -34,46 +36,45 @@ struct ExportArguments {
     PipelineOptions pipeline;
 };
 
-std::string fileName(int32_t id, const char* kind) { return std::to_string(id) + '.' + kind + ".htm"; }
+std::string fileName(int32_t id, const char* kind) {
+    return std::to_string(id) + '.' + kind + ".htm";
+}
 
 // The page that lists the exported tasks, written as they come.
 class IndexPage {
 public:
     IndexPage(const ExportDirectory& directory, const QString& databaseName, bool withCaption)
-        : FFile(directory, "index.html"), FWithCaption(withCaption)
-    {
+        : FFile(directory, "index.html"), FWithCaption(withCaption) {
         const QString title = htmlEscaped(QStringLiteral("Tasks of %1").arg(databaseName));
-        QString head = QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n"
-                                      "</head>\n<body>\n<h1>%1</h1>\n<table>\n<tr><th>Id</th>")
+        QString head = QStringLiteral(
+                           "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n"
+                           "</head>\n<body>\n<h1>%1</h1>\n<table>\n<tr><th>Id</th>")
                            .arg(title);
-        if (withCaption)
-            head += QStringLiteral("<th>Caption</th>");
+        if (withCaption) head += QStringLiteral("<th>Caption</th>");
         head += QStringLiteral("<th>Question</th><th>Answers</th></tr>\n");
         write(head);
     }
 
-    void add(int32_t id, std::string_view caption)
-    {
+    void add(int32_t id, std::string_view caption) {
         const QString number = QString::number(id);
         QString row = QStringLiteral("<tr><td>%1</td>").arg(number);
         if (FWithCaption)
             row += QStringLiteral("<td>%1</td>")
                        .arg(htmlEscaped(QString::fromUtf8(caption.data(), qsizetype(caption.size()))));
-        row += QStringLiteral("<td><a href=\"%1.ques.htm\">question</a></td>"
-                              "<td><a href=\"%1.ans.htm\">answers</a></td></tr>\n")
+        row += QStringLiteral(
+                   "<td><a href=\"%1.ques.htm\">question</a></td>"
+                   "<td><a href=\"%1.ans.htm\">answers</a></td></tr>\n")
                    .arg(number);
         write(row);
     }
 
-    void finish()
-    {
+    void finish() {
         write(QStringLiteral("</table>\n</body>\n</html>\n"));
         FFile.finish();
     }
 
 private:
-    void write(const QString& text)
-    {
+    void write(const QString& text) {
         const QByteArray bytes = text.toUtf8();
         FFile.write(std::string_view(bytes.constData(), size_t(bytes.size())));
     }
@@ -86,15 +87,13 @@ private:
 // question row at `question`, its answers up to `end`), in a worker. The
 // pages of the answers with a key follow the question's page in the batch,
 // one after another: the answers file is written from them at once.
-void writeTask(const ExportDirectory& directory, const Batch& batch, size_t question, size_t end)
-{
+void writeTask(const ExportDirectory& directory, const Batch& batch, size_t question, size_t end) {
     const BatchRow& task = batch.rows[question];
     ExportFile::writeWhole(directory, fileName(task.id, "ques"), batch.page(task));
     const size_t from = task.pageBegin + task.pageSize;
     size_t to = from;
     for (size_t i = question + 1; i < end; ++i)
-        if (batch.rows[i].hasKey)
-            to = batch.rows[i].pageBegin + batch.rows[i].pageSize;
+        if (batch.rows[i].hasKey) to = batch.rows[i].pageBegin + batch.rows[i].pageSize;
     ExportFile::writeWhole(directory, fileName(task.id, "ans"), std::string_view(batch.pages).substr(from, to - from));
 }
 
@@ -102,18 +101,15 @@ void writeTask(const ExportDirectory& directory, const Batch& batch, size_t ques
 // exported, its files written and its question row flagged. The rest (the
 // answers of a task begun in an earlier batch, a task that goes on in the
 // next) is left to the consuming side.
-void writeWholeTasks(const ExportDirectory& directory, Batch& batch, std::atomic<int64_t>& written)
-{
+void writeWholeTasks(const ExportDirectory& directory, Batch& batch, std::atomic<int64_t>& written) {
     const size_t count = batch.rows.size();
     for (size_t question = 0; question < count;) {
         size_t end = question + 1;
-        while (end < count && batch.rows[end].kind != PageKind::Question)
-            ++end;
+        while (end < count && batch.rows[end].kind != PageKind::Question) ++end;
         BatchRow& task = batch.rows[question];
         const bool whole = !(end == count && batch.endsInsideTask);
         if (task.kind == PageKind::Question && task.hasKey && !task.leftOut && whole) {
-            if (interrupted())
-                throw Interrupted();
+            if (interrupted()) throw Interrupted();
             writeTask(directory, batch, question, end);
             task.flagged = true;
             ++written;
@@ -127,15 +123,11 @@ void writeWholeTasks(const ExportDirectory& directory, Batch& batch, std::atomic
 class TaskFiles {
 public:
     TaskFiles(const ExportDirectory& directory, const QString& databaseName, bool withCaption)
-        : FDirectory(directory), FIndex(directory, databaseName, withCaption)
-    {
-    }
+        : FDirectory(directory), FIndex(directory, databaseName, withCaption) {}
 
-    void consume(const Batch& batch)
-    {
+    void consume(const Batch& batch) {
         for (const BatchRow& row : batch.rows) {
-            if (interrupted())
-                throw Interrupted();
+            if (interrupted()) throw Interrupted();
             if (row.kind == PageKind::Question)
                 startTask(batch, row);
             else
@@ -143,8 +135,7 @@ public:
         }
     }
 
-    void finish()
-    {
+    void finish() {
         finishTask();
         FIndex.finish();
     }
@@ -156,8 +147,7 @@ public:
 private:
     enum class Task { None, Written, WritingHere };
 
-    void startTask(const Batch& batch, const BatchRow& row)
-    {
+    void startTask(const Batch& batch, const BatchRow& row) {
         finishTask();
         if (!row.hasKey) {
             leaveOut(QStringLiteral("a task left out (no file has its name): %1")
@@ -179,10 +169,8 @@ private:
         FTask = Task::WritingHere;
     }
 
-    void addAnswer(const Batch& batch, const BatchRow& row)
-    {
-        if (FTask == Task::None)
-            return;  // the answers of a task left out
+    void addAnswer(const Batch& batch, const BatchRow& row) {
+        if (FTask == Task::None) return;  // the answers of a task left out
         if (!row.hasKey) {
             leaveOut(QStringLiteral("an answer of task %1 left out of %2: %3")
                          .arg(FTaskId)
@@ -190,14 +178,11 @@ private:
                               QString::fromUtf8(batch.note(row).data(), qsizetype(batch.note(row).size()))));
             return;
         }
-        if (FTask == Task::WritingHere)
-            FAnswers->write(batch.page(row));
+        if (FTask == Task::WritingHere) FAnswers->write(batch.page(row));
     }
 
-    void finishTask()
-    {
-        if (FTask == Task::None)
-            return;
+    void finishTask() {
+        if (FTask == Task::None) return;
         if (FTask == Task::WritingHere) {
             FAnswers->finish();
             FAnswers.reset();
@@ -208,8 +193,7 @@ private:
         ++FTasksDone;
     }
 
-    void leaveOut(const QString& what)
-    {
+    void leaveOut(const QString& what) {
         messages::warning(what);
         ++FLeftOut;
     }
@@ -225,21 +209,17 @@ private:
     int64_t FLeftOut = 0;
 };
 
-QString idList(const QVector<int32_t>& ids)
-{
+QString idList(const QVector<int32_t>& ids) {
     QStringList texts;
-    for (const int32_t id : ids)
-        texts << QString::number(id);
+    for (const int32_t id : ids) texts << QString::number(id);
     return texts.join(QStringLiteral(", "));
 }
 
-int runExport(const ExportArguments& arguments)
-{
+int runExport(const ExportArguments& arguments) {
     const DatabaseFile file = locateDatabase(arguments.database);
     QVector<int32_t> chosen;
     for (const int32_t id : arguments.tasks)
-        if (!chosen.contains(id))
-            chosen.append(id);
+        if (!chosen.contains(id)) chosen.append(id);
     // From here on Ctrl+C stops cleanly: no half-written file is left.
     watchInterrupts();
     ExportDirectory directory(arguments.directory, arguments.force);
@@ -267,8 +247,7 @@ int runExport(const ExportArguments& arguments)
                 return sink.add(row, repeated);
             };
             if (chosen.isEmpty()) {
-                if (progress.shown())
-                    total = pages.taskCount() + pages.answerCount();
+                if (progress.shown()) total = pages.taskCount() + pages.answerCount();
                 pages.forEachTask(add);
             } else {
                 const QVector<int32_t> unknown = pages.unknownTasks(chosen);
@@ -279,7 +258,8 @@ int runExport(const ExportArguments& arguments)
         };
         const auto startFiles = [&] {
             if (!files)
-                files.emplace(directory, file.isFile ? QFileInfo(file.path).fileName() : file.shown, withCaption.load());
+                files.emplace(directory, file.isFile ? QFileInfo(file.path).fileName() : file.shown,
+                              withCaption.load());
         };
         steps.keepTasksWhole = true;
         steps.makeWork = [&]() -> WorkStep {
@@ -322,8 +302,7 @@ int runExport(const ExportArguments& arguments)
 
 }  // namespace
 
-Command exportCommand()
-{
+Command exportCommand() {
     return {"export", "Write every task's question and answers pages, and an index.html, into a directory",
             [](CLI::App& sub) -> RunCommand {
                 auto arguments = std::make_shared<ExportArguments>();
@@ -336,10 +315,11 @@ Command exportCommand()
                 sub.add_flag("--force", arguments->force,
                              "Write into an existing non-empty DIR, replacing files of the same names");
                 arguments->pipeline.addTo(sub);
-                sub.footer("Files: DIR/<Id>.ques.htm, DIR/<Id>.ans.htm (answers in table order), DIR/index.html;\n"
-                           "owner-only, each written under a temporary name and renamed when complete.\n"
-                           "Exit status: 0 done, 1 rows left out (no whole-number Id), 2 error, 130 interrupted.\n"
-                           "Example: qel export questions.sqlite pages/ --task 7 --task 12");
+                sub.footer(
+                    "Files: DIR/<Id>.ques.htm, DIR/<Id>.ans.htm (answers in table order), DIR/index.html;\n"
+                    "owner-only, each written under a temporary name and renamed when complete.\n"
+                    "Exit status: 0 done, 1 rows left out (no whole-number Id), 2 error, 130 interrupted.\n"
+                    "Example: qel export questions.sqlite pages/ --task 7 --task 12");
                 return [arguments] { return runExport(*arguments); };
             }};
 }

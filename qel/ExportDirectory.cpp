@@ -12,16 +12,13 @@
 
 namespace {
 
-[[noreturn]] void fail(const std::string& path, const std::string& why)
-{
+[[noreturn]] void fail(const std::string& path, const std::string& why) {
     throw std::runtime_error("Cannot export into " + path + ": " + why);
 }
 
-bool isEmptyDirectory(const std::string& path)
-{
+bool isEmptyDirectory(const std::string& path) {
     DIR* directory = opendir(path.c_str());
-    if (!directory)
-        fail(path, std::strerror(errno));
+    if (!directory) fail(path, std::strerror(errno));
     bool empty = true;
     while (const dirent* entry = readdir(directory)) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
@@ -35,17 +32,14 @@ bool isEmptyDirectory(const std::string& path)
 
 }  // namespace
 
-ExportDirectory::ExportDirectory(const std::string& path, bool force) : FPath(path)
-{
+ExportDirectory::ExportDirectory(const std::string& path, bool force) : FPath(path) {
     struct stat info = {};
     if (stat(path.c_str(), &info) == 0) {
-        if (!S_ISDIR(info.st_mode))
-            fail(path, "it exists and is not a directory");
+        if (!S_ISDIR(info.st_mode)) fail(path, "it exists and is not a directory");
         if (!force && !isEmptyDirectory(path))
             fail(path, "the directory is not empty (--force writes into it, replacing files of the same names)");
     } else if (errno == ENOENT) {
-        if (mkdir(path.c_str(), 0700) != 0)
-            fail(path, std::strerror(errno));
+        if (mkdir(path.c_str(), 0700) != 0) fail(path, std::strerror(errno));
         FMadeHere = true;
     } else {
         fail(path, std::strerror(errno));
@@ -74,14 +68,10 @@ ExportDirectory::ExportDirectory(const std::string& path, bool force) : FPath(pa
     FModeNeedsSetting = (mask & (S_IRUSR | S_IWUSR)) != 0;
 }
 
-ExportDirectory::~ExportDirectory()
-{
-    if (FDescriptor >= 0)
-        close(FDescriptor);
+ExportDirectory::~ExportDirectory() {
+    if (FDescriptor >= 0) close(FDescriptor);
 }
 
-void ExportDirectory::removeIfUnused()
-{
-    if (FMadeHere)
-        rmdir(FPath.c_str());  // fails, as it should, when files are in it
+void ExportDirectory::removeIfUnused() {
+    if (FMadeHere) rmdir(FPath.c_str());  // fails, as it should, when files are in it
 }

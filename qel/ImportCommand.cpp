@@ -20,6 +20,8 @@
 #include <optional>
 #include <string>
 
+using namespace qel::data;
+
 namespace {
 
 struct ImportArguments {
@@ -32,28 +34,23 @@ struct ImportArguments {
 };
 
 // A file argument is taken from the current directory; a URI as it is.
-QString location(const std::string& argument)
-{
+QString location(const std::string& argument) {
     const QString given = QString::fromLocal8Bit(argument.c_str());
     return isUriLocation(given) ? given : QDir::current().absoluteFilePath(given);
 }
 
 // DatabasePassword belongs to the source: asked for when a Jet file needs it,
 // passed on to a server when it is set (else libpq finds its own).
-QString sourcePassword(const QString& source)
-{
-    if (engineForLocation(source).needsPassword(source))
-        return readQelSecrets(false, true).databasePassword;
+QString sourcePassword(const QString& source) {
+    if (engineForLocation(source).needsPassword(source)) return readQelSecrets(false, true).databasePassword;
     if (isUriLocation(source))
         return readSecretSettings(SettingsPlaces::fromSystem()).databasePassword.value_or(QString());
     return QString();
 }
 
 // A server destination: libpq's own sources, else the prompt.
-QString destinationPassword(const QString& destination)
-{
-    if (!destinationWantsPassword(destination))
-        return QString();
+QString destinationPassword(const QString& destination) {
+    if (!destinationWantsPassword(destination)) return QString();
     if (!isatty(STDIN_FILENO))
         throw DataError(QStringLiteral("%1 asks for a password: set PGPASSWORD or put it in ~/.pgpass (qel asks for it "
                                        "only when standard input is a terminal)")
@@ -61,8 +58,7 @@ QString destinationPassword(const QString& destination)
     return promptWithoutEcho(QStringLiteral("Password for %1").arg(displayLocation(destination)));
 }
 
-void printReport(const ImportReport& report)
-{
+void printReport(const ImportReport& report) {
     std::printf("Imported %s into %s\n", qPrintable(report.source), qPrintable(report.destination));
     std::printf("  %-20s %12s %12s  %s\n", "table", "source rows", "copied rows", "checksum (source = copy)");
     for (const ImportedTable& table : report.tables)
@@ -74,8 +70,7 @@ void printReport(const ImportReport& report)
                     qPrintable(report.skipped.join(QStringLiteral(", "))));
 }
 
-int runImport(const ImportArguments& arguments)
-{
+int runImport(const ImportArguments& arguments) {
     try {
         const QString source = location(arguments.source);
         const QString destination = location(arguments.destination);
@@ -91,15 +86,14 @@ int runImport(const ImportArguments& arguments)
         QString shownStep;
         qint64 shownRows = 0;
         options.progress = [&](const QString& table, const QString& step, qint64 rows) {
-            if (interrupted())
-                throw Interrupted();
+            if (interrupted()) throw Interrupted();
             const QString current = table + ' ' + step;
             if (current != shownStep) {
                 progress.reset();
                 if (!arguments.quiet)
                     messages::note(QStringLiteral("%1: %2").arg(table, step == QStringLiteral("copied")
-                                                                          ? QStringLiteral("copying")
-                                                                          : QStringLiteral("checking the copy")));
+                                                                           ? QStringLiteral("copying")
+                                                                           : QStringLiteral("checking the copy")));
                 progress.emplace(arguments.quiet);
                 shownStep = current;
                 shownRows = 0;
@@ -122,8 +116,7 @@ int runImport(const ImportArguments& arguments)
 
 }  // namespace
 
-Command importCommand()
-{
+Command importCommand() {
     return {"import", "Copy the tasks and answers into a new SQLite file or a PostgreSQL database, checked",
             [](CLI::App& sub) -> RunCommand {
                 auto arguments = std::make_shared<ImportArguments>();
@@ -136,13 +129,14 @@ Command importCommand()
                 sub.add_flag("--all-tables", arguments->allTables, "Copy the source's other tables too");
                 sub.add_option("--schema", arguments->schema, "PostgreSQL: make the tables in this schema");
                 sub.add_flag("-q,--quiet", arguments->quiet, "No progress line");
-                sub.footer("All or nothing: one transaction on PostgreSQL, a temporary file renamed at the end for\n"
-                           "SQLite. Blobs are copied byte for byte, never deciphered. Every table is read back and\n"
-                           "compared with the source (row counts and a checksum of every row's values).\n"
-                           "DatabasePassword is the source's; a PostgreSQL destination's password comes from\n"
-                           "PGPASSWORD or ~/.pgpass, else it is asked for without echo. Never in the URI.\n"
-                           "Exit status: 0 done, 2 error (nothing written), 130 interrupted (nothing written).\n"
-                           "Example: qel import 1.mdb 'postgresql://bank_owner@dbhost/questions?sslmode=verify-full'");
+                sub.footer(
+                    "All or nothing: one transaction on PostgreSQL, a temporary file renamed at the end for\n"
+                    "SQLite. Blobs are copied byte for byte, never deciphered. Every table is read back and\n"
+                    "compared with the source (row counts and a checksum of every row's values).\n"
+                    "DatabasePassword is the source's; a PostgreSQL destination's password comes from\n"
+                    "PGPASSWORD or ~/.pgpass, else it is asked for without echo. Never in the URI.\n"
+                    "Exit status: 0 done, 2 error (nothing written), 130 interrupted (nothing written).\n"
+                    "Example: qel import 1.mdb 'postgresql://bank_owner@dbhost/questions?sslmode=verify-full'");
                 return [arguments] { return runImport(*arguments); };
             }};
 }

@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+using namespace qel::data;
+
 namespace {
 
 using taskpages::AnswersTable;
@@ -26,7 +28,9 @@ struct IndexArguments {
     bool quiet = false;
 };
 
-QString seconds(qint64 milliseconds) { return QString::number(double(milliseconds) / 1000, 'f', 1); }
+QString seconds(qint64 milliseconds) {
+    return QString::number(double(milliseconds) / 1000, 'f', 1);
+}
 
 // Building the index is one statement whose progress SQLite does not count:
 // the line shows the time it has taken so far.
@@ -35,10 +39,8 @@ public:
     explicit IndexProgress(bool quiet) : FWanted(messages::progressWanted(quiet)) { FTimer.start(); }
     ~IndexProgress() { messages::clearProgress(); }
 
-    bool working()
-    {
-        if (interrupted())
-            return false;
+    bool working() {
+        if (interrupted()) return false;
         const qint64 now = FTimer.elapsed();
         if (FWanted && now - FShown >= 200) {
             FShown = now;
@@ -53,8 +55,7 @@ private:
     QElapsedTimer FTimer;
 };
 
-int runIndex(const IndexArguments& arguments)
-{
+int runIndex(const IndexArguments& arguments) {
     const DatabaseFile file = locateDatabase(arguments.database);
     const QString what = QStringLiteral("%1.%2").arg(AnswersTable, TaskIdField);
     if (!file.engine->addsIndexes) {
@@ -105,19 +106,19 @@ int runIndex(const IndexArguments& arguments)
 
 }  // namespace
 
-Command indexCommand()
-{
+Command indexCommand() {
     return {"index", "Add the index on the answers' TaskID to an SQLite file, which speeds up showing a task",
             [](CLI::App& sub) -> RunCommand {
                 auto arguments = std::make_shared<IndexArguments>();
                 sub.add_option("DB", arguments->database, "The SQLite database file")->required();
                 sub.add_flag("-q,--quiet", arguments->quiet, "No progress line");
-                sub.footer("Neither the viewer nor the other subcommands change a file to speed it up; this does,\n"
-                           "once, in one transaction (a failure or an interruption leaves the file as it was).\n"
-                           "A file that has the index already is left alone. qel import makes it in the copies\n"
-                           "it writes.\n"
-                           "Exit status: 0 indexed or already indexed, 2 error, 130 interrupted.\n"
-                           "Example: qel index questions.sqlite");
+                sub.footer(
+                    "Neither the viewer nor the other subcommands change a file to speed it up; this does,\n"
+                    "once, in one transaction (a failure or an interruption leaves the file as it was).\n"
+                    "A file that has the index already is left alone. qel import makes it in the copies\n"
+                    "it writes.\n"
+                    "Exit status: 0 indexed or already indexed, 2 error, 130 interrupted.\n"
+                    "Example: qel index questions.sqlite");
                 return [arguments] { return runIndex(*arguments); };
             }};
 }

@@ -12,35 +12,33 @@
 #include <cstdio>
 #include <string>
 
+using namespace qel::data;
+
 namespace {
 
-QString indexText(IndexState state)
-{
+QString indexText(IndexState state) {
     switch (state) {
-    case IndexState::Present:
-        return QStringLiteral("yes");
-    case IndexState::Missing:
-        return QStringLiteral("no (a task's answers are found through a lookup made in memory)");
-    case IndexState::Unknown:
-        break;
+        case IndexState::Present:
+            return QStringLiteral("yes");
+        case IndexState::Missing:
+            return QStringLiteral("no (a task's answers are found through a lookup made in memory)");
+        case IndexState::Unknown:
+            break;
     }
     return QStringLiteral("not applicable (the engine reads the whole file into memory)");
 }
 
-void line(const QString& label, const QString& value)
-{
+void line(const QString& label, const QString& value) {
     std::printf("%-16s %s\n", (label + ':').toUtf8().constData(), value.toUtf8().constData());
 }
 
-int runInfo(const std::string& databaseArgument)
-{
+int runInfo(const std::string& databaseArgument) {
     const DatabaseFile file = locateDatabase(databaseArgument);
     line(QStringLiteral("Database"), file.shown);
     line(QStringLiteral("Engine"), file.engine->name);
-    if (file.isFile)
-        line(QStringLiteral("File size"), QStringLiteral("%1 bytes").arg(QFileInfo(file.path).size()));
-    line(QStringLiteral("Password"), file.needsPassword ? QStringLiteral("needed (DatabasePassword)")
-                                                        : QStringLiteral("not needed"));
+    if (file.isFile) line(QStringLiteral("File size"), QStringLiteral("%1 bytes").arg(QFileInfo(file.path).size()));
+    line(QStringLiteral("Password"),
+         file.needsPassword ? QStringLiteral("needed (DatabasePassword)") : QStringLiteral("not needed"));
     std::fflush(stdout);
 
     const QelSecrets secrets = readQelSecrets(false, file.needsPassword);
@@ -62,8 +60,7 @@ int runInfo(const std::string& databaseArgument)
 
 }  // namespace
 
-Command infoCommand()
-{
+Command infoCommand() {
     return {"info", "Engine, file size, tables and row counts, password, TaskID index (no key prefix needed)",
             [](CLI::App& sub) -> RunCommand {
                 auto database = std::make_shared<std::string>();

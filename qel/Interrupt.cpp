@@ -7,12 +7,13 @@ namespace {
 
 std::atomic<bool> interruptRequested{false};
 
-extern "C" void requestInterrupt(int) { interruptRequested.store(true, std::memory_order_relaxed); }
+extern "C" void requestInterrupt(int) {
+    interruptRequested.store(true, std::memory_order_relaxed);
+}
 
 }  // namespace
 
-void watchInterrupts()
-{
+void watchInterrupts() {
     struct sigaction action = {};
     action.sa_handler = requestInterrupt;
     sigemptyset(&action.sa_mask);
@@ -20,4 +21,6 @@ void watchInterrupts()
     sigaction(SIGTERM, &action, nullptr);
 }
 
-bool interrupted() { return interruptRequested.load(std::memory_order_relaxed); }
+bool interrupted() {
+    return interruptRequested.load(std::memory_order_relaxed);
+}

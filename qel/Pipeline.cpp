@@ -1,7 +1,7 @@
 #include "Pipeline.h"
 
-#include "Interrupt.h"
 #include "BatchDecipherer.h"
+#include "Interrupt.h"
 
 #include <condition_variable>
 #include <deque>
@@ -22,16 +22,14 @@ constexpr size_t BatchBytes = size_t(2) << 20;
 // Kept whole, a task may fill a batch up to this many times those.
 constexpr size_t LargestTaskBatches = 4;
 
-bool isFull(const Batch& batch, size_t times = 1)
-{
+bool isFull(const Batch& batch, size_t times = 1) {
     return batch.rows.size() >= times * BatchRows || batch.pages.size() >= times * BatchBytes;
 }
 
 class Pipeline : public BatchSink {
 public:
     Pipeline(int jobs, std::string_view prefix, const PipelineSteps& steps)
-        : FSteps(steps), FPrefix(prefix), FJobs(jobs < 1 ? 1 : jobs)
-    {
+        : FSteps(steps), FPrefix(prefix), FJobs(jobs < 1 ? 1 : jobs) {
         const size_t poolSize = size_t(2 * FJobs + 2);
         for (size_t i = 0; i < poolSize; ++i) {
             FPool.push_back(std::make_unique<Batch>());
@@ -41,25 +39,18 @@ public:
 
     ~Pipeline() override { std::fill(FPrefix.begin(), FPrefix.end(), '\0'); }
 
-    void run()
-    {
+    void run() {
         std::vector<std::thread> threads;
         threads.emplace_back([this] { readerMain(); });
-        for (int i = 0; i < FJobs; ++i)
-            threads.emplace_back([this] { workerMain(); });
+        for (int i = 0; i < FJobs; ++i) threads.emplace_back([this] { workerMain(); });
         consumerMain();
-        for (std::thread& thread : threads)
-            thread.join();
-        if (FError)
-            std::rethrow_exception(FError);
+        for (std::thread& thread : threads) thread.join();
+        if (FError) std::rethrow_exception(FError);
     }
 
-    bool add(const StoredPageRow& row, bool leftOut) override
-    {
-        if (FSteps.keepTasksWhole && row.kind == PageKind::Question && FCurrent && isFull(*FCurrent))
-            handOn();
-        if (!FCurrent && !(FCurrent = takeFree()))
-            return false;
+    bool add(const StoredPageRow& row, bool leftOut) override {
+        if (FSteps.keepTasksWhole && row.kind == PageKind::Question && FCurrent && isFull(*FCurrent)) handOn();
+        if (!FCurrent && !(FCurrent = takeFree())) return false;
         Batch& batch = *FCurrent;
         BatchRow added;
         added.kind = row.kind;
@@ -90,8 +81,7 @@ public:
     }
 
 private:
-    static void appendNote(Batch& batch, BatchRow& row, std::string_view text)
-    {
+    static void appendNote(Batch& batch, BatchRow& row, std::string_view text) {
         row.noteBegin = uint32_t(batch.notes.size());
         row.noteSize = uint32_t(text.size());
         batch.notes.append(text);
@@ -99,29 +89,24 @@ private:
 
     bool stopping() const { return FStop.load(std::memory_order_relaxed) || interrupted(); }
 
-    void fail(std::exception_ptr error)
-    {
+    void fail(std::exception_ptr error) {
         std::lock_guard<std::mutex> lock(FMutex);
-        if (!FError)
-            FError = error;
+        if (!FError) FError = error;
         FStop = true;
         FChanged.notify_all();
     }
 
-    Batch* takeFree()
-    {
+    Batch* takeFree() {
         std::unique_lock<std::mutex> lock(FMutex);
         FChanged.wait(lock, [this] { return !FFree.empty() || FStop; });
-        if (FStop)
-            return nullptr;
+        if (FStop) return nullptr;
         Batch* batch = FFree.back();
         FFree.pop_back();
         batch->clear();
         return batch;
     }
 
-    void handOn()
-    {
+    void handOn() {
         std::lock_guard<std::mutex> lock(FMutex);
         FCurrent->sequence = FRead++;
         FWork.push_back(FCurrent);
@@ -129,12 +114,10 @@ private:
         FChanged.notify_all();
     }
 
-    void readerMain()
-    {
+    void readerMain() {
         try {
             FSteps.read(*this);
-            if (FCurrent && !FCurrent->rows.empty())
-                handOn();
+            if (FCurrent && !FCurrent->rows.empty()) handOn();
         } catch (...) {
             fail(std::current_exception());
         }
@@ -147,8 +130,7 @@ private:
         FChanged.notify_all();
     }
 
-    void workerMain()
-    {
+    void workerMain() {
         try {
             Decipherer decipherer(FPrefix);
             const WorkStep work = FSteps.makeWork ? FSteps.makeWork() : WorkStep();
@@ -158,8 +140,7 @@ private:
                 {
                     std::unique_lock<std::mutex> lock(FMutex);
                     FChanged.wait(lock, [this] { return !FWork.empty() || FReaderDone || FStop; });
-                    if (FStop || FWork.empty())
-                        return;
+                    if (FStop || FWork.empty()) return;
                     batch = FWork.front();
                     FWork.pop_front();
                 }
@@ -170,8 +151,7 @@ private:
                         pending.push_back(PendingPage{row.id, page, row.pageSize, page});
                     }
                 decipherer.decipher(pending.data(), pending.size());
-                if (work)
-                    work(*batch);
+                if (work) work(*batch);
                 std::lock_guard<std::mutex> lock(FMutex);
                 FDone.emplace(batch->sequence, batch);
                 FChanged.notify_all();
@@ -181,8 +161,7 @@ private:
         }
     }
 
-    void consumerMain()
-    {
+    void consumerMain() {
         for (;;) {
             Batch* batch = nullptr;
             {
@@ -196,14 +175,12 @@ private:
                         lock.lock();
                     }
                 }
-                if (FStop || FDone.count(FConsumed) == 0)
-                    return;
+                if (FStop || FDone.count(FConsumed) == 0) return;
                 batch = FDone[FConsumed];
                 FDone.erase(FConsumed);
             }
             try {
-                if (interrupted())
-                    throw Interrupted();
+                if (interrupted()) throw Interrupted();
                 FSteps.consume(*batch);
             } catch (...) {
                 fail(std::current_exception());
@@ -236,8 +213,7 @@ private:
 
 }  // namespace
 
-void Batch::clear()
-{
+void Batch::clear() {
     sequence = 0;
     rows.clear();
     pages.clear();
@@ -246,14 +222,12 @@ void Batch::clear()
     endsInsideTask = false;
 }
 
-void runPipeline(int jobs, std::string_view contentKeyPrefix, const PipelineSteps& steps)
-{
+void runPipeline(int jobs, std::string_view contentKeyPrefix, const PipelineSteps& steps) {
     Pipeline pipeline(jobs, contentKeyPrefix, steps);
     pipeline.run();
 }
 
-int defaultJobs()
-{
+int defaultJobs() {
     const unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : int(cores);
 }

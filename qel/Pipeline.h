@@ -24,9 +24,9 @@ struct BatchRow {
     int32_t id = 0;  // with a key
     bool taskHasKey = false;
     int32_t taskId = 0;
-    size_t pageBegin = 0, pageSize = 0;  // in Batch::pages
+    size_t pageBegin = 0, pageSize = 0;    // in Batch::pages
     uint32_t noteBegin = 0, noteSize = 0;  // in Batch::notes: the caption of a question, or why there is no key
-    bool leftOut = false;  // the reader asked that this row be left out (see BatchSink::add)
+    bool leftOut = false;                  // the reader asked that this row be left out (see BatchSink::add)
     // Filled by the subcommand's work step.
     bool flagged = false;
     uint32_t outputBegin = 0, outputSize = 0;  // in Batch::output
@@ -45,10 +45,7 @@ struct Batch {
 
     std::string_view page(const BatchRow& row) const { return {pages.data() + row.pageBegin, row.pageSize}; }
     std::string_view note(const BatchRow& row) const { return {notes.data() + row.noteBegin, row.noteSize}; }
-    std::string_view outputOf(const BatchRow& row) const
-    {
-        return {output.data() + row.outputBegin, row.outputSize};
-    }
+    std::string_view outputOf(const BatchRow& row) const { return {output.data() + row.outputBegin, row.outputSize}; }
     void clear();
 };
 

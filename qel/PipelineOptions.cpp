@@ -2,10 +2,11 @@
 
 #include "Pipeline.h"
 
-void PipelineOptions::addTo(CLI::App& sub)
-{
+void PipelineOptions::addTo(CLI::App& sub) {
     sub.add_option("-j,--jobs", jobs, "Deciphering threads (default: one per core)")->check(CLI::Range(1, 1024));
     sub.add_flag("-q,--quiet", quiet, "No progress line");
 }
 
-int PipelineOptions::workers() const { return jobs > 0 ? jobs : defaultJobs(); }
+int PipelineOptions::workers() const {
+    return jobs > 0 ? jobs : defaultJobs();
+}

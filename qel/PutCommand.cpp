@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+using namespace qel::data;
+
 namespace {
 
 struct PutArguments {
@@ -28,8 +30,7 @@ struct PutArguments {
     std::vector<std::string> fields;
 };
 
-QByteArray readPage(const std::string& name)
-{
+QByteArray readPage(const std::string& name) {
     QFile file;
     bool opened = false;
     if (name == "-") {
@@ -39,16 +40,14 @@ QByteArray readPage(const std::string& name)
         opened = file.open(QIODevice::ReadOnly);
     }
     const QString shown = name == "-" ? QStringLiteral("standard input") : file.fileName();
-    if (!opened)
-        throw DataError(QStringLiteral("Cannot read %1: %2").arg(shown, file.errorString()));
+    if (!opened) throw DataError(QStringLiteral("Cannot read %1: %2").arg(shown, file.errorString()));
     QByteArray page = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw DataError(QStringLiteral("Cannot read %1: %2").arg(shown, file.errorString()));
     return page;
 }
 
-int runPut(const PutArguments& arguments)
-{
+int runPut(const PutArguments& arguments) {
     qel::PutRequest request;
     request.table = arguments.task ? qel::PageTable::Tasks : qel::PageTable::Answers;
     request.id = arguments.task ? *arguments.task : *arguments.answer;
@@ -74,30 +73,31 @@ int runPut(const PutArguments& arguments)
 
 }  // namespace
 
-Command putCommand()
-{
-    return {"put", "Encipher a page into a task or answer row, making the row when missing",
-            [](CLI::App& sub) -> RunCommand {
-                auto arguments = std::make_shared<PutArguments>();
-                sub.add_option("DB", arguments->database, "The database: an SQLite file or a PostgreSQL URI")->required();
-                CLI::Option_group* row = sub.add_option_group("row", "Which row (one of them)");
-                row->add_option("--task", arguments->task, "The Id of the task row");
-                CLI::Option* answer = row->add_option("--answer", arguments->answer, "The Id of the answer row");
-                row->require_option(1);
-                sub.add_option("--task-of", arguments->taskOf,
-                               "The task an answer belongs to (needed for a new answer; moves an existing one)")
-                    ->needs(answer);
-                sub.add_option("FILE", arguments->file, "The page's file, or - for standard input")->required();
-                sub.add_option("--field", arguments->fields,
-                               "Another field of the row, e.g. --field Caption=Ohm's law (repeatable)")
-                    ->type_name("NAME=VALUE");
-                sub.footer("The page is stored enciphered under the row's key, read back and deciphered before\n"
-                           "it is committed: unless it gives the file's bytes exactly, nothing is written.\n"
-                           "Examples: qel put bank.sqlite --task 12 question12.htm --field Caption=\"Ohm's law\"\n"
-                           "          qel put bank.sqlite --answer 120 --task-of 12 - < answer120.htm\n"
-                           "          qel put 'postgresql://editor@dbhost/questions' --task 12 question12.htm\n"
-                           "On PostgreSQL the role needs SELECT and UPDATE on the table (INSERT for a new row);\n"
-                           "the password comes from DatabasePassword, PGPASSWORD or ~/.pgpass.");
-                return [arguments] { return runPut(*arguments); };
-            }};
+Command putCommand() {
+    return {
+        "put", "Encipher a page into a task or answer row, making the row when missing",
+        [](CLI::App& sub) -> RunCommand {
+            auto arguments = std::make_shared<PutArguments>();
+            sub.add_option("DB", arguments->database, "The database: an SQLite file or a PostgreSQL URI")->required();
+            CLI::Option_group* row = sub.add_option_group("row", "Which row (one of them)");
+            row->add_option("--task", arguments->task, "The Id of the task row");
+            CLI::Option* answer = row->add_option("--answer", arguments->answer, "The Id of the answer row");
+            row->require_option(1);
+            sub.add_option("--task-of", arguments->taskOf,
+                           "The task an answer belongs to (needed for a new answer; moves an existing one)")
+                ->needs(answer);
+            sub.add_option("FILE", arguments->file, "The page's file, or - for standard input")->required();
+            sub.add_option("--field", arguments->fields,
+                           "Another field of the row, e.g. --field Caption=Ohm's law (repeatable)")
+                ->type_name("NAME=VALUE");
+            sub.footer(
+                "The page is stored enciphered under the row's key, read back and deciphered before\n"
+                "it is committed: unless it gives the file's bytes exactly, nothing is written.\n"
+                "Examples: qel put bank.sqlite --task 12 question12.htm --field Caption=\"Ohm's law\"\n"
+                "          qel put bank.sqlite --answer 120 --task-of 12 - < answer120.htm\n"
+                "          qel put 'postgresql://editor@dbhost/questions' --task 12 question12.htm\n"
+                "On PostgreSQL the role needs SELECT and UPDATE on the table (INSERT for a new row);\n"
+                "the password comes from DatabasePassword, PGPASSWORD or ~/.pgpass.");
+            return [arguments] { return runPut(*arguments); };
+        }};
 }

@@ -2,8 +2,9 @@
 
 #include <QDir>
 
-DatabaseFile locateDatabase(const std::string& argument)
-{
+using namespace qel::data;
+
+DatabaseFile locateDatabase(const std::string& argument) {
     DatabaseFile file;
     const QString location = QString::fromLocal8Bit(argument.c_str());
     file.isFile = !isUriLocation(location);
@@ -15,8 +16,7 @@ DatabaseFile locateDatabase(const std::string& argument)
 }
 
 QelDatabase::QelDatabase(const DatabaseFile& file, const QString& password)
-    : FDatabase(file.engine->open(file.path, password))
-{
+    : FDatabase(file.engine->open(file.path, password)) {
     try {
         FDatabase->prepareForBulkReading();
         FTasks = FDatabase->openTable(taskpages::TasksTable);
@@ -28,8 +28,7 @@ QelDatabase::QelDatabase(const DatabaseFile& file, const QString& password)
     }
 }
 
-QelDatabase::~QelDatabase()
-{
+QelDatabase::~QelDatabase() {
     FPages.reset();
     FDatabase->close();
     FTasks.reset();

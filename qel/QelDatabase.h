@@ -16,7 +16,7 @@ struct DatabaseFile {
     QString path;   // the location the engine opens
     QString shown;  // for messages: a URI without any password in it
     bool isFile = true;
-    const DatabaseEngine* engine = nullptr;
+    const qel::data::DatabaseEngine* engine = nullptr;
     bool needsPassword = false;
 };
 
@@ -30,12 +30,12 @@ public:
     QelDatabase(const DatabaseFile& file, const QString& password);
     ~QelDatabase();
 
-    Database& database() { return *FDatabase; }
+    qel::data::Database& database() { return *FDatabase; }
     TaskPages& pages() { return *FPages; }
 
 private:
-    std::unique_ptr<Database> FDatabase;
-    std::unique_ptr<RowStore> FTasks;
-    std::unique_ptr<RowStore> FAnswers;
+    std::unique_ptr<qel::data::Database> FDatabase;
+    std::unique_ptr<qel::data::RowStore> FTasks;
+    std::unique_ptr<qel::data::RowStore> FAnswers;
     std::unique_ptr<TaskPages> FPages;
 };

@@ -14,11 +14,13 @@
 #include "Secrets.h"
 #include "Settings.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unistd.h>
+
+using namespace qel::data;
 
 namespace {
 
@@ -31,16 +33,14 @@ struct RekeyArguments {
     PipelineOptions pipeline;
 };
 
-void printLine(const QString& text)
-{
+void printLine(const QString& text) {
     messages::clearProgress();
     std::fputs((text + '\n').toUtf8().constData(), stdout);
 }
 
 // The new prefix (in contentKeyPrefix, wiped with it): the environment, else
 // asked twice without echo.
-QelSecrets newPrefix(const QString& currentSource, std::string_view current)
-{
+QelSecrets newPrefix(const QString& currentSource, std::string_view current) {
     QString prefix = qEnvironmentVariable(NewPrefixVariable.toUtf8().constData());
     QString source = QStringLiteral("environment variable %1").arg(NewPrefixVariable);
     if (prefix.isEmpty()) {
@@ -64,34 +64,30 @@ QelSecrets newPrefix(const QString& currentSource, std::string_view current)
     result.prefixSource = source;
     prefix.fill(QChar(0));
     if (result.contentKeyPrefix == current)
-        throw SettingsError(QStringLiteral("The new ContentKeyPrefix is the current one (from %1); nothing to do")
-                                .arg(currentSource));
+        throw SettingsError(
+            QStringLiteral("The new ContentKeyPrefix is the current one (from %1); nothing to do").arg(currentSource));
     return result;
 }
 
-QString rowName(const qel::SuspectRow& row)
-{
+QString rowName(const qel::SuspectRow& row) {
     const QString kind = qel::rowKindName(row.table);
-    if (!row.id.hasKey())
-        return QStringLiteral("%1 row: no key (%2)").arg(kind, row.id.reason);
+    if (!row.id.hasKey()) return QStringLiteral("%1 row: no key (%2)").arg(kind, row.id.reason);
     return QStringLiteral("%1 %2: the deciphered page does not look like text").arg(kind).arg(*row.id.id);
 }
 
-const char* stageText(qel::RekeyStage stage)
-{
+const char* stageText(qel::RekeyStage stage) {
     switch (stage) {
-    case qel::RekeyStage::Checking:
-        return "Checking every page under the current prefix";
-    case qel::RekeyStage::Rewriting:
-        return "Re-enciphering every page under the new prefix (one transaction)";
-    case qel::RekeyStage::Verifying:
-        return "Verifying every page under the new prefix";
+        case qel::RekeyStage::Checking:
+            return "Checking every page under the current prefix";
+        case qel::RekeyStage::Rewriting:
+            return "Re-enciphering every page under the new prefix (one transaction)";
+        case qel::RekeyStage::Verifying:
+            return "Verifying every page under the new prefix";
     }
     return "";
 }
 
-int runRekey(const RekeyArguments& arguments)
-{
+int runRekey(const RekeyArguments& arguments) {
     const DatabaseFile file = locateDatabase(arguments.database);
     // A server whose password libpq does not find itself (PGPASSWORD, ~/.pgpass)
     // gets it as import's destination does: QEL_DATABASE_PASSWORD,
@@ -110,8 +106,7 @@ int runRekey(const RekeyArguments& arguments)
     options.progress = [&](qel::RekeyStage stage, int64_t done, int64_t total) {
         if (stage != shownStage) {
             progress.reset();
-            if (!arguments.pipeline.quiet)
-                messages::note(QString::fromLatin1(stageText(stage)));
+            if (!arguments.pipeline.quiet) messages::note(QString::fromLatin1(stageText(stage)));
             progress = std::make_unique<Progress>(arguments.pipeline.quiet);
             shownStage = stage;
             shownDone = 0;
@@ -128,8 +123,7 @@ int runRekey(const RekeyArguments& arguments)
         const qel::RekeyCheck check = rekey.check();
         progress.reset();
         if (check.suspect > 0) {
-            for (const qel::SuspectRow& row : check.listed)
-                printLine(rowName(row));
+            for (const qel::SuspectRow& row : check.listed) printLine(rowName(row));
             if (check.suspect > int64_t(check.listed.size()))
                 printLine(QStringLiteral("... and %1 more").arg(check.suspect - int64_t(check.listed.size())));
             printLine(QStringLiteral("%1 of %2 rows look wrong under the current prefix.")
@@ -140,8 +134,9 @@ int runRekey(const RekeyArguments& arguments)
                                          "probably wrong.")
                               .arg(secrets.prefixSource));
             if (!arguments.force) {
-                messages::error(QStringLiteral("Nothing was changed: re-enciphering these rows would lose their pages "
-                                               "for good. Use --force to re-encipher them as they are."));
+                messages::error(
+                    QStringLiteral("Nothing was changed: re-enciphering these rows would lose their pages "
+                                   "for good. Use --force to re-encipher them as they are."));
                 return ExitFindings;
             }
             messages::warning(QStringLiteral("--force: these rows are re-enciphered as they are"));
@@ -149,8 +144,9 @@ int runRekey(const RekeyArguments& arguments)
         result = rekey.rewrite();
     } catch (const qel::RekeyInterrupted&) {
         progress.reset();
-        messages::error(QStringLiteral("Interrupted: nothing was changed, every row is still under the current "
-                                       "prefix"));
+        messages::error(
+            QStringLiteral("Interrupted: nothing was changed, every row is still under the current "
+                           "prefix"));
         return ExitInterrupted;
     } catch (const DataError& e) {
         progress.reset();
@@ -200,26 +196,27 @@ int runRekey(const RekeyArguments& arguments)
 
 }  // namespace
 
-Command rekeyCommand()
-{
-    return {"rekey", "Re-encipher every page under a new content key prefix, all or nothing",
-            [](CLI::App& sub) -> RunCommand {
-                auto arguments = std::make_shared<RekeyArguments>();
-                sub.add_option("DB", arguments->database, "The database: an SQLite file or a PostgreSQL URI")->required();
-                sub.add_flag("--force", arguments->force,
-                             "Re-encipher also the rows that do not look like text under the current prefix");
-                sub.add_flag("--update-settings", arguments->updateSettings,
-                             "Write the new prefix into the settings file (kept readable by you only)");
-                arguments->pipeline.addTo(sub);
-                sub.footer("The new prefix comes from the environment variable QEL_NEW_CONTENT_KEY_PREFIX, else it\n"
-                           "is asked for twice without echo; never from the command line. Every page is first\n"
-                           "checked under the current prefix; nothing is written when any looks wrong (see\n"
-                           "--force). The pages are rewritten in one transaction: an error, Ctrl+C or a crash\n"
-                           "leaves every row under the current prefix. After the commit every page is read\n"
-                           "again under the new prefix.\n"
-                           "Exit status: 0 done, 1 rows look wrong (nothing changed), 2 error, 130 interrupted.\n"
-                           "On PostgreSQL the role needs SELECT and UPDATE on both tables.\n"
-                           "Example: QEL_NEW_CONTENT_KEY_PREFIX=... qel rekey bank.sqlite --update-settings");
-                return [arguments] { return runRekey(*arguments); };
-            }};
+Command rekeyCommand() {
+    return {
+        "rekey", "Re-encipher every page under a new content key prefix, all or nothing",
+        [](CLI::App& sub) -> RunCommand {
+            auto arguments = std::make_shared<RekeyArguments>();
+            sub.add_option("DB", arguments->database, "The database: an SQLite file or a PostgreSQL URI")->required();
+            sub.add_flag("--force", arguments->force,
+                         "Re-encipher also the rows that do not look like text under the current prefix");
+            sub.add_flag("--update-settings", arguments->updateSettings,
+                         "Write the new prefix into the settings file (kept readable by you only)");
+            arguments->pipeline.addTo(sub);
+            sub.footer(
+                "The new prefix comes from the environment variable QEL_NEW_CONTENT_KEY_PREFIX, else it\n"
+                "is asked for twice without echo; never from the command line. Every page is first\n"
+                "checked under the current prefix; nothing is written when any looks wrong (see\n"
+                "--force). The pages are rewritten in one transaction: an error, Ctrl+C or a crash\n"
+                "leaves every row under the current prefix. After the commit every page is read\n"
+                "again under the new prefix.\n"
+                "Exit status: 0 done, 1 rows look wrong (nothing changed), 2 error, 130 interrupted.\n"
+                "On PostgreSQL the role needs SELECT and UPDATE on both tables.\n"
+                "Example: QEL_NEW_CONTENT_KEY_PREFIX=... qel rekey bank.sqlite --update-settings");
+            return [arguments] { return runRekey(*arguments); };
+        }};
 }

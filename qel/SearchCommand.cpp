@@ -38,13 +38,13 @@ struct SearchArguments {
 class Matcher {
 public:
     explicit Matcher(const SearchArguments& arguments)
-        : FPattern(QString::fromLocal8Bit(arguments.pattern.c_str())), FBytes(FPattern.toStdString()),
-          FIgnoreCase(arguments.ignoreCase), FRegex(arguments.regex)
-    {
+        : FPattern(QString::fromLocal8Bit(arguments.pattern.c_str())),
+          FBytes(FPattern.toStdString()),
+          FIgnoreCase(arguments.ignoreCase),
+          FRegex(arguments.regex) {
         const bool ascii = std::all_of(FBytes.begin(), FBytes.end(), [](char c) { return (c & 0x80) == 0; });
         FUnicode = FRegex || (FIgnoreCase && !ascii);
-        if (FIgnoreCase)
-            FBytes = lowered(FBytes);
+        if (FIgnoreCase) FBytes = lowered(FBytes);
         if (FRegex) {
             FExpression.setPattern(FPattern);
             FExpression.setPatternOptions(FIgnoreCase ? QRegularExpression::CaseInsensitiveOption
@@ -53,22 +53,19 @@ public:
     }
 
     // Empty when the pattern is valid.
-    QString problem() const
-    {
+    QString problem() const {
         if (FRegex && !FExpression.isValid())
             return QStringLiteral("invalid regular expression: %1 (at offset %2)")
                 .arg(FExpression.errorString())
                 .arg(FExpression.patternErrorOffset());
-        if (!FRegex && FPattern.isEmpty())
-            return QStringLiteral("the pattern is empty");
+        if (!FRegex && FPattern.isEmpty()) return QStringLiteral("the pattern is empty");
         return {};
     }
 
     // Calls found(start, length) in bytes for every match, left to right, none
     // overlapping.
     template <typename Found>
-    void forEachMatch(const std::string& text, Found found)
-    {
+    void forEachMatch(const std::string& text, Found found) {
         if (FUnicode) {
             forEachUnicodeMatch(text, found);
             return;
@@ -76,26 +73,23 @@ public:
         const std::string* haystack = &text;
         if (FIgnoreCase) {
             FLowered = text;
-            for (char& c : FLowered)
-                c = asciiLower(c);
+            for (char& c : FLowered) c = asciiLower(c);
             haystack = &FLowered;
         }
-        for (size_t at = haystack->find(FBytes); at != std::string::npos; at = haystack->find(FBytes, at + FBytes.size()))
+        for (size_t at = haystack->find(FBytes); at != std::string::npos;
+             at = haystack->find(FBytes, at + FBytes.size()))
             found(at, FBytes.size());
     }
 
 private:
     static char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-    static std::string lowered(std::string text)
-    {
-        for (char& c : text)
-            c = asciiLower(c);
+    static std::string lowered(std::string text) {
+        for (char& c : text) c = asciiLower(c);
         return text;
     }
 
     template <typename Found>
-    void forEachUnicodeMatch(const std::string& text, Found found)
-    {
+    void forEachUnicodeMatch(const std::string& text, Found found) {
         const QString unicode = QString::fromUtf8(text.data(), qsizetype(text.size()));
         // Positions back in UTF-8 bytes, counted on from the previous match.
         qsizetype units = 0;
@@ -133,54 +127,44 @@ private:
 };
 
 // Moves back or on by up to `count` characters of UTF-8 text.
-size_t charactersBack(const std::string& text, size_t at, int count)
-{
+size_t charactersBack(const std::string& text, size_t at, int count) {
     while (at > 0 && count > 0) {
         --at;
-        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80)
-            --count;
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) --count;
     }
     return at;
 }
 
-size_t charactersOn(const std::string& text, size_t at, int count)
-{
+size_t charactersOn(const std::string& text, size_t at, int count) {
     while (at < text.size() && count > 0) {
         ++at;
-        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
-            ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
         --count;
     }
     return at;
 }
 
-std::string snippet(const std::string& text, size_t start, size_t length)
-{
+std::string snippet(const std::string& text, size_t start, size_t length) {
     const size_t from = charactersBack(text, start, ContextLength);
     const size_t matchEnd = start + length;
     const size_t shownEnd = std::min(matchEnd, charactersOn(text, start, LongestMatchShown));
     const size_t to = charactersOn(text, matchEnd, ContextLength);
     std::string shown;
-    if (from > 0)
-        shown += "...";
+    if (from > 0) shown += "...";
     shown.append(text, from, shownEnd - from);
-    if (shownEnd < matchEnd)
-        shown += "...";
+    if (shownEnd < matchEnd) shown += "...";
     shown.append(text, matchEnd, to - matchEnd);
-    if (to < text.size())
-        shown += "...";
+    if (to < text.size()) shown += "...";
     return shown;
 }
 
-QString rowLabel(const BatchRow& row)
-{
+QString rowLabel(const BatchRow& row) {
     const QString task = row.taskHasKey ? QString::number(row.taskId) : QStringLiteral("?");
     return row.kind == PageKind::Question ? QStringLiteral("task %1 question %2").arg(task).arg(row.id)
                                           : QStringLiteral("task %1 answer %2").arg(task).arg(row.id);
 }
 
-int runSearch(const SearchArguments& arguments)
-{
+int runSearch(const SearchArguments& arguments) {
     const Matcher check(arguments);
     if (!check.problem().isEmpty()) {
         messages::error(check.problem());
@@ -202,13 +186,10 @@ int runSearch(const SearchArguments& arguments)
     steps.read = [&](BatchSink& sink) {
         QelDatabase database(file, password);
         TaskPages& pages = database.pages();
-        if (progress.shown())
-            total = (questions ? pages.taskCount() : 0) + (answers ? pages.answerCount() : 0);
+        if (progress.shown()) total = (questions ? pages.taskCount() : 0) + (answers ? pages.answerCount() : 0);
         const auto add = [&sink](const StoredPageRow& row) { return sink.add(row); };
-        if (questions && !pages.forEachQuestion(add))
-            return;
-        if (answers)
-            pages.forEachAnswer(add);
+        if (questions && !pages.forEachQuestion(add)) return;
+        if (answers) pages.forEachAnswer(add);
     };
     steps.makeWork = [&arguments]() -> WorkStep {
         auto matcher = std::make_shared<Matcher>(arguments);
@@ -216,18 +197,15 @@ int runSearch(const SearchArguments& arguments)
             std::string text;
             std::string lines;
             for (BatchRow& row : batch.rows) {
-                if (!row.hasKey)
-                    continue;
+                if (!row.hasKey) continue;
                 pageText(batch.page(row), text);
                 lines.clear();
                 std::string label;
                 matcher->forEachMatch(text, [&](size_t start, size_t length) {
-                    if (label.empty())
-                        label = rowLabel(row).toStdString() + ": ";
+                    if (label.empty()) label = rowLabel(row).toStdString() + ": ";
                     lines += label + snippet(text, start, length) + '\n';
                 });
-                if (lines.empty())
-                    continue;
+                if (lines.empty()) continue;
                 row.flagged = true;
                 row.outputBegin = uint32_t(batch.output.size());
                 row.outputSize = uint32_t(lines.size());
@@ -241,14 +219,13 @@ int runSearch(const SearchArguments& arguments)
             if (!row.hasKey) {
                 ++unreadable;
                 const std::string_view why = batch.note(row);
-                messages::warning(QStringLiteral("a%1 row not searched: %2")
-                                      .arg(row.kind == PageKind::Question ? QStringLiteral(" question")
-                                                                          : QStringLiteral("n answer"))
-                                      .arg(QString::fromUtf8(why.data(), qsizetype(why.size()))));
+                messages::warning(
+                    QStringLiteral("a%1 row not searched: %2")
+                        .arg(row.kind == PageKind::Question ? QStringLiteral(" question") : QStringLiteral("n answer"))
+                        .arg(QString::fromUtf8(why.data(), qsizetype(why.size()))));
                 continue;
             }
-            if (!row.flagged)
-                continue;
+            if (!row.flagged) continue;
             ++matches;
             const std::string_view lines = batch.outputOf(row);
             messages::clearProgress();
@@ -266,15 +243,13 @@ int runSearch(const SearchArguments& arguments)
     }
     progress.finish();
     // As grep: an error wins over a match, a match over none.
-    if (unreadable > 0)
-        return ExitError;
+    if (unreadable > 0) return ExitError;
     return matches > 0 ? ExitOk : ExitFindings;
 }
 
 }  // namespace
 
-Command searchCommand()
-{
+Command searchCommand() {
     return {"search", "Find a text in every deciphered page (tags removed, entities decoded)",
             [](CLI::App& sub) -> RunCommand {
                 auto arguments = std::make_shared<SearchArguments>();
@@ -286,10 +261,11 @@ Command searchCommand()
                 sub.add_option("--in", arguments->in, "Which pages: questions, answers or both (default)")
                     ->check(CLI::IsMember({"questions", "answers", "both"}));
                 arguments->pipeline.addTo(sub);
-                sub.footer("Prints \"task <Id> question <Id>: <snippet>\" or \"task <Id> answer <Id>: <snippet>\"\n"
-                           "for every match: questions in the tasks' table order, then answers in theirs.\n"
-                           "Exit status: 0 a match, 1 none, 2 an error (as grep), 130 interrupted.\n"
-                           "Example: qel search questions.sqlite -i \"photosynthesis\" --in answers");
+                sub.footer(
+                    "Prints \"task <Id> question <Id>: <snippet>\" or \"task <Id> answer <Id>: <snippet>\"\n"
+                    "for every match: questions in the tasks' table order, then answers in theirs.\n"
+                    "Exit status: 0 a match, 1 none, 2 an error (as grep), 130 interrupted.\n"
+                    "Example: qel search questions.sqlite -i \"photosynthesis\" --in answers");
                 return [arguments] { return runSearch(*arguments); };
             }};
 }

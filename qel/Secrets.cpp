@@ -14,16 +14,14 @@ namespace {
 termios savedTerminal;
 
 // Ctrl+C at the prompt must not leave the terminal without echo.
-extern "C" void restoreTerminalAndExit(int)
-{
+extern "C" void restoreTerminalAndExit(int) {
     tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
     _exit(130);
 }
 
 }  // namespace
 
-QString promptWithoutEcho(const QString& name)
-{
+QString promptWithoutEcho(const QString& name) {
     std::fprintf(stderr, "%s: ", name.toUtf8().constData());
     std::fflush(stderr);
     const bool terminal = tcgetattr(STDIN_FILENO, &savedTerminal) == 0;
@@ -50,12 +48,9 @@ QString promptWithoutEcho(const QString& name)
 
 namespace {
 
-QString obtain(const std::optional<QString>& configured, const QString& key, const QString& variable)
-{
-    if (configured)
-        return *configured;
-    if (isatty(STDIN_FILENO))
-        return promptWithoutEcho(key);
+QString obtain(const std::optional<QString>& configured, const QString& key, const QString& variable) {
+    if (configured) return *configured;
+    if (isatty(STDIN_FILENO)) return promptWithoutEcho(key);
     throw SettingsError(QStringLiteral("%1 is not set: set the environment variable %2 or put %1=\"...\" in %3 "
                                        "(qel asks for it only when standard input is a terminal)")
                             .arg(key, variable, SettingsPlaces::defaultUserFile()));
@@ -63,19 +58,16 @@ QString obtain(const std::optional<QString>& configured, const QString& key, con
 
 }  // namespace
 
-QelSecrets::~QelSecrets()
-{
+QelSecrets::~QelSecrets() {
     std::fill(contentKeyPrefix.begin(), contentKeyPrefix.end(), '\0');
     databasePassword.fill(QChar(0));
 }
 
-QelSecrets readQelSecrets(bool needPrefix, bool needPassword)
-{
+QelSecrets readQelSecrets(bool needPrefix, bool needPassword) {
     const SecretSettings settings = readSecretSettings(SettingsPlaces::fromSystem());
     QelSecrets secrets;
     if (needPassword)
-        secrets.databasePassword =
-            obtain(settings.databasePassword, settings::PasswordKey, settings::PasswordVariable);
+        secrets.databasePassword = obtain(settings.databasePassword, settings::PasswordKey, settings::PasswordVariable);
     if (needPrefix) {
         const bool asked = !settings.contentKeyPrefix;
         const QString prefix = obtain(settings.contentKeyPrefix, settings::PrefixKey, settings::PrefixVariable);

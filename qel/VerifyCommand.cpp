@@ -21,8 +21,7 @@ struct VerifyArguments {
     PipelineOptions pipeline;
 };
 
-QString rowLabel(const BatchRow& row)
-{
+QString rowLabel(const BatchRow& row) {
     if (!row.hasKey)
         return row.kind == PageKind::Question ? QStringLiteral("a question row") : QStringLiteral("an answer row");
     const QString task = row.taskHasKey ? QString::number(row.taskId) : QStringLiteral("?");
@@ -30,14 +29,12 @@ QString rowLabel(const BatchRow& row)
                                           : QStringLiteral("task %1 answer %2").arg(task).arg(row.id);
 }
 
-void printLine(const QString& text)
-{
+void printLine(const QString& text) {
     messages::clearProgress();
     std::fputs((text + '\n').toUtf8().constData(), stdout);
 }
 
-int runVerify(const VerifyArguments& arguments)
-{
+int runVerify(const VerifyArguments& arguments) {
     const DatabaseFile file = locateDatabase(arguments.database);
     const QelSecrets secrets = readQelSecrets(true, file.needsPassword);
     const QString password = secrets.databasePassword;
@@ -53,16 +50,13 @@ int runVerify(const VerifyArguments& arguments)
     steps.read = [&](BatchSink& sink) {
         QelDatabase database(file, password);
         TaskPages& pages = database.pages();
-        if (progress.shown())
-            total = pages.taskCount() + pages.answerCount();
+        if (progress.shown()) total = pages.taskCount() + pages.answerCount();
         const auto add = [&sink](const StoredPageRow& row) { return sink.add(row); };
-        if (pages.forEachQuestion(add))
-            pages.forEachAnswer(add);
+        if (pages.forEachQuestion(add)) pages.forEachAnswer(add);
     };
     steps.makeWork = []() -> WorkStep {
         return [](Batch& batch) {
-            for (BatchRow& row : batch.rows)
-                row.flagged = row.hasKey && !qel::looksLikeText(batch.page(row));
+            for (BatchRow& row : batch.rows) row.flagged = row.hasKey && !qel::looksLikeText(batch.page(row));
         };
     };
     steps.consume = [&](const Batch& batch) {
@@ -93,8 +87,7 @@ int runVerify(const VerifyArguments& arguments)
     progress.finish();
     const int64_t deciphered = checked - withoutKey;
     QString summary = QStringLiteral("Checked %1 rows: %2 look wrong").arg(checked).arg(wrong + withoutKey);
-    if (withoutKey > 0)
-        summary += QStringLiteral(" (%1 without a key)").arg(withoutKey);
+    if (withoutKey > 0) summary += QStringLiteral(" (%1 without a key)").arg(withoutKey);
     printLine(summary + '.');
     if (deciphered > 0 && wrong * 2 > deciphered)
         printLine(QStringLiteral("Most pages do not look like text: the ContentKeyPrefix (from %1) is probably wrong.")
@@ -105,17 +98,17 @@ int runVerify(const VerifyArguments& arguments)
 
 }  // namespace
 
-Command verifyCommand()
-{
+Command verifyCommand() {
     return {"verify", "Decipher every row and report the pages that do not look like text",
             [](CLI::App& sub) -> RunCommand {
                 auto arguments = std::make_shared<VerifyArguments>();
                 sub.add_option("DB", arguments->database, "The database file (SQLite or Jet .mdb)")->required();
                 arguments->pipeline.addTo(sub);
-                sub.footer("A page looks wrong when more than 2 % of its bytes are control bytes other than\n"
-                           "tab, line feed, form feed and carriage return: what a wrong prefix gives.\n"
-                           "Exit status: 0 all look right, 1 some look wrong, 2 error, 130 interrupted.\n"
-                           "Example: qel verify questions.sqlite");
+                sub.footer(
+                    "A page looks wrong when more than 2 % of its bytes are control bytes other than\n"
+                    "tab, line feed, form feed and carriage return: what a wrong prefix gives.\n"
+                    "Exit status: 0 all look right, 1 some look wrong, 2 error, 130 interrupted.\n"
+                    "Example: qel verify questions.sqlite");
                 return [arguments] { return runVerify(*arguments); };
             }};
 }

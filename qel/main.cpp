@@ -12,14 +12,12 @@
 #include <string>
 #include <vector>
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
     std::fputs(parsed.output.c_str(), stdout);
     std::fputs(parsed.error.c_str(), stderr);
-    if (!parsed.run)
-        return parsed.status;
+    if (!parsed.run) return parsed.status;
     try {
         return parsed.run();
     } catch (const std::exception& e) {

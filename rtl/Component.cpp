@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <sstream>
 
-
 namespace {
 
 std::string Trim(const std::string& s) {

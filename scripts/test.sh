@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the full build, then the component
+# Checks the formatting, builds everything and runs every test: the full build, then the component
 # library again under AddressSanitizer + UndefinedBehaviorSanitizer, then every
 # fuzz harness briefly (a finding fails; its input is kept in build/ci-artifacts/fuzz/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # QEL_SKIP_DEPS=1 skips the package step.
 scripts/install-deps.sh
+
+# Every C++ file follows .clang-format (scripts/check-format.sh --fix applies it).
+scripts/check-format.sh
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}

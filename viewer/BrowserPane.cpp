@@ -23,12 +23,10 @@ namespace {
 class PanePage : public QWebEnginePage {
 public:
     PanePage(QWebEngineProfile* profile, const PageGuard& guard, QObject* parent)
-        : QWebEnginePage(profile, parent), FGuard(guard)
-    {
-        connect(this, &QWebEnginePage::featurePermissionRequested, this,
-                [this](const QUrl& origin, Feature feature) {
-                    setFeaturePermission(origin, feature, PermissionDeniedByUser);
-                });
+        : QWebEnginePage(profile, parent), FGuard(guard) {
+        connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
+            setFeaturePermission(origin, feature, PermissionDeniedByUser);
+        });
     }
 
 protected:
@@ -36,28 +34,23 @@ protected:
     // Console output of the pages is theirs, not the viewer's.
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
     void javaScriptAlert(const QUrl&, const QString&) override { refused("an alert"); }
-    bool javaScriptConfirm(const QUrl&, const QString&) override
-    {
+    bool javaScriptConfirm(const QUrl&, const QString&) override {
         refused("a confirmation");
         return false;
     }
-    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override
-    {
+    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override {
         refused("a prompt");
         return false;
     }
-    QStringList chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) override
-    {
+    QStringList chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) override {
         refused("a file selection");
         return {};
     }
 
 private:
-    void refused(const char* what)
-    {
+    void refused(const char* what) {
         // Once per page is enough to know; a page calling it in a loop must not flood the log.
-        if (!FLogged)
-            qCInfo(PaneLog, "A page asked for %s dialog; pages get no dialogs.", what);
+        if (!FLogged) qCInfo(PaneLog, "A page asked for %s dialog; pages get no dialogs.", what);
         FLogged = true;
     }
 
@@ -69,14 +62,13 @@ private:
 // in place before the engine starts, which the first profile does.
 // - WebRTC sends its STUN and TURN packets itself, past every request check:
 //   only "proxied" transport is allowed, and ...
-QString engineSwitches()
-{
-    return QStringLiteral(" --force-webrtc-ip-handling-policy=disable_non_proxied_udp"
-                          " --proxy-server=socks5://127.0.0.1:0 --proxy-bypass-list=<-loopback>");
+QString engineSwitches() {
+    return QStringLiteral(
+        " --force-webrtc-ip-handling-policy=disable_non_proxied_udp"
+        " --proxy-server=socks5://127.0.0.1:0 --proxy-bypass-list=<-loopback>");
 }
 
-QWebEngineProfile* newEngineProfile(QObject* parent)
-{
+QWebEngineProfile* newEngineProfile(QObject* parent) {
     static const bool prepared = [] {
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + engineSwitches().toUtf8());
         return true;
@@ -88,8 +80,7 @@ QWebEngineProfile* newEngineProfile(QObject* parent)
 }  // namespace
 
 PaneProfile::PaneProfile(const QString& pageDirectory, QObject* parent)
-    : QObject(parent), FGuard(new PageGuard(pageDirectory, this)), FProfile(newEngineProfile(this))
-{
+    : QObject(parent), FGuard(new PageGuard(pageDirectory, this)), FProfile(newEngineProfile(this)) {
     // A profile without a storage name is off the record: nothing is written to disk.
     FProfile->setHttpCacheType(QWebEngineProfile::NoCache);
     FProfile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
@@ -108,15 +99,13 @@ PaneProfile::PaneProfile(const QString& pageDirectory, QObject* parent)
 
 PaneProfile::~PaneProfile() = default;
 
-BrowserPane::BrowserPane(PaneProfile& profile, QWidget* parent) : QWebEngineView(parent), FProfile(profile)
-{
+BrowserPane::BrowserPane(PaneProfile& profile, QWidget* parent) : QWebEngineView(parent), FProfile(profile) {
     newPage();
     FWatch.setInterval(1000);
     connect(&FWatch, &QTimer::timeout, this, &BrowserPane::watch);
 }
 
-void BrowserPane::newPage()
-{
+void BrowserPane::newPage() {
     auto* page = new PanePage(FProfile.profile(), *FProfile.guard(), this);
     connect(page, &QWebEnginePage::renderProcessTerminated, this, &BrowserPane::rendererEnded);
     // The view deletes the page it had, as its child.
@@ -125,8 +114,7 @@ void BrowserPane::newPage()
     ++FProbeNumber;  // answers to the old page's probe no longer count
 }
 
-void BrowserPane::showFile(const QString& path)
-{
+void BrowserPane::showFile(const QString& path) {
     FShownFile = path;
     FRestarted = false;
     load(QUrl::fromLocalFile(path));
@@ -135,26 +123,21 @@ void BrowserPane::showFile(const QString& path)
 
 // Once a second the page is asked for a trivial answer, in a world of its own
 // that the page's scripts cannot touch. A renderer busy for ever never answers.
-void BrowserPane::watch()
-{
-    if (page()->renderProcessPid() <= 0)
-        return;  // still starting: nothing to ask yet
+void BrowserPane::watch() {
+    if (page()->renderProcessPid() <= 0) return;  // still starting: nothing to ask yet
     if (FProbeAge.isValid()) {
-        if (FProbeAge.elapsed() > UnresponsiveMilliseconds)
-            closeUnresponsivePage();
+        if (FProbeAge.elapsed() > UnresponsiveMilliseconds) closeUnresponsivePage();
         return;
     }
     FProbeAge.start();
     const quint64 number = FProbeNumber;
     QPointer<BrowserPane> pane(this);
     page()->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld, [pane, number](const QVariant&) {
-        if (pane && pane->FProbeNumber == number)
-            pane->FProbeAge.invalidate();
+        if (pane && pane->FProbeNumber == number) pane->FProbeAge.invalidate();
     });
 }
 
-void BrowserPane::closeUnresponsivePage()
-{
+void BrowserPane::closeUnresponsivePage() {
     qCWarning(PaneLog, "A page stopped answering for %d s and was closed.", UnresponsiveMilliseconds / 1000);
     FWatch.stop();
     // A renderer stuck in a script does not end when its page goes, and the
@@ -163,12 +146,10 @@ void BrowserPane::closeUnresponsivePage()
     // that the new page gets a new renderer.
     FClosing = true;
     const qint64 renderer = page()->renderProcessPid();
-    if (renderer <= 0 || ::kill(pid_t(renderer), SIGKILL) != 0)
-        rendererEnded();
+    if (renderer <= 0 || ::kill(pid_t(renderer), SIGKILL) != 0) rendererEnded();
 }
 
-void BrowserPane::rendererEnded()
-{
+void BrowserPane::rendererEnded() {
     const bool closed = FClosing;
     FClosing = false;
     const QString file = FShownFile;
@@ -185,6 +166,5 @@ void BrowserPane::rendererEnded()
     } else {
         FShownFile.clear();
     }
-    if (closed)
-        emit pageClosed(file);
+    if (closed) emit pageClosed(file);
 }

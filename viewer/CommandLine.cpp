@@ -7,8 +7,7 @@
 
 namespace {
 
-QString description()
-{
+QString description() {
     using namespace settings;
     return QStringLiteral(
                "Shows the tasks and answers of a question-and-answer database with enciphered pages.\n\n"
@@ -19,14 +18,13 @@ QString description()
                "%6 and %7 or the settings file, or are asked for at start-up;\n"
                "never from the command line.\n"
                "QEL_VIEWER_DIAGNOSTICS=1 shows the browser engine's start-up diagnostics.")
-        .arg(DatabaseVariable, DatabaseKey, SettingsPlaces::defaultUserFile(), PrefixKey, PasswordKey,
-             PrefixVariable, PasswordVariable);
+        .arg(DatabaseVariable, DatabaseKey, SettingsPlaces::defaultUserFile(), PrefixKey, PasswordKey, PrefixVariable,
+             PasswordVariable);
 }
 
 }  // namespace
 
-CommandLine parseCommandLine(const QStringList& arguments)
-{
+CommandLine parseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(description());
     const QCommandLineOption help = parser.addHelpOption();
@@ -43,8 +41,7 @@ CommandLine parseCommandLine(const QStringList& arguments)
         result.text = QStringLiteral("%1: %2\nTry '%1 --help' for more information.").arg(program, what);
         return result;
     };
-    if (!parser.parse(arguments))
-        return refuse(parser.errorText());
+    if (!parser.parse(arguments)) return refuse(parser.errorText());
     if (parser.isSet(help)) {
         result.action = CommandLine::Action::Help;
         result.text = parser.helpText();
@@ -56,11 +53,9 @@ CommandLine parseCommandLine(const QStringList& arguments)
         return result;
     }
     const QStringList positional = parser.positionalArguments();
-    if (positional.size() > 1)
-        return refuse(QStringLiteral("one database at most, not %1").arg(positional.size()));
+    if (positional.size() > 1) return refuse(QStringLiteral("one database at most, not %1").arg(positional.size()));
     if (!positional.isEmpty()) {
-        if (positional[0].isEmpty())
-            return refuse(QStringLiteral("the database name is empty"));
+        if (positional[0].isEmpty()) return refuse(QStringLiteral("the database name is empty"));
         result.database = positional[0];
     }
     return result;

@@ -9,6 +9,8 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
+using namespace qel::data;
+
 namespace {
 
 // Hands every cell editor to the grid's event filter, so that key releases in
@@ -18,11 +20,9 @@ public:
     explicit GridDelegate(DataGrid* grid) : QStyledItemDelegate(grid), FGrid(grid) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override
-    {
+                          const QModelIndex& index) const override {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (editor)
-            editor->installEventFilter(FGrid);
+        if (editor) editor->installEventFilter(FGrid);
         return editor;
     }
 
@@ -32,8 +32,7 @@ private:
 
 }  // namespace
 
-DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
-{
+DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
     setItemDelegate(new GridDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -49,8 +48,7 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
     verticalHeader()->setHighlightSections(false);
 }
 
-void DataGrid::setDataSource(TableModel* source)
-{
+void DataGrid::setDataSource(TableModel* source) {
     FSource = source;
     setModel(source);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &DataGrid::onGridRowChanged);
@@ -59,25 +57,19 @@ void DataGrid::setDataSource(TableModel* source)
     scheduleFollowTable();
 }
 
-void DataGrid::scheduleFollowTable()
-{
-    if (FFollowPending)
-        return;
+void DataGrid::scheduleFollowTable() {
+    if (FFollowPending) return;
     FFollowPending = true;
     QTimer::singleShot(0, this, &DataGrid::followTable);
 }
 
-void DataGrid::followTable()
-{
+void DataGrid::followTable() {
     FFollowPending = false;
-    if (!FSource)
-        return;
+    if (!FSource) return;
     const int row = FSource->table().currentRow();
-    if (row < 0 || row >= FSource->rowCount())
-        return;
+    if (row < 0 || row >= FSource->rowCount()) return;
     const QModelIndex current = currentIndex();
-    if (current.isValid() && current.row() == row)
-        return;
+    if (current.isValid() && current.row() == row) return;
     FFollowing = true;
     const int column = current.isValid() ? current.column() : 0;
     setCurrentIndex(FSource->index(row, column));
@@ -85,76 +77,67 @@ void DataGrid::followTable()
     FFollowing = false;
 }
 
-void DataGrid::onGridRowChanged(const QModelIndex& current, const QModelIndex&)
-{
-    if (FFollowing || !FSource || !current.isValid())
-        return;
+void DataGrid::onGridRowChanged(const QModelIndex& current, const QModelIndex&) {
+    if (FFollowing || !FSource || !current.isValid()) return;
     try {
         FSource->table().moveTo(current.row());
     } catch (const DataError& e) {
         emit error(e.text());
     }
     // The table may have refused the move, or renumbered its rows.
-    if (FSource->table().currentRow() != current.row())
-        scheduleFollowTable();
+    if (FSource->table().currentRow() != current.row()) scheduleFollowTable();
 }
 
-void DataGrid::keyPressed(const QKeyEvent* event) { FPressedKeys.insert(event->key()); }
+void DataGrid::keyPressed(const QKeyEvent* event) {
+    FPressedKeys.insert(event->key());
+}
 
-void DataGrid::keyReleasedHere(const QKeyEvent* event)
-{
-    if (event->isAutoRepeat() || !FPressedKeys.remove(event->key()))
-        return;
+void DataGrid::keyReleasedHere(const QKeyEvent* event) {
+    if (event->isAutoRepeat() || !FPressedKeys.remove(event->key())) return;
     emit keyReleased(event->key(), event->modifiers());
 }
 
-void DataGrid::keyPressEvent(QKeyEvent* event)
-{
+void DataGrid::keyPressEvent(QKeyEvent* event) {
     // Recorded first: the press may move the row, and whoever hears of that
     // asks keyHeld().
     keyPressed(event);
     QTableView::keyPressEvent(event);
 }
 
-void DataGrid::keyReleaseEvent(QKeyEvent* event)
-{
+void DataGrid::keyReleaseEvent(QKeyEvent* event) {
     QTableView::keyReleaseEvent(event);
     keyReleasedHere(event);
 }
 
-void DataGrid::focusOutEvent(QFocusEvent* event)
-{
+void DataGrid::focusOutEvent(QFocusEvent* event) {
     QTableView::focusOutEvent(event);
     forgetKeysIfFocusLeft();
 }
 
-void DataGrid::forgetKeysIfFocusLeft()
-{
+void DataGrid::forgetKeysIfFocusLeft() {
     // Keys pressed before the focus went elsewhere (a message box, another
     // control) are released there, not here. The grid's own cell editor counts
     // as the grid.
     const QWidget* focus = QApplication::focusWidget();
-    if (focus && (focus == this || isAncestorOf(focus)))
-        return;
+    if (focus && (focus == this || isAncestorOf(focus))) return;
     FPressedKeys.clear();
 }
 
-bool DataGrid::eventFilter(QObject* watched, QEvent* event)
-{
+bool DataGrid::eventFilter(QObject* watched, QEvent* event) {
     if (watched != this) {
         switch (event->type()) {
-        case QEvent::KeyPress:
-            keyPressed(static_cast<QKeyEvent*>(event));
-            break;
-        case QEvent::KeyRelease:
-            keyReleasedHere(static_cast<QKeyEvent*>(event));
-            // Taken here so that it does not reach the grid a second time.
-            return true;
-        case QEvent::FocusOut:
-            forgetKeysIfFocusLeft();
-            break;
-        default:
-            break;
+            case QEvent::KeyPress:
+                keyPressed(static_cast<QKeyEvent*>(event));
+                break;
+            case QEvent::KeyRelease:
+                keyReleasedHere(static_cast<QKeyEvent*>(event));
+                // Taken here so that it does not reach the grid a second time.
+                return true;
+            case QEvent::FocusOut:
+                forgetKeysIfFocusLeft();
+                break;
+            default:
+                break;
         }
     }
     return QTableView::eventFilter(watched, event);

@@ -13,15 +13,17 @@
 #include <QSet>
 #include <QTableView>
 
+namespace qel::data {
 class TableModel;
+}  // namespace qel::data
 
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
     explicit DataGrid(QWidget* parent = nullptr);
 
-    void setDataSource(TableModel* source);
-    TableModel* dataSource() const { return FSource; }
+    void setDataSource(qel::data::TableModel* source);
+    qel::data::TableModel* dataSource() const { return FSource; }
     bool keyHeld() const { return !FPressedKeys.isEmpty(); }
 
 signals:
@@ -43,7 +45,7 @@ private:
     void keyReleasedHere(const QKeyEvent* event);
     void forgetKeysIfFocusLeft();
 
-    TableModel* FSource = nullptr;
+    qel::data::TableModel* FSource = nullptr;
     bool FFollowPending = false;
     bool FFollowing = false;
     QSet<int> FPressedKeys;

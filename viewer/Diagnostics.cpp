@@ -20,37 +20,29 @@ const char* const EngineMessages[] = {
 
 QtMessageHandler PreviousHandler = nullptr;
 
-bool isEngineMessage(const QMessageLogContext& context, const QString& message)
-{
+bool isEngineMessage(const QMessageLogContext& context, const QString& message) {
     const QByteArray category(context.category ? context.category : "");
-    if (category.startsWith("qt.webengine") || category.startsWith("js"))
-        return true;
+    if (category.startsWith("qt.webengine") || category.startsWith("js")) return true;
     for (const char* text : EngineMessages)
-        if (message.contains(QLatin1String(text)))
-            return true;
+        if (message.contains(QLatin1String(text))) return true;
     return false;
 }
 
-void filterEngineMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type != QtFatalMsg && isEngineMessage(context, message))
-        return;
+void filterEngineMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg && isEngineMessage(context, message)) return;
     if (PreviousHandler) {
         PreviousHandler(type, context, message);
         return;
     }
     const QByteArray line = qFormatLogMessage(type, context, message).toLocal8Bit() + '\n';
     fwrite(line.constData(), 1, size_t(line.size()), stderr);
-    if (type == QtFatalMsg)
-        abort();
+    if (type == QtFatalMsg) abort();
 }
 
 }  // namespace
 
-void quietBrowserEngineUnlessAsked()
-{
-    if (!qEnvironmentVariableIsEmpty(DiagnosticsVariable))
-        return;
+void quietBrowserEngineUnlessAsked() {
+    if (!qEnvironmentVariableIsEmpty(DiagnosticsVariable)) return;
     // The engine's own log, written by its processes straight to the error output.
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     flags += " --disable-logging --log-level=3";

@@ -11,9 +11,13 @@
 #include <QWebEngineFindTextResult>
 
 FindBar::FindBar(BrowserPane* question, BrowserPane* answers, QWidget* parent)
-    : QFrame(parent), FPanes{question, answers}, FField(new QLineEdit(this)), FStatus(new QLabel(this)),
-      FPrevious(new QToolButton(this)), FNext(new QToolButton(this)), FClose(new QToolButton(this))
-{
+    : QFrame(parent),
+      FPanes{question, answers},
+      FField(new QLineEdit(this)),
+      FStatus(new QLabel(this)),
+      FPrevious(new QToolButton(this)),
+      FNext(new QToolButton(this)),
+      FClose(new QToolButton(this)) {
     setObjectName(QStringLiteral("FindBar"));
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
@@ -49,42 +53,37 @@ FindBar::FindBar(BrowserPane* question, BrowserPane* answers, QWidget* parent)
     // Another task's pages: the same search in them, once both have loaded.
     for (BrowserPane* pane : FPanes)
         connect(pane, &QWebEngineView::loadFinished, this, [this] {
-            if (isVisible())
-                QTimer::singleShot(0, this, &FindBar::search);
+            if (isVisible()) QTimer::singleShot(0, this, &FindBar::search);
         });
     hide();
 }
 
-void FindBar::open()
-{
+void FindBar::open() {
     show();
     raise();
     FField->setFocus(Qt::ShortcutFocusReason);
     FField->selectAll();
-    if (!FField->text().isEmpty())
-        search();
+    if (!FField->text().isEmpty()) search();
 }
 
-void FindBar::close()
-{
+void FindBar::close() {
     ++FGeneration;
-    for (BrowserPane* pane : FPanes)
-        pane->findText(QString());
+    for (BrowserPane* pane : FPanes) pane->findText(QString());
     hide();
 }
 
-QString FindBar::status() const { return FStatus->text(); }
+QString FindBar::status() const {
+    return FStatus->text();
+}
 
-void FindBar::search()
-{
+void FindBar::search() {
     const int generation = ++FGeneration;
     FCounts = {0, 0};
     FActive = 0;
     FActiveMatch = 0;
     const QString text = FField->text();
     if (text.isEmpty()) {
-        for (BrowserPane* pane : FPanes)
-            pane->findText(QString());
+        for (BrowserPane* pane : FPanes) pane->findText(QString());
         FPendingResults = 0;
         showStatus();
         emit searched();
@@ -99,16 +98,13 @@ void FindBar::search()
     }
 }
 
-void FindBar::onResult(int pane, int generation, const QWebEngineFindTextResult& result)
-{
-    if (generation != FGeneration)
-        return;
+void FindBar::onResult(int pane, int generation, const QWebEngineFindTextResult& result) {
+    if (generation != FGeneration) return;
     FCounts[pane] = result.numberOfMatches();
     if (FPendingResults > 0) {
         // The first answers of a new search: the current match is the first
         // of the first pane that has any.
-        if (--FPendingResults > 0)
-            return;
+        if (--FPendingResults > 0) return;
         FActive = FCounts[0] > 0 ? 0 : 1;
         FActiveMatch = FCounts[FActive] > 0 ? 1 : 0;
     } else if (pane == FActive) {
@@ -118,14 +114,16 @@ void FindBar::onResult(int pane, int generation, const QWebEngineFindTextResult&
     emit searched();
 }
 
-void FindBar::findNext() { step(false); }
+void FindBar::findNext() {
+    step(false);
+}
 
-void FindBar::findPrevious() { step(true); }
+void FindBar::findPrevious() {
+    step(true);
+}
 
-void FindBar::step(bool backward)
-{
-    if (FPendingResults > 0 || total() == 0)
-        return;
+void FindBar::step(bool backward) {
+    if (FPendingResults > 0 || total() == 0) return;
     const bool leavesPane = backward ? FActiveMatch <= 1 : FActiveMatch >= FCounts[FActive];
     const int other = 1 - FActive;
     if (leavesPane && FCounts[other] > 0) {
@@ -134,14 +132,12 @@ void FindBar::step(bool backward)
     }
     const int generation = FGeneration;
     const int pane = FActive;
-    FPanes[pane]->findText(FField->text(), backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags(),
-                           [this, pane, generation](const QWebEngineFindTextResult& result) {
-                               onResult(pane, generation, result);
-                           });
+    FPanes[pane]->findText(
+        FField->text(), backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags(),
+        [this, pane, generation](const QWebEngineFindTextResult& result) { onResult(pane, generation, result); });
 }
 
-void FindBar::enterPane(int pane, bool backward)
-{
+void FindBar::enterPane(int pane, bool backward) {
     // The pane left keeps no current match; the one entered starts afresh at
     // its first match (its last, going backward).
     FPanes[FActive]->findText(QString());
@@ -149,14 +145,12 @@ void FindBar::enterPane(int pane, bool backward)
     FActiveMatch = 0;
     const int generation = FGeneration;
     FPanes[pane]->findText(QString());
-    FPanes[pane]->findText(FField->text(), backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags(),
-                           [this, pane, generation](const QWebEngineFindTextResult& result) {
-                               onResult(pane, generation, result);
-                           });
+    FPanes[pane]->findText(
+        FField->text(), backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags(),
+        [this, pane, generation](const QWebEngineFindTextResult& result) { onResult(pane, generation, result); });
 }
 
-void FindBar::showStatus()
-{
+void FindBar::showStatus() {
     if (FField->text().isEmpty())
         FStatus->clear();
     else if (total() == 0)
@@ -165,22 +159,21 @@ void FindBar::showStatus()
         FStatus->setText(QStringLiteral("%1 of %2").arg((FActive == 1 ? FCounts[0] : 0) + FActiveMatch).arg(total()));
 }
 
-bool FindBar::eventFilter(QObject* watched, QEvent* event)
-{
+bool FindBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == FField && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool shift = key->modifiers() & Qt::ShiftModifier;
         switch (key->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_F3:
-            step(shift);
-            return true;
-        case Qt::Key_Escape:
-            close();
-            return true;
-        default:
-            break;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_F3:
+                step(shift);
+                return true;
+            case Qt::Key_Escape:
+                close();
+                return true;
+            default:
+                break;
         }
     }
     return QFrame::eventFilter(watched, event);

@@ -10,8 +10,7 @@
 #include <string_view>
 
 KeyPrefixNotice::KeyPrefixNotice(const QString& prefixSource, QWidget* parent)
-    : QFrame(parent), FText(new QLabel(this)), FClose(new QToolButton(this))
-{
+    : QFrame(parent), FText(new QLabel(this)), FClose(new QToolButton(this)) {
     setObjectName(QStringLiteral("KeyPrefixNotice"));
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
@@ -20,14 +19,14 @@ KeyPrefixNotice::KeyPrefixNotice(const QString& prefixSource, QWidget* parent)
     colours.setColor(QPalette::WindowText, Qt::black);
     setPalette(colours);
 
-    const QString where = prefixSource.isEmpty()
-                              ? QStringLiteral("the environment variable %1 or the settings file %2")
-                                    .arg(settings::PrefixVariable, SettingsPlaces::defaultUserFile())
-                              : prefixSource;
+    const QString where = prefixSource.isEmpty() ? QStringLiteral("the environment variable %1 or the settings file %2")
+                                                       .arg(settings::PrefixVariable, SettingsPlaces::defaultUserFile())
+                                                 : prefixSource;
     // Short enough for the band; the whole of it in the tool tip.
-    const QString lead = QStringLiteral("<b>These pages do not look like text:</b> the %1 is probably wrong")
-                             .arg(settings::PrefixKey);
-    FWholeText = lead + QStringLiteral(". Set it in %1 or the settings file and restart.").arg(settings::PrefixVariable);
+    const QString lead =
+        QStringLiteral("<b>These pages do not look like text:</b> the %1 is probably wrong").arg(settings::PrefixKey);
+    FWholeText =
+        lead + QStringLiteral(". Set it in %1 or the settings file and restart.").arg(settings::PrefixVariable);
     FCompactText = lead + QLatin1Char('.');
     FText->setText(FWholeText);
     FText->setToolTip(QStringLiteral("The %1 was taken from %2. Set the right one there and start the viewer "
@@ -49,22 +48,23 @@ KeyPrefixNotice::KeyPrefixNotice(const QString& prefixSource, QWidget* parent)
     hide();
 }
 
-QString KeyPrefixNotice::text() const { return FText->text(); }
+QString KeyPrefixNotice::text() const {
+    return FText->text();
+}
 
-void KeyPrefixNotice::setCompact(bool compact) { FText->setText(compact ? FCompactText : FWholeText); }
+void KeyPrefixNotice::setCompact(bool compact) {
+    FText->setText(compact ? FCompactText : FWholeText);
+}
 
-void KeyPrefixNotice::checkPages(const QList<QByteArray>& pages)
-{
+void KeyPrefixNotice::checkPages(const QList<QByteArray>& pages) {
     bool suspect = false;
     for (const QByteArray& page : pages)
         suspect = suspect || !qel::looksLikeText(std::string_view(page.constData(), size_t(page.size())));
     setShown(suspect && !FDismissed);
 }
 
-void KeyPrefixNotice::setShown(bool shown)
-{
-    if (shown == !isHidden())
-        return;
+void KeyPrefixNotice::setShown(bool shown) {
+    if (shown == !isHidden()) return;
     setVisible(shown);
     emit shownChanged(shown);
 }

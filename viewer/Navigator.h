@@ -11,7 +11,9 @@
 #include <functional>
 
 class QToolButton;
+namespace qel::data {
 class TableModel;
+}  // namespace qel::data
 
 enum class NavigateButton { First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh };
 
@@ -22,7 +24,7 @@ public:
 
     explicit Navigator(QWidget* parent = nullptr);
 
-    void setDataSource(TableModel* source);
+    void setDataSource(qel::data::TableModel* source);
     QToolButton* button(NavigateButton which) const { return FButtons[static_cast<int>(which)]; }
 
     // Asked before a deletion; the default shows a question box.
@@ -41,6 +43,6 @@ private:
     void updateButtons();
 
     std::array<QToolButton*, ButtonCount> FButtons{};
-    TableModel* FSource = nullptr;
+    qel::data::TableModel* FSource = nullptr;
     std::function<bool()> FConfirmDelete;
 };

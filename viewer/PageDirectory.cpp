@@ -11,50 +11,42 @@
 
 namespace {
 
-QString reasonOf(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString reasonOf(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
-bool writable(const QString& directory)
-{
+bool writable(const QString& directory) {
     return access(QFile::encodeName(directory).constData(), W_OK | X_OK) == 0;
 }
 
 // Makes `path` (and what is missing above it) and checks that it is a real
 // directory of this user that no one else can enter. Returns the problem, or
 // an empty text.
-QString makePrivateDirectory(const QString& path)
-{
+QString makePrivateDirectory(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     if (mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
         if (errno != ENOENT || !QDir().mkpath(QFileInfo(path).path()) || mkdir(name.constData(), 0700) != 0)
             return reasonOf(errno);
     }
     struct stat info {};
-    if (lstat(name.constData(), &info) != 0)
-        return reasonOf(errno);
-    if (!S_ISDIR(info.st_mode))
-        return QStringLiteral("it is not a directory");
-    if (info.st_uid != geteuid())
-        return QStringLiteral("it belongs to another user");
-    if ((info.st_mode & 077) != 0 && chmod(name.constData(), 0700) != 0)
-        return reasonOf(errno);
+    if (lstat(name.constData(), &info) != 0) return reasonOf(errno);
+    if (!S_ISDIR(info.st_mode)) return QStringLiteral("it is not a directory");
+    if (info.st_uid != geteuid()) return QStringLiteral("it belongs to another user");
+    if ((info.st_mode & 077) != 0 && chmod(name.constData(), 0700) != 0) return reasonOf(errno);
     return QString();
 }
 
-QString userCacheDirectory(const QProcessEnvironment& environment)
-{
+QString userCacheDirectory(const QProcessEnvironment& environment) {
     const QString cache = environment.value(QStringLiteral("XDG_CACHE_HOME"));
-    if (QDir::isAbsolutePath(cache))
-        return cache;
+    if (QDir::isAbsolutePath(cache)) return cache;
     const QString home = environment.value(QStringLiteral("HOME"), QDir::homePath());
     return home + QStringLiteral("/.cache");
 }
 
 }  // namespace
 
-PageDirectoryChoice choosePageDirectory(const QString& programDir, const QProcessEnvironment& environment)
-{
-    if (writable(programDir))
-        return {programDir, QString()};
+PageDirectoryChoice choosePageDirectory(const QString& programDir, const QProcessEnvironment& environment) {
+    if (writable(programDir)) return {programDir, QString()};
 
     QStringList candidates;
     const QString runtime = environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
@@ -75,12 +67,9 @@ PageDirectoryChoice choosePageDirectory(const QString& programDir, const QProces
                             .arg(programDir, problems.join(QStringLiteral("; ")))};
 }
 
-QString pageFilePath(const QString& directory, const QString& fileName)
-{
+QString pageFilePath(const QString& directory, const QString& fileName) {
     QString path = directory;
-    while (path.size() > 1 && path.endsWith('/'))
-        path.chop(1);
-    if (!path.endsWith('/'))
-        path += '/';
+    while (path.size() > 1 && path.endsWith('/')) path.chop(1);
+    if (!path.endsWith('/')) path += '/';
     return path + fileName;
 }

@@ -9,8 +9,7 @@
 
 #include <cstdio>
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     quietBrowserEngineUnlessAsked();
     // Needed by the browser panes, before the application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -20,22 +19,21 @@ int main(int argc, char* argv[])
 
     const CommandLine commandLine = parseCommandLine(QCoreApplication::arguments());
     switch (commandLine.action) {
-    case CommandLine::Action::Help:
-    case CommandLine::Action::Version:
-        std::fputs(qPrintable(commandLine.text), stdout);
-        return ExitOk;
-    case CommandLine::Action::Refuse:
-        std::fprintf(stderr, "%s\n", qPrintable(commandLine.text));
-        return ExitUsageError;
-    case CommandLine::Action::Run:
-        break;
+        case CommandLine::Action::Help:
+        case CommandLine::Action::Version:
+            std::fputs(qPrintable(commandLine.text), stdout);
+            return ExitOk;
+        case CommandLine::Action::Refuse:
+            std::fprintf(stderr, "%s\n", qPrintable(commandLine.text));
+            return ExitUsageError;
+        case CommandLine::Action::Run:
+            break;
     }
 
     SettingsPlaces places = SettingsPlaces::fromSystem();
     places.databaseArgument = commandLine.database;
     Startup startup = startViewer(places, StartupHooks::interactive());
-    if (!startup.form)
-        return startup.exitStatus;
+    if (!startup.form) return startup.exitStatus;
     startup.form->show();
     return application.exec();
 }

@@ -11,8 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-SecretsDialog::SecretsDialog(const SecretsRequest& request, QWidget* parent) : QDialog(parent)
-{
+SecretsDialog::SecretsDialog(const SecretsRequest& request, QWidget* parent) : QDialog(parent) {
     setWindowTitle(tr("Viewer settings"));
     auto* layout = new QVBoxLayout(this);
     auto* intro = new QLabel(tr("The viewer needs these settings to open the database and read its pages."), this);
@@ -45,13 +44,13 @@ SecretsDialog::SecretsDialog(const SecretsRequest& request, QWidget* parent) : Q
     updateState();
 }
 
-SecretsDialog::~SecretsDialog() { wipeEntries(); }
+SecretsDialog::~SecretsDialog() {
+    wipeEntries();
+}
 
-void SecretsDialog::wipeEntries()
-{
+void SecretsDialog::wipeEntries() {
     for (QLineEdit* edit : {FPrefix, FPassword}) {
-        if (!edit)
-            continue;
+        if (!edit) continue;
         // Once the field holds an empty text (and no undo steps), this copy is
         // the last one of the typed characters.
         QString typed = edit->text();
@@ -60,8 +59,7 @@ void SecretsDialog::wipeEntries()
     }
 }
 
-void SecretsDialog::updateState()
-{
+void SecretsDialog::updateState() {
     bool valid = true;
     if (FPrefix) {
         const QString prefix = FPrefix->text();
@@ -73,21 +71,16 @@ void SecretsDialog::updateState()
     FButtons->button(QDialogButtonBox::Ok)->setEnabled(valid);
 }
 
-EnteredSecrets SecretsDialog::entered() const
-{
+EnteredSecrets SecretsDialog::entered() const {
     EnteredSecrets result;
-    if (FPrefix)
-        result.contentKeyPrefix = FPrefix->text();
-    if (FPassword)
-        result.databasePassword = FPassword->text();
+    if (FPrefix) result.contentKeyPrefix = FPrefix->text();
+    if (FPassword) result.databasePassword = FPassword->text();
     result.remember = FRemember->isChecked();
     return result;
 }
 
-std::optional<EnteredSecrets> SecretsDialog::ask(const SecretsRequest& request)
-{
+std::optional<EnteredSecrets> SecretsDialog::ask(const SecretsRequest& request) {
     SecretsDialog dialog(request);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.entered();
 }

@@ -1,7 +1,7 @@
 #include "Settings.h"
 
-#include "PageFile.h"
 #include "DatabaseEngine.h"
+#include "PageFile.h"
 #include "SecretWipe.h"
 
 #include <QCoreApplication>
@@ -18,11 +18,12 @@
 #include <cerrno>
 #include <cstring>
 
+using namespace qel::data;
+
 namespace {
 
-const QFileDevice::Permissions OthersMask = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+const QFileDevice::Permissions OthersMask = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
 
 // A line may hold a secret: its text is overwritten when the last copy goes.
 struct SettingsLine {
@@ -34,8 +35,7 @@ struct SettingsLine {
 
 // Key and value are cut from the line through views, so that no other copy of
 // a secret is made and left behind.
-QString keyOf(const QString& line)
-{
+QString keyOf(const QString& line) {
     const QStringView trimmed = QStringView(line).trimmed();
     if (trimmed.isEmpty() || trimmed.startsWith('#') || trimmed.startsWith(';') || trimmed.startsWith('['))
         return QString();
@@ -43,11 +43,9 @@ QString keyOf(const QString& line)
     return (equals < 0 ? trimmed : trimmed.left(equals).trimmed()).toString();
 }
 
-QString valueOf(const QString& line)
-{
+QString valueOf(const QString& line) {
     QStringView value = QStringView(line).mid(line.indexOf('=') + 1).trimmed();
-    if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
-        value = value.mid(1, value.size() - 2);
+    if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"')) value = value.mid(1, value.size() - 2);
     return value.toString();
 }
 
@@ -58,15 +56,12 @@ struct FileValues {
     FileValues() = default;
     FileValues(const FileValues&) = default;
     FileValues& operator=(const FileValues&) = default;
-    ~FileValues()
-    {
-        for (QString& value : values)
-            wipeSecret(value);
+    ~FileValues() {
+        for (QString& value : values) wipeSecret(value);
     }
 };
 
-QVector<SettingsLine> readLines(const QString& path)
-{
+QVector<SettingsLine> readLines(const QString& path) {
     // Opened without waiting (a FIFO would block until someone writes to it)
     // and read only when it is a regular file.
     const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -90,16 +85,14 @@ QVector<SettingsLine> readLines(const QString& path)
         QByteArray bytes = file.readLine();
         QString text = QString::fromUtf8(bytes);
         wipeSecret(bytes);
-        while (text.endsWith('\n') || text.endsWith('\r'))
-            text.chop(1);
+        while (text.endsWith('\n') || text.endsWith('\r')) text.chop(1);
         lines.append({text, keyOf(text)});
         wipeSecret(text);
     }
     return lines;
 }
 
-void checkPrivate(const QString& path)
-{
+void checkPrivate(const QString& path) {
     if (QFileInfo(path).permissions() & OthersMask)
         throw SettingsError(QStringLiteral("The settings file %1 can be read or changed by other users, but it "
                                            "holds secrets. Make it private with:  chmod 600 %1")
@@ -108,44 +101,38 @@ void checkPrivate(const QString& path)
 
 // The keys and values of a settings file; unknown keys are refused so that a
 // misspelt key does not pass unnoticed.
-FileValues readSettingsFile(const QString& path, bool mustBePrivate)
-{
-    if (mustBePrivate)
-        checkPrivate(path);
+FileValues readSettingsFile(const QString& path, bool mustBePrivate) {
+    if (mustBePrivate) checkPrivate(path);
     FileValues values;
     int number = 0;
     for (const SettingsLine& line : readLines(path)) {
         ++number;
-        if (line.key.isEmpty())
-            continue;
+        if (line.key.isEmpty()) continue;
         if (!line.text.contains('='))
             throw SettingsError(QStringLiteral("Settings file %1, line %2: expected Key=value").arg(path).arg(number));
         if (line.key != settings::DatabaseKey && line.key != settings::PasswordKey && line.key != settings::PrefixKey)
-            throw SettingsError(QStringLiteral("Settings file %1, line %2: unknown key \"%3\" (known: %4, %5, %6)")
-                                    .arg(path)
-                                    .arg(number)
-                                    .arg(shortForMessage(line.key), settings::DatabaseKey, settings::PasswordKey,
-                                         settings::PrefixKey));
+            throw SettingsError(
+                QStringLiteral("Settings file %1, line %2: unknown key \"%3\" (known: %4, %5, %6)")
+                    .arg(path)
+                    .arg(number)
+                    .arg(shortForMessage(line.key), settings::DatabaseKey, settings::PasswordKey, settings::PrefixKey));
         values.values.insert(line.key, valueOf(line.text));
     }
     return values;
 }
 
-std::optional<QString> environmentValue(const QProcessEnvironment& environment, const QString& name)
-{
+std::optional<QString> environmentValue(const QProcessEnvironment& environment, const QString& name) {
     const QString value = environment.value(name);
     return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
 }
 
-std::optional<QString> fileValue(const FileValues& file, const QString& key)
-{
+std::optional<QString> fileValue(const FileValues& file, const QString& key) {
     const auto found = file.values.constFind(key);
     return found == file.values.constEnd() || found->isEmpty() ? std::nullopt : std::optional<QString>(*found);
 }
 
 // Each secret from its environment variable, else from the user's settings file.
-SecretSettings secretsFrom(const SettingsPlaces& places, const FileValues& user)
-{
+SecretSettings secretsFrom(const SettingsPlaces& places, const FileValues& user) {
     using namespace settings;
     SecretSettings secrets;
     if ((secrets.contentKeyPrefix = environmentValue(places.environment, PrefixVariable)))
@@ -153,25 +140,21 @@ SecretSettings secretsFrom(const SettingsPlaces& places, const FileValues& user)
     else if ((secrets.contentKeyPrefix = fileValue(user, PrefixKey)))
         secrets.prefixSource = QStringLiteral("the settings file %1").arg(places.userFile);
     secrets.databasePassword = environmentValue(places.environment, PasswordVariable);
-    if (!secrets.databasePassword)
-        secrets.databasePassword = fileValue(user, PasswordKey);
+    if (!secrets.databasePassword) secrets.databasePassword = fileValue(user, PasswordKey);
     return secrets;
 }
 
 // The demo lies beside the program in the build tree, and in the shared data
 // directory (<prefix>/share/qel-viewer) when installed. Empty when there is none.
-QString demoDirectory(const QString& programDir)
-{
+QString demoDirectory(const QString& programDir) {
     for (const QString& directory : {programDir, programDir + QStringLiteral("/../share/qel-viewer")})
-        if (QFileInfo::exists(QDir(directory).filePath(settings::DemoDatabaseName)))
-            return QDir::cleanPath(directory);
+        if (QFileInfo::exists(QDir(directory).filePath(settings::DemoDatabaseName))) return QDir::cleanPath(directory);
     return QString();
 }
 
 }  // namespace
 
-SettingsPlaces SettingsPlaces::fromSystem()
-{
+SettingsPlaces SettingsPlaces::fromSystem() {
     SettingsPlaces places{QProcessEnvironment::systemEnvironment(), defaultUserFile(),
                           QCoreApplication::applicationDirPath(), QDir::currentPath(), QString()};
     // Read now; every process started from here on (the browser engine's
@@ -181,36 +164,30 @@ SettingsPlaces SettingsPlaces::fromSystem()
     return places;
 }
 
-QString shortForMessage(const QString& text)
-{
+QString shortForMessage(const QString& text) {
     constexpr int Shown = 40;
-    if (text.size() <= Shown)
-        return text;
+    if (text.size() <= Shown) return text;
     return text.left(Shown) + QStringLiteral("... (%1 characters)").arg(text.size());
 }
 
-QString SettingsPlaces::defaultUserFile()
-{
+QString SettingsPlaces::defaultUserFile() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/qel-viewer/viewer.ini");
 }
 
-ViewerSettings readSettings(const SettingsPlaces& places)
-{
+ViewerSettings readSettings(const SettingsPlaces& places) {
     using namespace settings;
     const FileValues user = QFileInfo::exists(places.userFile) ? readSettingsFile(places.userFile, true) : FileValues();
 
     ViewerSettings result;
     std::optional<QString> given = environmentValue(places.environment, DatabaseVariable);
-    if (!places.databaseArgument.isEmpty())
-        given = places.databaseArgument;
+    if (!places.databaseArgument.isEmpty()) given = places.databaseArgument;
     if (given) {
         result.databasePath = isUriLocation(*given) ? *given : QDir(places.currentDir).absoluteFilePath(*given);
     } else if (const auto fromFile = fileValue(user, DatabaseKey)) {
         // A relative path in the file is read from the file's own directory; a URI is kept as it is.
-        result.databasePath = isUriLocation(*fromFile)
-                                  ? *fromFile
-                                  : QFileInfo(places.userFile).absoluteDir().absoluteFilePath(*fromFile);
+        result.databasePath =
+            isUriLocation(*fromFile) ? *fromFile : QFileInfo(places.userFile).absoluteDir().absoluteFilePath(*fromFile);
     } else if (QFileInfo::exists(QDir(places.currentDir).filePath(DefaultDatabaseName))) {
         result.databasePath = QDir(places.currentDir).absoluteFilePath(DefaultDatabaseName);
     } else if (QFileInfo::exists(QDir(places.programDir).filePath(DefaultDatabaseName))) {
@@ -245,22 +222,18 @@ ViewerSettings readSettings(const SettingsPlaces& places)
     return result;
 }
 
-SecretSettings readSecretSettings(const SettingsPlaces& places)
-{
+SecretSettings readSecretSettings(const SettingsPlaces& places) {
     const FileValues user = QFileInfo::exists(places.userFile) ? readSettingsFile(places.userFile, true) : FileValues();
     return secretsFrom(places, user);
 }
 
-bool isPrintableAscii(const QString& text)
-{
+bool isPrintableAscii(const QString& text) {
     for (QChar c : text)
-        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
-            return false;
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E) return false;
     return true;
 }
 
-void checkContentKeyPrefix(const QString& prefix, const QString& source)
-{
+void checkContentKeyPrefix(const QString& prefix, const QString& source) {
     const bool printable = isPrintableAscii(prefix);
     if (prefix.size() != settings::PrefixLength || !printable)
         throw SettingsError(QStringLiteral("%1 from %2 must be %3 printable ASCII characters; it has %4 characters%5")
@@ -271,16 +244,14 @@ void checkContentKeyPrefix(const QString& prefix, const QString& source)
 }
 
 void rememberSettings(const QString& userFile, const std::optional<QString>& contentKeyPrefix,
-                      const std::optional<QString>& databasePassword)
-{
+                      const std::optional<QString>& databasePassword) {
     QVector<SettingsLine> lines;
     if (QFileInfo::exists(userFile)) {
         checkPrivate(userFile);
         lines = readLines(userFile);
     }
     const auto set = [&lines](const QString& key, const std::optional<QString>& value) {
-        if (!value)
-            return;
+        if (!value) return;
         // Built in one buffer: no intermediate copy of the value is left behind.
         QString text;
         text.reserve(key.size() + value->size() + 3);
@@ -300,8 +271,7 @@ void rememberSettings(const QString& userFile, const std::optional<QString>& con
                 ++line;
             }
         }
-        if (!written)
-            lines.append({text, key});
+        if (!written) lines.append({text, key});
         wipeSecret(text);
     };
     set(settings::PrefixKey, contentKeyPrefix);
@@ -318,8 +288,7 @@ void rememberSettings(const QString& userFile, const std::optional<QString>& con
     QByteArray content;
     WipeOnExit wipeContent(content);
     qsizetype most = 0;  // three UTF-8 bytes at most per UTF-16 unit, and the line end
-    for (const SettingsLine& line : lines)
-        most += 3 * line.text.size() + 1;
+    for (const SettingsLine& line : lines) most += 3 * line.text.size() + 1;
     content.reserve(most);  // never moved while it grows, so no copy is left behind
     for (const SettingsLine& line : lines) {
         QByteArray bytes = line.text.toUtf8();

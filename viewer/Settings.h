@@ -47,8 +47,8 @@ inline constexpr int PrefixLength = 32;
 // point them elsewhere.
 struct SettingsPlaces {
     QProcessEnvironment environment;
-    QString userFile;     // the user's settings file
-    QString programDir;   // beside the program: "1.mdb", the demo
+    QString userFile;    // the user's settings file
+    QString programDir;  // beside the program: "1.mdb", the demo
     QString currentDir;
     // The database named on the command line; it goes before QEL_DATABASE.
     QString databaseArgument;

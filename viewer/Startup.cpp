@@ -3,35 +3,33 @@
 #include "DataError.h"
 #include "DatabaseEngine.h"
 #include "PageDirectory.h"
-#include "ViewMemory.h"
 #include "SecretWipe.h"
+#include "ViewMemory.h"
 
 #include <QMessageBox>
 
 #include <cstdio>
 
+using namespace qel::data;
+
 namespace {
 
-Startup failed(const StartupHooks& hooks, const QString& message, int status)
-{
+Startup failed(const StartupHooks& hooks, const QString& message, int status) {
     hooks.showError(message);
     return Startup{nullptr, status};
 }
 
 }  // namespace
 
-StartupHooks StartupHooks::interactive()
-{
-    return {&SecretsDialog::ask,
-            [](const QString& message) {
+StartupHooks StartupHooks::interactive() {
+    return {&SecretsDialog::ask, [](const QString& message) {
                 // Also on the error output, for a start from a terminal or a script.
                 std::fprintf(stderr, "%s\n", qPrintable(message));
                 QMessageBox::critical(nullptr, QStringLiteral("Form1"), message);
             }};
 }
 
-Startup startViewer(const SettingsPlaces& places, const StartupHooks& hooks)
-{
+Startup startViewer(const SettingsPlaces& places, const StartupHooks& hooks) {
     try {
         ViewerSettings settings = readSettings(places);
         WipeOnExit wipeSettings(settings.databasePassword, settings.contentKeyPrefix);
@@ -51,8 +49,7 @@ Startup startViewer(const SettingsPlaces& places, const StartupHooks& hooks)
                 settings.contentKeyPrefix = entered->contentKeyPrefix;
                 settings.prefixSource = QStringLiteral("the settings dialog");
             }
-            if (request.askPassword)
-                settings.databasePassword = entered->databasePassword;
+            if (request.askPassword) settings.databasePassword = entered->databasePassword;
             if (entered->remember) {
                 try {
                     rememberSettings(places.userFile, entered->contentKeyPrefix, entered->databasePassword);

@@ -5,6 +5,8 @@
 #include "DataError.h"
 #include "DataGrid.h"
 #include "DatabaseEngine.h"
+#include "FindBar.h"
+#include "KeyPrefixNotice.h"
 #include "PageCipher.h"
 #include "PageDirectory.h"
 #include "PageFile.h"
@@ -14,8 +16,6 @@
 #include "SecretWipe.h"
 #include "Table.h"
 #include "TableModel.h"
-#include "FindBar.h"
-#include "KeyPrefixNotice.h"
 #include "ViewMemory.h"
 #include "ViewerCommands.h"
 #include "WindowPlacement.h"
@@ -27,12 +27,14 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
-#include <QTimer>
 
 #include <algorithm>
 #include <limits>
+
+using namespace qel::data;
 
 namespace {
 
@@ -60,17 +62,14 @@ constexpr QSize ClientSize(870 - 16, 640 - 39);
 constexpr QRect NoticeBand(0, 1, 849, 22);
 
 // A page file just written, for the check that it looks like text.
-QByteArray readPage(const QString& path)
-{
+QByteArray readPage(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void requireField(Table& table, const QString& name, FieldKind kind, const char* kindName)
-{
+void requireField(Table& table, const QString& name, FieldKind kind, const char* kindName) {
     const int column = table.fieldIndex(name);
-    if (column < 0)
-        throw DataError(QStringLiteral("Table \"%1\" has no field \"%2\"").arg(table.name(), name));
+    if (column < 0) throw DataError(QStringLiteral("Table \"%1\" has no field \"%2\"").arg(table.name(), name));
     if (table.fields()[column].kind != kind)
         throw DataError(QStringLiteral("Field \"%1\" of table \"%2\" is not %3 field")
                             .arg(name, table.name(), QLatin1String(kindName)));
@@ -79,15 +78,15 @@ void requireField(Table& table, const QString& name, FieldKind kind, const char*
 }  // namespace
 
 TForm1::TForm1(const FormSettings& settings, QWidget* parent)
-    : QWidget(parent), FPageDirectory(settings.pageDirectory),
-      FContentKeyPrefix(latin1Secret(settings.contentKeyPrefix))
-{
+    : QWidget(parent),
+      FPageDirectory(settings.pageDirectory),
+      FContentKeyPrefix(latin1Secret(settings.contentKeyPrefix)) {
     FReportError = [this](const QString& message) { QMessageBox::critical(this, windowTitle(), message); };
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
     QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("DejaVu Sans")});
+    font.setFamilies(
+        {QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("DejaVu Sans")});
     font.setPixelSize(11);
     setFont(font);
     QPalette face = palette();
@@ -109,10 +108,11 @@ TForm1::TForm1(const FormSettings& settings, QWidget* parent)
     }
 }
 
-TForm1::~TForm1() { teardown(); }
+TForm1::~TForm1() {
+    teardown();
+}
 
-void TForm1::createComponents()
-{
+void TForm1::createComponents() {
     FPaneProfile = new PaneProfile(FPageDirectory, this);
     QEL_blowfish1 = new TQEL_blowfish(nullptr);
     LoadComponentText(*QEL_blowfish1, StoredBlowfish1);
@@ -169,16 +169,14 @@ void TForm1::createComponents()
             [this](int key, Qt::KeyboardModifiers shift) { handle([&] { DBGrid1KeyUp(key, shift); }); });
     connect(DBNavigator2, &Navigator::clicked, this,
             [this](NavigateButton button) { handle([&] { DBNavigator2Click(button); }); });
-    for (DataGrid* grid : {DBGrid1, DBGrid2})
-        connect(grid, &DataGrid::error, this, &TForm1::reportError);
+    for (DataGrid* grid : {DBGrid1, DBGrid2}) connect(grid, &DataGrid::error, this, &TForm1::reportError);
     for (TableModel* source : {DataSource1, DataSource2})
         connect(source, &TableModel::error, this, &TForm1::reportError);
     connect(DBNavigator2, &Navigator::error, this, &TForm1::reportError);
     connect(ADOTable2, &Table::cursorChanged, this, &TForm1::scheduleTaskCheck);
 }
 
-void TForm1::placeComponents()
-{
+void TForm1::placeComponents() {
     move(WindowPosition);
     resize(ClientSize);
     DBGrid1->setGeometry(0, 24, 361, 153);
@@ -189,12 +187,10 @@ void TForm1::placeComponents()
     ReadOnlyHint->setGeometry(0, 552, 240, 25);
 }
 
-void TForm1::placeNoticeBand()
-{
+void TForm1::placeNoticeBand() {
     // Both in the band when both apply: the notice first, as much of the note
     // as fits after it (its whole text in its tool tip).
-    if (!PageDirectoryNote)
-        return;
+    if (!PageDirectoryNote) return;
     const bool notice = Notice && !Notice->isHidden();
     const bool shared = notice && !PageDirectoryNote->isHidden();
     int noticeWidth = 0;
@@ -209,8 +205,7 @@ void TForm1::placeNoticeBand()
         PageDirectoryNote->fontMetrics().elidedText(PageDirectoryNote->toolTip(), Qt::ElideRight, note.width()));
 }
 
-void TForm1::createCommands(const FormSettings& settings)
-{
+void TForm1::createCommands(const FormSettings& settings) {
     Notice = new KeyPrefixNotice(settings.prefixSource, FCanvas);
     connect(Notice, &KeyPrefixNotice::shownChanged, this, &TForm1::placeNoticeBand);
     placeNoticeBand();
@@ -232,43 +227,35 @@ void TForm1::createCommands(const FormSettings& settings)
     Commands = new ViewerCommands(targets, this);
 }
 
-bool TForm1::goToTask(int32_t id)
-{
+bool TForm1::goToTask(int32_t id) {
     bool found = false;
     handle([&] { found = ADOTable2->locate(QStringLiteral("Id"), id); });
     // The change of the current task shows it.
-    if (found)
-        DBGrid1->setFocus();
+    if (found) DBGrid1->setFocus();
     return found;
 }
 
-void TForm1::showEvent(QShowEvent* event)
-{
+void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (FPlaced)
-        return;
+    if (FPlaced) return;
     FPlaced = true;
     placeWindow();
     // A window manager reports the frame once it has put one around the window.
     if (windowHandle() && windowHandle()->frameMargins().isNull())
         QTimer::singleShot(250, this, [this] {
-            if (!windowHandle()->frameMargins().isNull())
-                placeWindow();
+            if (!windowHandle()->frameMargins().isNull()) placeWindow();
         });
 }
 
-void TForm1::placeWindow()
-{
-    if (!windowHandle() || !screen())
-        return;
+void TForm1::placeWindow() {
+    if (!windowHandle() || !screen()) return;
     const QMargins frame = windowHandle()->frameMargins();
     const QRect outer = fitOnScreen(QRect(WindowPosition, OuterSize), screen()->availableGeometry());
     move(outer.topLeft());
     resize(outer.size().shrunkBy(frame));
 }
 
-void TForm1::openDatabase(const FormSettings& settings)
-{
+void TForm1::openDatabase(const FormSettings& settings) {
     ADOConnection1->open(settings.databasePath, settings.databasePassword);
     ADOTable2->open(ADOConnection1->openTable(TasksTable));
     ADOTable1->open(ADOConnection1->openTable(AnswersTable));
@@ -283,8 +270,7 @@ void TForm1::openDatabase(const FormSettings& settings)
     FTaskSeen = currentTaskMark();
 }
 
-void TForm1::showReadOnlyHint(bool readOnly, bool server)
-{
+void TForm1::showReadOnlyHint(bool readOnly, bool server) {
     // The navigator greys its editing buttons out on a read-only table; say why.
     const QString why = QStringLiteral("Read-only database: this %1 is opened for reading only, editing is off.")
                             .arg(server ? QStringLiteral("database") : QStringLiteral("file"));
@@ -294,8 +280,7 @@ void TForm1::showReadOnlyHint(bool readOnly, bool server)
     DBNavigator2->setToolTip(readOnly ? why : QString());
 }
 
-void TForm1::teardown()
-{
+void TForm1::teardown() {
     // Views before their models, models before their tables, tables before the
     // connection, pages before their profile.
     delete DBGrid1;
@@ -325,22 +310,18 @@ void TForm1::teardown()
     FPaneProfile = nullptr;
 }
 
-void TForm1::setPageDirectory(const QString& directory)
-{
+void TForm1::setPageDirectory(const QString& directory) {
     FPageDirectory = directory;
     FPaneProfile->guard()->setDirectory(directory);
 }
 
-void TForm1::closeEvent(QCloseEvent* event)
-{
+void TForm1::closeEvent(QCloseEvent* event) {
     FormClose();
     event->accept();
 }
 
-void TForm1::FormClose()
-{
-    if (Memory)
-        Memory->save();
+void TForm1::FormClose() {
+    if (Memory) Memory->save();
     DBGrid1->setEnabled(false);
     DBGrid2->setEnabled(false);
     ADOConnection1->close();
@@ -348,38 +329,35 @@ void TForm1::FormClose()
     ADOTable2->close();
 }
 
-void TForm1::DBGrid1KeyUp(int, Qt::KeyboardModifiers) { showCurrentTask(); }
+void TForm1::DBGrid1KeyUp(int, Qt::KeyboardModifiers) {
+    showCurrentTask();
+}
 
-void TForm1::DBNavigator2Click(NavigateButton) { showCurrentTask(); }
+void TForm1::DBNavigator2Click(NavigateButton) {
+    showCurrentTask();
+}
 
-TForm1::TaskMark TForm1::currentTaskMark()
-{
-    if (!ADOTable2 || !ADOTable2->isActive() || ADOTable2->currentRow() < 0)
-        return TaskMark();
+TForm1::TaskMark TForm1::currentTaskMark() {
+    if (!ADOTable2 || !ADOTable2->isActive() || ADOTable2->currentRow() < 0) return TaskMark();
     return TaskMark{ADOTable2->currentRow(), ADOTable2->currentValue(ADOTable2->fieldIndex(QStringLiteral("Id")))};
 }
 
-void TForm1::scheduleTaskCheck()
-{
+void TForm1::scheduleTaskCheck() {
     // Checked once control is back in the event loop: a navigator click shows
     // the task itself, and a row moved by a key press is shown on the key's
     // release, so neither is shown twice.
-    if (FTaskCheckPending)
-        return;
+    if (FTaskCheckPending) return;
     FTaskCheckPending = true;
     QTimer::singleShot(0, this, &TForm1::showTaskIfChanged);
 }
 
-void TForm1::showTaskIfChanged()
-{
+void TForm1::showTaskIfChanged() {
     FTaskCheckPending = false;
-    if (!ADOTable2 || !ADOTable2->isActive() || DBGrid1->keyHeld() || currentTaskMark() == FTaskSeen)
-        return;
+    if (!ADOTable2 || !ADOTable2->isActive() || DBGrid1->keyHeld() || currentTaskMark() == FTaskSeen) return;
     handle([this] { showCurrentTask(); });
 }
 
-void TForm1::showCurrentTask()
-{
+void TForm1::showCurrentTask() {
     FTaskSeen = currentTaskMark();
     const Field id = ADOTable2->fieldByName(QStringLiteral("Id"));
     if (ADOTable2->currentRow() < 0 || ADOTable2->state() == Table::State::Insert) {
@@ -401,18 +379,17 @@ void TForm1::showCurrentTask()
     ADOTable1->setFilterText(QStringLiteral("TaskID=") + id.asText());
     ADOTable1->first();
     ExportPage(*ADOTable1, AnswersPage, *WB2, false);
-    Notice->checkPages({readPage(pageFilePath(FPageDirectory, QuestionPage)), readPage(pageFilePath(FPageDirectory, AnswersPage))});
+    Notice->checkPages(
+        {readPage(pageFilePath(FPageDirectory, QuestionPage)), readPage(pageFilePath(FPageDirectory, AnswersPage))});
 }
 
-void TForm1::showEmptyPage(const QString& fileName, BrowserPane& pane)
-{
+void TForm1::showEmptyPage(const QString& fileName, BrowserPane& pane) {
     const QString path = pageFilePath(FPageDirectory, fileName);
     PageFile(path).finish();
     pane.showFile(path);
 }
 
-void TForm1::ExportPage(Table& table, const QString& fileName, BrowserPane& pane, bool currentRowOnly)
-{
+void TForm1::ExportPage(Table& table, const QString& fileName, BrowserPane& pane, bool currentRowOnly) {
     const QString path = pageFilePath(FPageDirectory, fileName);
     PageFile file(path);
     QByteArray buffer;
@@ -433,8 +410,8 @@ void TForm1::ExportPage(Table& table, const QString& fileName, BrowserPane& pane
         if (currentRowOnly) {
             // Its content is not shown, but a task row must have it.
             if (!table.fieldByName(QStringLiteral("HtmlImgCont")).isBlob())
-                throw DataError(QStringLiteral("Field \"HtmlImgCont\" of table \"%1\" is not a blob field")
-                                    .arg(table.name()));
+                throw DataError(
+                    QStringLiteral("Field \"HtmlImgCont\" of table \"%1\" is not a blob field").arg(table.name()));
         }
         file.write(buffer.constData(), count);
     };
@@ -451,14 +428,14 @@ void TForm1::ExportPage(Table& table, const QString& fileName, BrowserPane& pane
     if (!withoutKey.isEmpty())
         throw DataError(QStringLiteral("No page shown for %1 of table \"%2\" (a page's key is made from a "
                                        "whole-number Id): %3")
-                            .arg(withoutKey.size() == 1 ? QStringLiteral("a row") : QStringLiteral("%1 rows").arg(withoutKey.size()),
+                            .arg(withoutKey.size() == 1 ? QStringLiteral("a row")
+                                                        : QStringLiteral("%1 rows").arg(withoutKey.size()),
                                  table.name(),
                                  withoutKey.mid(0, 3).join(QStringLiteral("; ")) +
                                      (withoutKey.size() > 3 ? QStringLiteral("; ...") : QString())));
 }
 
-void TForm1::DecryptContent(const Field& field, QByteArray& buffer, int32_t id, int& count)
-{
+void TForm1::DecryptContent(const Field& field, QByteArray& buffer, int32_t id, int& count) {
     char key[qel::RowKeyLength];
     qel::rowKey(FContentKeyPrefix, id, key);
 
@@ -478,8 +455,7 @@ void TForm1::DecryptContent(const Field& field, QByteArray& buffer, int32_t id, 
     WipeBytes(key, 0, sizeof key);
 }
 
-void TForm1::handle(const std::function<void()>& handler)
-{
+void TForm1::handle(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& e) {
@@ -487,4 +463,6 @@ void TForm1::handle(const std::function<void()>& handler)
     }
 }
 
-void TForm1::reportError(const QString& message) { FReportError(message); }
+void TForm1::reportError(const QString& message) {
+    FReportError(message);
+}

@@ -26,13 +26,15 @@ class QLabel;
 class ViewerCommands;
 class ViewMemory;
 class QScrollArea;
+namespace qel::data {
 class Connection;
-class DataGrid;
 class Field;
-class TQEL_blowfish;
-class PaneProfile;
 class Table;
 class TableModel;
+}  // namespace qel::data
+class DataGrid;
+class TQEL_blowfish;
+class PaneProfile;
 
 struct FormSettings {
     QString databasePath;
@@ -75,11 +77,11 @@ public:
     // Find, go to, zoom, print, save, the panes' menu.
     ViewerCommands* Commands = nullptr;
     ViewMemory* Memory = nullptr;
-    Connection* ADOConnection1 = nullptr;
-    Table* ADOTable2 = nullptr;  // "t_Tasks"
-    Table* ADOTable1 = nullptr;  // "t_Answers", filtered
-    TableModel* DataSource1 = nullptr;
-    TableModel* DataSource2 = nullptr;
+    qel::data::Connection* ADOConnection1 = nullptr;
+    qel::data::Table* ADOTable2 = nullptr;  // "t_Tasks"
+    qel::data::Table* ADOTable1 = nullptr;  // "t_Answers", filtered
+    qel::data::TableModel* DataSource1 = nullptr;
+    qel::data::TableModel* DataSource2 = nullptr;
     TQEL_blowfish* QEL_blowfish1 = nullptr;
 
     void FormClose();
@@ -90,12 +92,12 @@ public:
     // Writes the deciphered page of the current row (currentRowOnly) or of every
     // row from the current one to the end into the page file, then shows it in
     // the pane. A file that cannot be written throws, and the pane stays as it was.
-    void ExportPage(Table& table, const QString& fileName, BrowserPane& pane, bool currentRowOnly);
+    void ExportPage(qel::data::Table& table, const QString& fileName, BrowserPane& pane, bool currentRowOnly);
     // Deciphers the row's content field into buffer (replacing its content) with
     // the key made from ContentKeyPrefix and the row's id; count receives the
     // number of page bytes. Empty or null content gives 0 bytes and leaves the
     // cipher untouched.
-    void DecryptContent(const Field& field, QByteArray& buffer, int32_t id, int& count);
+    void DecryptContent(const qel::data::Field& field, QByteArray& buffer, int32_t id, int& count);
 
     QString pageDirectory() const { return FPageDirectory; }
     void setPageDirectory(const QString& directory);

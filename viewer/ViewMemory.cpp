@@ -14,17 +14,14 @@ const QString ColumnsGroup = QStringLiteral("Columns");
 constexpr double MinimumZoom = 0.25;
 constexpr double MaximumZoom = 5.0;
 
-QString fieldName(const QTableView* grid, int section)
-{
+QString fieldName(const QTableView* grid, int section) {
     return grid->model() ? grid->model()->headerData(section, Qt::Horizontal).toString() : QString();
 }
 
 }  // namespace
 
-ViewMemory::ViewMemory(const QString& file, QObject* parent) : QObject(parent)
-{
-    if (file.isEmpty())
-        return;
+ViewMemory::ViewMemory(const QString& file, QObject* parent) : QObject(parent) {
+    if (file.isEmpty()) return;
     FSettings = std::make_unique<QSettings>(file, QSettings::IniFormat);
     const double zoom = FSettings->value(ZoomKey, 1.0).toDouble();
     FZoom = zoom >= MinimumZoom && zoom <= MaximumZoom ? zoom : 1.0;
@@ -33,8 +30,7 @@ ViewMemory::ViewMemory(const QString& file, QObject* parent) : QObject(parent)
         FSettings->beginGroup(table);
         for (const QString& field : FSettings->childKeys()) {
             const int width = FSettings->value(field).toInt();
-            if (width > 0)
-                FWidths[table][field] = width;
+            if (width > 0) FWidths[table][field] = width;
         }
         FSettings->endGroup();
     }
@@ -43,27 +39,24 @@ ViewMemory::ViewMemory(const QString& file, QObject* parent) : QObject(parent)
 
 ViewMemory::~ViewMemory() = default;
 
-QString ViewMemory::defaultFile()
-{
+QString ViewMemory::defaultFile() {
     return QFileInfo(SettingsPlaces::defaultUserFile()).absolutePath() + QStringLiteral("/view.ini");
 }
 
-double ViewMemory::zoom() const { return FZoom; }
-
-void ViewMemory::setZoom(double factor)
-{
-    FZoom = qBound(MinimumZoom, factor, MaximumZoom);
-    if (FSettings)
-        FSettings->setValue(ZoomKey, FZoom);
+double ViewMemory::zoom() const {
+    return FZoom;
 }
 
-void ViewMemory::keepColumnWidths(QTableView* grid, const QString& table)
-{
+void ViewMemory::setZoom(double factor) {
+    FZoom = qBound(MinimumZoom, factor, MaximumZoom);
+    if (FSettings) FSettings->setValue(ZoomKey, FZoom);
+}
+
+void ViewMemory::keepColumnWidths(QTableView* grid, const QString& table) {
     applyWidths(grid, table);
     connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this, grid, table](int section, int, int width) {
-                if (!FApplying && width > 0)
-                    FWidths[table][fieldName(grid, section)] = width;
+                if (!FApplying && width > 0) FWidths[table][fieldName(grid, section)] = width;
             });
     if (grid->model())
         connect(grid->model(), &QAbstractItemModel::modelReset, this, [this, grid, table] {
@@ -71,24 +64,19 @@ void ViewMemory::keepColumnWidths(QTableView* grid, const QString& table)
         });
 }
 
-void ViewMemory::applyWidths(QTableView* grid, const QString& table)
-{
+void ViewMemory::applyWidths(QTableView* grid, const QString& table) {
     const QHash<QString, int> widths = FWidths.value(table);
-    if (widths.isEmpty() || !grid->model())
-        return;
+    if (widths.isEmpty() || !grid->model()) return;
     FApplying = true;
     for (int section = 0; section < grid->model()->columnCount(); ++section) {
         const auto width = widths.constFind(fieldName(grid, section));
-        if (width != widths.constEnd())
-            grid->setColumnWidth(section, *width);
+        if (width != widths.constEnd()) grid->setColumnWidth(section, *width);
     }
     FApplying = false;
 }
 
-void ViewMemory::save()
-{
-    if (!FSettings)
-        return;
+void ViewMemory::save() {
+    if (!FSettings) return;
     FSettings->setValue(ZoomKey, FZoom);
     FSettings->remove(ColumnsGroup);
     FSettings->beginGroup(ColumnsGroup);

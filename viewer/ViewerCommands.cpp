@@ -26,8 +26,7 @@ const QString PrintPage = QStringLiteral("print.htm");
 // Between the question and the answers when printed.
 const QByteArray PageBreak("\n<div style=\"page-break-before: always\"></div>\n");
 
-QByteArray readAll(const QString& path, QString& error)
-{
+QByteArray readAll(const QString& path, QString& error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
@@ -39,23 +38,23 @@ QByteArray readAll(const QString& path, QString& error)
 }  // namespace
 
 ViewerCommands::ViewerCommands(ViewerCommandsTargets targets, QObject* parent)
-    : QObject(parent), FTargets(std::move(targets))
-{
+    : QObject(parent), FTargets(std::move(targets)) {
     QWidget* window = FTargets.window;
     askTaskId = [window]() -> std::optional<int32_t> {
         bool ok = false;
-        const int id = QInputDialog::getInt(window, QStringLiteral("Go to task"), QStringLiteral("Task Id:"), 1,
-                                            std::numeric_limits<int32_t>::min(),
-                                            std::numeric_limits<int32_t>::max(), 1, &ok);
+        const int id =
+            QInputDialog::getInt(window, QStringLiteral("Go to task"), QStringLiteral("Task Id:"), 1,
+                                 std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), 1, &ok);
         return ok ? std::optional<int32_t>(id) : std::nullopt;
     };
     askFolder = [window] {
         return QFileDialog::getExistingDirectory(window, QStringLiteral("Save the task's pages into"));
     };
     confirmReplace = [window](const QStringList& existing) {
-        return QMessageBox::question(window, QStringLiteral("Save pages"),
-                                     QStringLiteral("Replace the existing %1?").arg(existing.join(
-                                         QStringLiteral(" and ")))) == QMessageBox::Yes;
+        return QMessageBox::question(
+                   window, QStringLiteral("Save pages"),
+                   QStringLiteral("Replace the existing %1?").arg(existing.join(QStringLiteral(" and ")))) ==
+               QMessageBox::Yes;
     };
     askPrinter = [window](QPrinter& printer) {
         QPrintDialog dialog(&printer, window);
@@ -66,11 +65,9 @@ ViewerCommands::ViewerCommands(ViewerCommandsTargets targets, QObject* parent)
 
     addAction(QStringLiteral("Find in pages"), {QKeySequence::Find}, &ViewerCommands::openFind);
     addAction(QStringLiteral("Go to task"), {QKeySequence(Qt::CTRL | Qt::Key_G)}, &ViewerCommands::goToTask);
-    addAction(QStringLiteral("Zoom in"),
-              {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+    addAction(QStringLiteral("Zoom in"), {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)},
               &ViewerCommands::zoomIn);
-    addAction(QStringLiteral("Zoom out"), {QKeySequence::ZoomOut},
-              &ViewerCommands::zoomOut);
+    addAction(QStringLiteral("Zoom out"), {QKeySequence::ZoomOut}, &ViewerCommands::zoomOut);
     addAction(QStringLiteral("Actual size"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, &ViewerCommands::zoomReset);
     addAction(QStringLiteral("Print"), {QKeySequence::Print}, &ViewerCommands::print);
     addAction(QStringLiteral("Save pages"), {QKeySequence::Save}, &ViewerCommands::savePages);
@@ -84,16 +81,14 @@ ViewerCommands::ViewerCommands(ViewerCommandsTargets targets, QObject* parent)
         });
         // A page loaded afresh keeps the zoom.
         connect(pane, &QWebEngineView::loadFinished, this, [this, pane] {
-            if (!qFuzzyCompare(pane->zoomFactor(), FZoom))
-                pane->setZoomFactor(FZoom);
+            if (!qFuzzyCompare(pane->zoomFactor(), FZoom)) pane->setZoomFactor(FZoom);
         });
     }
     setZoom(FTargets.memory ? FTargets.memory->zoom() : 1.0);
 }
 
 QAction* ViewerCommands::addAction(const QString& text, const QList<QKeySequence>& keys,
-                                   void (ViewerCommands::*slot)())
-{
+                                   void (ViewerCommands::*slot)()) {
     auto* action = new QAction(text, FTargets.window);
     action->setShortcuts(keys);
     action->setShortcutContext(Qt::WindowShortcut);
@@ -102,31 +97,28 @@ QAction* ViewerCommands::addAction(const QString& text, const QList<QKeySequence
     return action;
 }
 
-void ViewerCommands::openFind() { FTargets.find->open(); }
+void ViewerCommands::openFind() {
+    FTargets.find->open();
+}
 
-const QList<double>& ViewerCommands::zoomLevels()
-{
-    static const QList<double> levels{0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1, 1.25,
-                                      1.5,  1.75, 2.0, 2.5,  3.0,  4.0, 5.0};
+const QList<double>& ViewerCommands::zoomLevels() {
+    static const QList<double> levels{0.25, 0.33, 0.5,  0.67, 0.75, 0.8, 0.9, 1.0, 1.1,
+                                      1.25, 1.5,  1.75, 2.0,  2.5,  3.0, 4.0, 5.0};
     return levels;
 }
 
-void ViewerCommands::setZoom(double factor)
-{
+void ViewerCommands::setZoom(double factor) {
     // The nearest step.
     double nearest = 1.0;
     for (double level : zoomLevels())
-        if (std::abs(level - factor) < std::abs(nearest - factor))
-            nearest = level;
+        if (std::abs(level - factor) < std::abs(nearest - factor)) nearest = level;
     FZoom = nearest;
     FTargets.question->setZoomFactor(FZoom);
     FTargets.answers->setZoomFactor(FZoom);
-    if (FTargets.memory)
-        FTargets.memory->setZoom(FZoom);
+    if (FTargets.memory) FTargets.memory->setZoom(FZoom);
 }
 
-void ViewerCommands::zoomIn()
-{
+void ViewerCommands::zoomIn() {
     for (double level : zoomLevels())
         if (level > FZoom + 0.001) {
             setZoom(level);
@@ -134,8 +126,7 @@ void ViewerCommands::zoomIn()
         }
 }
 
-void ViewerCommands::zoomOut()
-{
+void ViewerCommands::zoomOut() {
     const QList<double>& levels = zoomLevels();
     for (auto level = levels.crbegin(); level != levels.crend(); ++level)
         if (*level < FZoom - 0.001) {
@@ -144,31 +135,26 @@ void ViewerCommands::zoomOut()
         }
 }
 
-void ViewerCommands::zoomReset() { setZoom(1.0); }
-
-void ViewerCommands::goToTask()
-{
-    const std::optional<int32_t> id = askTaskId();
-    if (id && !FTargets.goToTask(*id))
-        tell(QStringLiteral("There is no task with Id %1.").arg(*id));
+void ViewerCommands::zoomReset() {
+    setZoom(1.0);
 }
 
-bool ViewerCommands::pagesShown()
-{
-    if (!FTargets.question->shownFile().isEmpty() && !FTargets.answers->shownFile().isEmpty())
-        return true;
+void ViewerCommands::goToTask() {
+    const std::optional<int32_t> id = askTaskId();
+    if (id && !FTargets.goToTask(*id)) tell(QStringLiteral("There is no task with Id %1.").arg(*id));
+}
+
+bool ViewerCommands::pagesShown() {
+    if (!FTargets.question->shownFile().isEmpty() && !FTargets.answers->shownFile().isEmpty()) return true;
     tell(QStringLiteral("No task is shown yet: select one first."));
     return false;
 }
 
-void ViewerCommands::print()
-{
-    if (!pagesShown())
-        return;
+void ViewerCommands::print() {
+    if (!pagesShown()) return;
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(FTargets.shownTaskName ? FTargets.shownTaskName() : QStringLiteral("task"));
-    if (!askPrinter(*printer))
-        return;
+    if (!askPrinter(*printer)) return;
     if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
         printToPdf(printer->outputFileName());
         return;
@@ -176,8 +162,7 @@ void ViewerCommands::print()
     printPages([printer, this](QWebEngineView* view) { view->print(printer.get()); }, [printer] {});
 }
 
-void ViewerCommands::printToPdf(const QString& file)
-{
+void ViewerCommands::printToPdf(const QString& file) {
     if (!pagesShown()) {
         emit printed(false, QStringLiteral("No task is shown"));
         return;
@@ -185,8 +170,7 @@ void ViewerCommands::printToPdf(const QString& file)
     printPages([file](QWebEngineView* view) { view->page()->printToPdf(file); }, [] {});
 }
 
-void ViewerCommands::printPages(std::function<void(QWebEngineView*)> start, const std::function<void()>& cleanup)
-{
+void ViewerCommands::printPages(std::function<void(QWebEngineView*)> start, const std::function<void()>& cleanup) {
     // Both pages joined in one file beside them (where the panes' guard lets
     // pictures load), owner-only like the pages, and removed afterwards.
     const QString path = QFileInfo(FTargets.question->shownFile()).dir().filePath(PrintPage);
@@ -217,14 +201,12 @@ void ViewerCommands::printPages(std::function<void(QWebEngineView*)> start, cons
         QFile::remove(path);
         view->deleteLater();
         cleanup();
-        if (!ok)
-            tell(message);
+        if (!ok) tell(message);
         emit printed(ok, message);
     };
-    connect(view->page(), &QWebEnginePage::pdfPrintingFinished, this,
-            [finish](const QString& file, bool ok) {
-                finish(ok, ok ? QString() : QStringLiteral("Cannot write the PDF file %1").arg(file));
-            });
+    connect(view->page(), &QWebEnginePage::pdfPrintingFinished, this, [finish](const QString& file, bool ok) {
+        finish(ok, ok ? QString() : QStringLiteral("Cannot write the PDF file %1").arg(file));
+    });
     connect(view, &QWebEngineView::printFinished, this,
             [finish](bool ok) { finish(ok, ok ? QString() : QStringLiteral("Printing failed")); });
     connect(
@@ -239,29 +221,22 @@ void ViewerCommands::printPages(std::function<void(QWebEngineView*)> start, cons
     view->load(QUrl::fromLocalFile(path));
 }
 
-void ViewerCommands::savePages()
-{
-    if (!pagesShown())
-        return;
+void ViewerCommands::savePages() {
+    if (!pagesShown()) return;
     const QString folder = askFolder();
-    if (!folder.isEmpty())
-        savePagesTo(folder);
+    if (!folder.isEmpty()) savePagesTo(folder);
 }
 
-bool ViewerCommands::savePagesTo(const QString& folder)
-{
-    if (!pagesShown())
-        return false;
+bool ViewerCommands::savePagesTo(const QString& folder) {
+    if (!pagesShown()) return false;
     const QString name = FTargets.shownTaskName ? FTargets.shownTaskName() : QStringLiteral("task");
     const QString sources[] = {FTargets.question->shownFile(), FTargets.answers->shownFile()};
     const QString targets[] = {QDir(folder).filePath(name + QStringLiteral("-question.htm")),
                                QDir(folder).filePath(name + QStringLiteral("-answers.htm"))};
     QStringList existing;
     for (const QString& target : targets)
-        if (QFileInfo::exists(target))
-            existing << QFileInfo(target).fileName();
-    if (!existing.isEmpty() && !confirmReplace(existing))
-        return false;
+        if (QFileInfo::exists(target)) existing << QFileInfo(target).fileName();
+    if (!existing.isEmpty() && !confirmReplace(existing)) return false;
 
     // Both written before either takes its place: a failure leaves both as they were.
     QString error;
@@ -269,14 +244,12 @@ bool ViewerCommands::savePagesTo(const QString& folder)
         std::unique_ptr<PageFile> files[2];
         for (int i = 0; i < 2 && error.isEmpty(); ++i) {
             const QByteArray bytes = readAll(sources[i], error);
-            if (!error.isEmpty())
-                break;
+            if (!error.isEmpty()) break;
             files[i] = std::make_unique<PageFile>(targets[i], PageFile::Sync::ToDisk);
             files[i]->write(bytes.constData(), bytes.size());
         }
         if (error.isEmpty())
-            for (auto& file : files)
-                file->finish();
+            for (auto& file : files) file->finish();
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
@@ -287,15 +260,16 @@ bool ViewerCommands::savePagesTo(const QString& folder)
     return true;
 }
 
-QMenu* ViewerCommands::paneMenu(BrowserPane* pane)
-{
+QMenu* ViewerCommands::paneMenu(BrowserPane* pane) {
     auto* menu = new QMenu(pane);
-    QAction* copy = menu->addAction(QStringLiteral("Copy"), pane, [pane] { pane->triggerPageAction(QWebEnginePage::Copy); });
+    QAction* copy =
+        menu->addAction(QStringLiteral("Copy"), pane, [pane] { pane->triggerPageAction(QWebEnginePage::Copy); });
     copy->setShortcut(QKeySequence::Copy);
     copy->setEnabled(pane->hasSelection());
     menu->addAction(QStringLiteral("Select all"), pane, [pane] { pane->triggerPageAction(QWebEnginePage::SelectAll); });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Find in pages..."), this, &ViewerCommands::openFind)->setShortcut(QKeySequence::Find);
+    menu->addAction(QStringLiteral("Find in pages..."), this, &ViewerCommands::openFind)
+        ->setShortcut(QKeySequence::Find);
     menu->addAction(QStringLiteral("Zoom in"), this, &ViewerCommands::zoomIn)->setShortcut(QKeySequence::ZoomIn);
     menu->addAction(QStringLiteral("Zoom out"), this, &ViewerCommands::zoomOut)->setShortcut(QKeySequence::ZoomOut);
     menu->addAction(QStringLiteral("Actual size"), this, &ViewerCommands::zoomReset)

@@ -23,6 +23,8 @@
 #include "Table.h"
 #include "Unit1.h"
 
+using namespace qel::data;
+
 namespace bench {
 
 namespace {

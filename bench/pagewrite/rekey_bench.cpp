@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+using namespace qel::data;
+
 namespace {
 
 struct Options {

@@ -37,6 +37,8 @@
 #include "Table.h"
 #include "Unit1.h"
 
+using namespace qel::data;
+
 namespace {
 
 struct Options {
@@ -98,8 +100,7 @@ QString readPrefix(const QString& file) {
 
 void printLoad(const char* when) {
     double load[3] = {0, 0, 0};
-    if (getloadavg(load, 3) == 3)
-        std::printf("load average %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
+    if (getloadavg(load, 3) == 3) std::printf("load average %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
 }
 
 double seconds(const std::function<void()>& work) {
@@ -196,8 +197,7 @@ void run(const Options& options) {
         std::printf("import %d: %.1f s (%lld + %lld rows; %s)\n", round + 1, imports.back(),
                     qlonglong(report.tables[0].destinationRows), qlonglong(report.tables[1].destinationRows),
                     qPrintable(steps.join(QStringLiteral(", "))));
-        if (options.importRounds == 0)
-            break;
+        if (options.importRounds == 0) break;
         if (round == 0)
             link.execScript(
                 QStringLiteral("COPY \"t_Tasks\" TO '%1'; COPY \"t_Answers\" TO '%2'").arg(tasksFile, answersFile));

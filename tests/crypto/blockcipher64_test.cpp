@@ -187,7 +187,8 @@ TYPED_TEST(BlockCipher64, LongMessagesMatchTheBlockByBlockRulesInPlaceAndApart) 
     std::mt19937 rng(99);
     TypeParam fast;
     PlainPaths<TypeParam> plainPaths;
-    for (TQEL_blockcipher* cipher : {static_cast<TQEL_blockcipher*>(&fast), static_cast<TQEL_blockcipher*>(&plainPaths)})
+    for (TQEL_blockcipher* cipher :
+         {static_cast<TQEL_blockcipher*>(&fast), static_cast<TQEL_blockcipher*>(&plainPaths)})
         for (TQEL_ciphermode mode : AllModes) {
             TQEL_blockcipher& bf = *cipher;
             for (size_t len : {0, 1, 31, 32, 33, 64, 95, 257, 1000}) {

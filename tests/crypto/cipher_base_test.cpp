@@ -42,10 +42,10 @@ TEST(CipherBase, KeySizeTest) {
                 continue;
             }
             // The cipher family's exception, not the block cipher's.
-            EXPECT_THAT([&] { bf.Init(Key, c.bits, nullptr); },
-                        testing::Throws<EQEL_cipher>(
-                            AllOf(testing::Property(&std::exception::what, StrEq("Invalid key size")),
-                                  Not(WhenDynamicCastTo<const EQEL_blockcipher&>(testing::_)))))
+            EXPECT_THAT(
+                [&] { bf.Init(Key, c.bits, nullptr); },
+                testing::Throws<EQEL_cipher>(AllOf(testing::Property(&std::exception::what, StrEq("Invalid key size")),
+                                                   Not(WhenDynamicCastTo<const EQEL_blockcipher&>(testing::_)))))
                 << c.bits;
             EXPECT_FALSE(bf.Initialized()) << c.bits;
             EXPECT_EQ(ToHex(bf.StoredIV, 8), "FFFFFFFFFFFFFFFF") << c.bits;
@@ -110,7 +110,8 @@ TEST(CipherBase, IdentityPropertiesAndStoredForm) {
             << b.text;
     EXPECT_THAT([&] { bf->SetPropertyText("CipherMode", "cmECB"); },
                 ThrowsMessage<EPropertyError>(HasSubstr("cmCBC, cmCFB8bit, cmCFBblock, cmOFB or cmCTR")));
-    EXPECT_THAT([&] { bf->GetPropertyText("Colour"); }, ThrowsMessage<EPropertyError>(StrEq("Unknown property: Colour")));
+    EXPECT_THAT([&] { bf->GetPropertyText("Colour"); },
+                ThrowsMessage<EPropertyError>(StrEq("Unknown property: Colour")));
     EXPECT_EQ(bf->CipherMode, cmCFB8bit);
 }
 

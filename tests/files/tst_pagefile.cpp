@@ -10,10 +10,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 using qeltest::readFile;
@@ -22,21 +22,19 @@ using qeltest::writeFile;
 
 namespace {
 
-mode_t modeOf(const QString& path)
-{
+mode_t modeOf(const QString& path) {
     struct stat info {};
     return lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
 }
 
 // The hidden names in a directory: the temporaries a PageFile leaves while it works.
-QStringList hiddenNames(const QString& directory)
-{
-    return QDir(directory).entryList(QDir::Hidden | QDir::Files | QDir::System | QDir::NoDotAndDotDot)
+QStringList hiddenNames(const QString& directory) {
+    return QDir(directory)
+        .entryList(QDir::Hidden | QDir::Files | QDir::System | QDir::NoDotAndDotDot)
         .filter(QRegularExpression("^\\."));
 }
 
-void writeWhole(const QString& path, const QByteArray& content)
-{
+void writeWhole(const QString& path, const QByteArray& content) {
     PageFile file(path);
     file.write(content.constData(), content.size() / 2);
     file.write(content.constData() + content.size() / 2, content.size() - content.size() / 2);
@@ -53,8 +51,7 @@ private slots:
 
     // What is at the target before; afterwards the target is a new regular
     // file and whatever a link pointed to is unchanged (or still absent).
-    void replacesWhatIsThere_data()
-    {
+    void replacesWhatIsThere_data() {
         QTest::addColumn<QString>("before");
         QTest::newRow("nothing") << "nothing";
         QTest::newRow("a file") << "file";
@@ -63,20 +60,15 @@ private slots:
         QTest::newRow("a second name of a file elsewhere") << "hardlink";
     }
 
-    void replacesWhatIsThere()
-    {
+    void replacesWhatIsThere() {
         QFETCH(QString, before);
         QTemporaryDir dir;
         const QString target = dir.filePath("ques.htm");
         const QString elsewhere = dir.filePath("elsewhere.txt");
-        if (before == "file")
-            QVERIFY(writeFile(target, "old page"));
-        if (before == "symlink" || before == "hardlink")
-            QVERIFY(writeFile(elsewhere, "someone else's file"));
-        if (before == "symlink" || before == "dangling")
-            QVERIFY(QFile::link(elsewhere, target));
-        if (before == "hardlink")
-            QCOMPARE(link(qPrintable(elsewhere), qPrintable(target)), 0);
+        if (before == "file") QVERIFY(writeFile(target, "old page"));
+        if (before == "symlink" || before == "hardlink") QVERIFY(writeFile(elsewhere, "someone else's file"));
+        if (before == "symlink" || before == "dangling") QVERIFY(QFile::link(elsewhere, target));
+        if (before == "hardlink") QCOMPARE(link(qPrintable(elsewhere), qPrintable(target)), 0);
 
         writeWhole(target, "<p>new page</p>");
 
@@ -85,21 +77,18 @@ private slots:
         QCOMPARE(modeOf(target) & 07777, mode_t(0600));
         if (before == "symlink" || before == "hardlink")
             QCOMPARE(readFile(elsewhere), QByteArray("someone else's file"));
-        if (before == "dangling")
-            QVERIFY(!QFile::exists(elsewhere));
+        if (before == "dangling") QVERIFY(!QFile::exists(elsewhere));
         QCOMPARE(hiddenNames(dir.path()), QStringList());
     }
 
     // Not a file: refused at once, without opening it (a FIFO would block).
-    void refusesWhatIsNotAFile_data()
-    {
+    void refusesWhatIsNotAFile_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("FIFO") << "fifo";
         QTest::newRow("directory") << "directory";
     }
 
-    void refusesWhatIsNotAFile()
-    {
+    void refusesWhatIsNotAFile() {
         QFETCH(QString, kind);
         QTemporaryDir dir;
         const QString target = dir.filePath("ques.htm");
@@ -115,8 +104,7 @@ private slots:
 
     // While written: owner-only, locked, and the old file still whole beside it.
     // Given up half-way: the temporary goes, the old file stays.
-    void oldFileWholeUntilFinished()
-    {
+    void oldFileWholeUntilFinished() {
         QTemporaryDir dir;
         const QString target = dir.filePath("ans.htm");
         QVERIFY(writeFile(target, "previous answers"));
@@ -138,8 +126,7 @@ private slots:
         QCOMPARE(hiddenNames(dir.path()), QStringList());
     }
 
-    void errorsGiveTheSystemsReason()
-    {
+    void errorsGiveTheSystemsReason() {
         QTemporaryDir dir;
         const QString missing = dir.filePath("no/such/dir/ques.htm");
         QCOMPARE(thrownMessage<PageFileError>([&] { writeWhole(missing, "page"); }),
@@ -147,8 +134,7 @@ private slots:
     }
 
     // A full disk: the reason is the system's, and the previous file stays whole.
-    void diskFull()
-    {
+    void diskFull() {
         QTemporaryDir dir;
         if (mount("tmpfs", qPrintable(dir.path()), "tmpfs", 0, "size=16k,mode=0700") != 0)
             QSKIP("cannot mount a small file system here (needs root)");

@@ -6,8 +6,7 @@
 #include <QFileInfo>
 #include <QString>
 
-inline QString scratchRoot()
-{
+inline QString scratchRoot() {
     const QFileInfo shm(QStringLiteral("/dev/shm"));
     return shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
 }

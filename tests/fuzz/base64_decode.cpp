@@ -7,8 +7,7 @@
 #include "FuzzCheck.h"
 #include "QELbase64.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t count = int32_t(size);
     const size_t room = 3 * (size / 4);
     // Exactly the promised room, so that ASan sees any write past it.

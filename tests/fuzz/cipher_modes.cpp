@@ -21,8 +21,7 @@ class Reference {
 public:
     Reference(TQEL_blockcipher& cipher, const uint8_t iv[B]) : FCipher(cipher) { std::memcpy(FCv, iv, B); }
 
-    void run(uint8_t mode, bool encrypt, const uint8_t* in, uint8_t* out, uint32_t count)
-    {
+    void run(uint8_t mode, bool encrypt, const uint8_t* in, uint8_t* out, uint32_t count) {
         if (mode == cmCFB8bit) {
             for (uint32_t j = 0; j < count; ++j) {
                 uint8_t ks[B];
@@ -38,8 +37,7 @@ public:
             return;  // such a mode byte leaves the output alone
         }
         const uint32_t whole = count / B * B;
-        for (uint32_t i = 0; i < whole; i += B)
-            block(mode, encrypt, in + i, out + i);
+        for (uint32_t i = 0; i < whole; i += B) block(mode, encrypt, in + i, out + i);
         if (const uint32_t r = count % B) {
             uint8_t ks[B];
             if (mode == cmCTR) {
@@ -49,47 +47,44 @@ public:
                 FCipher.EncryptBlock(FCv, FCv);
                 std::memcpy(ks, FCv, B);
             }
-            for (uint32_t j = 0; j < r; ++j)
-                out[whole + j] = uint8_t(in[whole + j] ^ ks[j]);
+            for (uint32_t j = 0; j < r; ++j) out[whole + j] = uint8_t(in[whole + j] ^ ks[j]);
         }
     }
 
 private:
-    void block(uint8_t mode, bool encrypt, const uint8_t* in, uint8_t* out)
-    {
+    void block(uint8_t mode, bool encrypt, const uint8_t* in, uint8_t* out) {
         uint8_t t[B], c[B];
         std::memcpy(c, in, B);
         switch (mode) {
-        case cmCBC:
-            if (encrypt) {
-                for (uint32_t k = 0; k < B; ++k) t[k] = in[k] ^ FCv[k];
-                FCipher.EncryptBlock(t, FCv);
-                std::memcpy(out, FCv, B);
-            } else {
-                FCipher.DecryptBlock(c, t);
-                for (uint32_t k = 0; k < B; ++k) out[k] = t[k] ^ FCv[k];
-                std::memcpy(FCv, c, B);
-            }
-            break;
-        case cmCFBblock:
-            FCipher.EncryptBlock(FCv, t);
-            for (uint32_t k = 0; k < B; ++k) out[k] = c[k] ^ t[k];
-            std::memcpy(FCv, encrypt ? out : c, B);
-            break;
-        case cmOFB:
-            FCipher.EncryptBlock(FCv, FCv);
-            for (uint32_t k = 0; k < B; ++k) out[k] = c[k] ^ FCv[k];
-            break;
-        case cmCTR:
-            FCipher.EncryptBlock(FCv, t);
-            increment();
-            for (uint32_t k = 0; k < B; ++k) out[k] = c[k] ^ t[k];
-            break;
+            case cmCBC:
+                if (encrypt) {
+                    for (uint32_t k = 0; k < B; ++k) t[k] = in[k] ^ FCv[k];
+                    FCipher.EncryptBlock(t, FCv);
+                    std::memcpy(out, FCv, B);
+                } else {
+                    FCipher.DecryptBlock(c, t);
+                    for (uint32_t k = 0; k < B; ++k) out[k] = t[k] ^ FCv[k];
+                    std::memcpy(FCv, c, B);
+                }
+                break;
+            case cmCFBblock:
+                FCipher.EncryptBlock(FCv, t);
+                for (uint32_t k = 0; k < B; ++k) out[k] = c[k] ^ t[k];
+                std::memcpy(FCv, encrypt ? out : c, B);
+                break;
+            case cmOFB:
+                FCipher.EncryptBlock(FCv, FCv);
+                for (uint32_t k = 0; k < B; ++k) out[k] = c[k] ^ FCv[k];
+                break;
+            case cmCTR:
+                FCipher.EncryptBlock(FCv, t);
+                increment();
+                for (uint32_t k = 0; k < B; ++k) out[k] = c[k] ^ t[k];
+                break;
         }
     }
 
-    void increment()
-    {
+    void increment() {
         for (int i = B - 1; i >= 0 && ++FCv[i] == 0; --i) {
         }
     }
@@ -100,8 +95,7 @@ private:
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
     const uint8_t mode = input.ConsumeIntegralInRange<uint8_t>(0, 5);
     const uint32_t keyBits = input.ConsumeIntegralInRange<uint32_t>(0, 480);

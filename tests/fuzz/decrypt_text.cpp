@@ -8,8 +8,7 @@
 #include "QELbase64.h"
 #include "QELblowfish.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
     const std::string key = input.ConsumeBytesAsString(input.ConsumeIntegralInRange<size_t>(1, 56));
     const auto mode = input.ConsumeIntegral<uint8_t>();

@@ -11,8 +11,7 @@
 #include "JetHeader.h"
 
 // Input: the file's first bytes (up to the header area), then the password given.
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t headSize = std::min(size, kJetHeaderBytes);
     // A buffer of exactly the bytes the file has, so that ASan sees reads past them.
     const std::vector<uint8_t> head(data, data + headSize);

@@ -21,17 +21,14 @@ constexpr uint64_t MaxValueBytes = 1 << 16;
 class PageSource : public LongValueSource {
 public:
     PageSource(const std::vector<uint8_t>& bytes, size_t pageSize, size_t rowCountOffset)
-        : FPageSize(pageSize), FRowCountOffset(rowCountOffset)
-    {
+        : FPageSize(pageSize), FRowCountOffset(rowCountOffset) {
         for (size_t at = 0; at + pageSize <= bytes.size(); at += pageSize)
             FPages.emplace_back(bytes.begin() + at, bytes.begin() + at + pageSize);
     }
 
-    LongValueRow row(uint32_t pointer) override
-    {
+    LongValueRow row(uint32_t pointer) override {
         const uint32_t page = pointer >> 8;
-        if (page >= FPages.size())
-            throw EJetError("page " + std::to_string(page) + " is outside the file");
+        if (page >= FPages.size()) throw EJetError("page " + std::to_string(page) + " is outside the file");
         ++FReads;
         return longValuePageRow(FPages[page].data(), FPageSize, FRowCountOffset, page, pointer & 0xFF);
     }
@@ -49,8 +46,7 @@ private:
 
 // Input: the page format (small pages keep inputs short), the reference's
 // length, the reference, then the pages.
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
     static const size_t PageSizes[] = {128, 2048, 4096};
     const size_t pageSize = PageSizes[input.ConsumeIntegralInRange(0, 2)];
@@ -61,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         const std::string value = readLongValue(pages, reference.data(), reference.size(), MaxValueBytes);
         FUZZ_CHECK(reference.size() >= kLongValueReferenceSize);
-        const uint32_t declared = uint32_t(reference[0] | reference[1] << 8 | reference[2] << 16 |
-                                           uint32_t(reference[3] & 0x3F) << 24);
+        const uint32_t declared =
+            uint32_t(reference[0] | reference[1] << 8 | reference[2] << 16 | uint32_t(reference[3] & 0x3F) << 24);
         FUZZ_CHECK(value.size() == declared);
     } catch (const EJetError&) {
     }

@@ -19,13 +19,14 @@ namespace {
 // as an error message may name them ("DB is required", "--jobs: ...").
 std::vector<std::string> knownNames;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 // A message names what is wrong: the first empty word by its place, one of
 // the words given (a long one by its start; an option without its value),
 // the subcommand or option concerned, or the missing subcommand.
-bool namesTheFault(const std::string& error, const std::vector<std::string>& words)
-{
+bool namesTheFault(const std::string& error, const std::vector<std::string>& words) {
     const auto empty = std::find(words.begin(), words.end(), std::string());
     if (empty != words.end() && contains(error, "argument " + std::to_string(empty - words.begin() + 1) + " is empty"))
         return true;
@@ -39,26 +40,22 @@ bool namesTheFault(const std::string& error, const std::vector<std::string>& wor
            contains(error, "subcommand");
 }
 
-std::vector<std::string> splitAtNul(const uint8_t* data, size_t size)
-{
+std::vector<std::string> splitAtNul(const uint8_t* data, size_t size) {
     std::vector<std::string> words;
-    if (size == 0)
-        return words;
+    if (size == 0) return words;
     const char* text = reinterpret_cast<const char*>(data);
     const char* end = text + size;
     for (const char* start = text;; ++start) {
         const char* stop = std::find(start, end, '\0');
         words.emplace_back(start, stop);
-        if (stop == end)
-            return words;
+        if (stop == end) return words;
         start = stop;
     }
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static QCoreApplication application(*argc, *argv);
     // The options themselves: none may name a secret.
     const ParsedCommandLine help = parseCommandLine({"--help"});
@@ -66,10 +63,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     for (const CLI::App* sub : help.app->get_subcommands([](const CLI::App*) { return true; })) {
         knownNames.push_back(sub->get_name());
         for (const CLI::Option* option : sub->get_options()) {
-            for (const std::string& name : option->get_lnames())
-                FUZZ_CHECK(!namesSecretOption("--" + name));
-            for (const std::string& name : option->get_snames())
-                FUZZ_CHECK(!namesSecretOption("-" + name));
+            for (const std::string& name : option->get_lnames()) FUZZ_CHECK(!namesSecretOption("--" + name));
+            for (const std::string& name : option->get_snames()) FUZZ_CHECK(!namesSecretOption("-" + name));
             knownNames.push_back(option->get_name());
         }
     }
@@ -77,8 +72,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<std::string> words = splitAtNul(data, size);
     const ParsedCommandLine parsed = parseCommandLine(words);
 
@@ -102,8 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(contains(parsed.error, "no secret on the command line"));
         const size_t equals = secret->find('=');
         const std::string value = equals == std::string::npos ? std::string() : secret->substr(equals + 1);
-        if (value.size() >= 8)
-            FUZZ_CHECK(!contains(parsed.error, value));
+        if (value.size() >= 8) FUZZ_CHECK(!contains(parsed.error, value));
     }
     return 0;
 }

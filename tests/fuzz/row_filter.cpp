@@ -11,38 +11,34 @@
 #include "FuzzCheck.h"
 #include "RowFilter.h"
 
+using namespace qel::data;
+
 namespace {
 
 // The accepted form, written out plainly over the UTF-8 bytes.
-bool acceptedForm(const std::string& text, int32_t& value)
-{
+bool acceptedForm(const std::string& text, int32_t& value) {
     const std::string prefix = "TaskID=";
-    if (text.compare(0, prefix.size(), prefix) != 0)
-        return false;
+    if (text.compare(0, prefix.size(), prefix) != 0) return false;
     size_t pos = prefix.size();
     const bool negative = pos < text.size() && text[pos] == '-';
     pos += negative;
-    if (pos == text.size())
-        return false;
+    if (pos == text.size()) return false;
     for (size_t i = pos; i < text.size(); ++i)
-        if (text[i] < '0' || text[i] > '9')
-            return false;
+        if (text[i] < '0' || text[i] > '9') return false;
     // Leading zeros do not count towards the range.
     const size_t significant = text.find_first_not_of('0', pos);
-    if (significant != std::string::npos && text.size() - significant > 10)
-        return false;
-    const long long magnitude = significant == std::string::npos ? 0 : std::strtoll(text.c_str() + significant, nullptr, 10);
+    if (significant != std::string::npos && text.size() - significant > 10) return false;
+    const long long magnitude =
+        significant == std::string::npos ? 0 : std::strtoll(text.c_str() + significant, nullptr, 10);
     const long long number = negative ? -magnitude : magnitude;
-    if (number < INT32_MIN || number > INT32_MAX)
-        return false;
+    if (number < INT32_MIN || number > INT32_MAX) return false;
     value = int32_t(number);
     return true;
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
     // Only texts whose UTF-8 survives the trip are compared with the plain rule.

@@ -17,8 +17,7 @@
 
 namespace {
 
-std::string decipherWithOpenSsl(const std::string& prefix, int32_t id, const std::string& stored)
-{
+std::string decipherWithOpenSsl(const std::string& prefix, int32_t id, const std::string& stored) {
     const std::string text = prefix + std::to_string(id);
     uint8_t digest[16];
     MD5(reinterpret_cast<const uint8_t*>(text.data()), text.size(), digest);
@@ -50,8 +49,7 @@ std::string decipherWithOpenSsl(const std::string& prefix, int32_t id, const std
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
     const std::string prefix = input.ConsumeBytesAsString(32);
     const auto id = input.ConsumeIntegral<int32_t>();

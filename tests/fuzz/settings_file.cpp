@@ -15,8 +15,7 @@ namespace {
 
 QTemporaryDir* workDir = nullptr;  // removed when the fuzzer exits
 
-void writeFile(const QString& path, const uint8_t* data, size_t size)
-{
+void writeFile(const QString& path, const uint8_t* data, size_t size) {
     QFile::remove(path);
     QFile file(path);
     FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
@@ -25,8 +24,7 @@ void writeFile(const QString& path, const uint8_t* data, size_t size)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static QCoreApplication application(*argc, *argv);
     static QTemporaryDir dir(scratchRoot() + "/qel-fuzz-settings-XXXXXX");
     workDir = &dir;
@@ -35,8 +33,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SettingsPlaces places;
     places.userFile = workDir->filePath("viewer.ini");
     places.programDir = workDir->path();

@@ -9,8 +9,7 @@
 #include "JetError.h"
 #include "SnapshotWire.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A copy of exactly the input's size, so that ASan sees reads past its end.
     const std::vector<char> bytes(data, data + size);
     JetSnapshot snapshot;

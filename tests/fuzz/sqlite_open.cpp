@@ -1,8 +1,8 @@
 // The SQLite engine on any file: it opens it or refuses it with a DataError,
 // reads both tables the way the window does, the answers filtered by each of
 // the first tasks' Ids, and streams the first tasks' pages the way the
-// command-line tool does (TaskPages), deciphering those whose row has a key. Files of odd length are opened as read-only files,
-// which must stay byte for byte as they were, with no file made beside them.
+// command-line tool does (TaskPages), deciphering those whose row has a key. Files of odd length are opened as
+// read-only files, which must stay byte for byte as they were, with no file made beside them.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,20 +19,20 @@
 #include "TaskPages.h"
 #include "sqlite/SqliteDatabase.h"
 
+using namespace qel::data;
+
 namespace {
 
 QTemporaryDir* workDir = nullptr;  // removed when the fuzzer exits
 constexpr int RowsRead = 50;
 constexpr int TasksFiltered = 3;
 
-QList<int> readRows(Table& table, const QString& idField)
-{
+QList<int> readRows(Table& table, const QString& idField) {
     QList<int> ids;
     const int idColumn = table.fieldIndex(idField);
     int n = 0;
     for (table.first(); !table.eof() && n < RowsRead; table.next(), ++n) {
-        for (int column = 0; column < table.fields().size(); ++column)
-            table.currentValue(column);
+        for (int column = 0; column < table.fields().size(); ++column) table.currentValue(column);
         for (const FieldInfo& field : table.fields()) {
             const Field value = table.fieldByName(field.name);
             if (value.isBlob())
@@ -40,14 +40,12 @@ QList<int> readRows(Table& table, const QString& idField)
             else
                 value.asText();
         }
-        if (idColumn >= 0)
-            ids << table.currentValue(idColumn).toInt();
+        if (idColumn >= 0) ids << table.currentValue(idColumn).toInt();
     }
     return ids;
 }
 
-void readDatabase(const QString& path)
-{
+void readDatabase(const QString& path) {
     SqliteDatabase database(path);
     Table tasks;
     Table answers;
@@ -69,8 +67,7 @@ void readDatabase(const QString& path)
     int visited = 0;
     pages.forEachTask([&](const StoredPageRow& row) {
         FUZZ_CHECK(row.id.hasKey() != !row.id.reason.isEmpty());
-        if (row.id.hasKey())
-            FUZZ_CHECK(decipherer.decipher(*row.id.id, row.stored).size() == row.stored.size());
+        if (row.id.hasKey()) FUZZ_CHECK(decipherer.decipher(*row.id.id, row.stored).size() == row.stored.size());
         return ++visited < RowsRead;
     });
     database.close();
@@ -78,16 +75,14 @@ void readDatabase(const QString& path)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static QCoreApplication application(*argc, *argv);
     static QTemporaryDir dir(scratchRoot() + "/qel-fuzz-sqlite-XXXXXX");
     workDir = &dir;
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString path = workDir->filePath("fuzz.sqlite");
     for (const char* side : {"", "-wal", "-shm", "-journal"}) {
         QFile::setPermissions(path + side, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -99,8 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(file.write(reinterpret_cast<const char*>(data), qint64(size)) == qint64(size));
     }
     const bool readOnly = size % 2;
-    if (readOnly)
-        QFile::setPermissions(path, QFileDevice::ReadOwner);
+    if (readOnly) QFile::setPermissions(path, QFileDevice::ReadOwner);
     try {
         readDatabase(path);
     } catch (const DataError&) {

@@ -2,8 +2,8 @@
 // the helper can fail becomes an EJetError in the caller, never a hang.
 // fake_reader.cpp plays the failing helper.
 
-#include <gmock/gmock.h>
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 

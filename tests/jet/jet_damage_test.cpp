@@ -129,9 +129,10 @@ TEST(JetLibmdbLoop, EndsWithAnErrorOnceTheTimeIsUp) {
     ASSERT_EQ(bytes.compare(47 * 2048 + 4, 4, "LVAL"), 0);
     bytes[47 * 2048 + 0x683] = char(175);
     writeBytes(path, bytes);
-    EXPECT_THAT([&] { openJetDatabase(path, ""); },
-                ThrowsMessage<EJetError>(AllOf(StartsWith("Cannot read \"" + path + "\": "),
-                                               AnyOf(HasSubstr("s of processor time"), HasSubstr("did not finish within")))));
+    EXPECT_THAT(
+        [&] { openJetDatabase(path, ""); },
+        ThrowsMessage<EJetError>(AllOf(StartsWith("Cannot read \"" + path + "\": "),
+                                       AnyOf(HasSubstr("s of processor time"), HasSubstr("did not finish within")))));
 }
 
 // Bytes changed at random in the catalog: whatever libmdb makes of them, the

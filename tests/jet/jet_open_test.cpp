@@ -21,7 +21,6 @@ using testing::ThrowsMessage;
 
 namespace {
 
-
 // Opens `path` and checks that its bytes are the same afterwards, whether the
 // open succeeded or not.
 JetSnapshot openUnchanged(const std::string& path, const std::string& password, const JetOpenOptions& options = {}) {
@@ -280,8 +279,11 @@ TEST(JetPassword, ReadsJet3AndNonAsciiPasswords) {
 
 TEST(JetOpen, NamesAMissingTableOrField) {
     const std::string path = jetData("sample.mdb");
-    EXPECT_THAT([&] { openUnchanged(path, kSamplePassword, tables({"t_Tasks", "t_Missing"})); },
-                ThrowsMessage<EJetError>(HasSubstr("no table \"t_Missing\"")));
+    EXPECT_THAT(
+        [&] {
+            openUnchanged(path, kSamplePassword, tables({"t_Tasks", "t_Missing"}));
+        },
+        ThrowsMessage<EJetError>(HasSubstr("no table \"t_Missing\"")));
 
     const JetSnapshot snapshot = openUnchanged(path, kSamplePassword, tables({"t_tasks"}));  // names ignore case
     ASSERT_NE(snapshot.findTable("t_Tasks"), nullptr);

@@ -8,10 +8,10 @@
 #include <random>
 #include <stdexcept>
 
-#include "SampleSecrets.h"
 #include "BatchDecipherer.h"
 #include "PageCipher.h"
 #include "QELblowfish.h"
+#include "SampleSecrets.h"
 #include "VecFile.h"
 
 namespace {
@@ -33,8 +33,8 @@ std::vector<std::vector<uint8_t>> Batch(qel::BatchDecipherer& batch, const std::
     std::vector<qel::StoredPage> stored;
     for (const Row& row : rows) pages.push_back(inPlace ? row.stored : std::vector<uint8_t>(row.stored.size(), 0xEE));
     for (size_t i = 0; i < rows.size(); ++i)
-        stored.push_back({rows[i].id, inPlace ? pages[i].data() : rows[i].stored.data(), rows[i].stored.size(),
-                          pages[i].data()});
+        stored.push_back(
+            {rows[i].id, inPlace ? pages[i].data() : rows[i].stored.data(), rows[i].stored.size(), pages[i].data()});
     batch.decipher(stored.data(), stored.size());
     return pages;
 }

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <random>
 
-#include "SampleSecrets.h"
 #include "PageCipher.h"
 #include "QELblowfish.h"
+#include "SampleSecrets.h"
 #include "VecFile.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <iterator>
 #include <random>
 
-#include "SampleSecrets.h"
 #include "PageCipher.h"
 #include "PageText.h"
+#include "SampleSecrets.h"
 
 namespace {
 

@@ -13,36 +13,34 @@
 #include <map>
 #include <stdexcept>
 
+using namespace qel::data;
+
 namespace writetest {
 
 namespace {
 
 template <typename Work>
-void withConnection(const QString& file, Work work)
-{
+void withConnection(const QString& file, Work work) {
     static QAtomicInt counter;
     const QString name = QStringLiteral("write-test-%1").arg(counter.fetchAndAddRelaxed(1));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(file);
-        if (!db.open())
-            throw std::runtime_error("cannot open " + file.toStdString());
+        if (!db.open()) throw std::runtime_error("cannot open " + file.toStdString());
         work(db);
     }
     QSqlDatabase::removeDatabase(name);
 }
 
-void run(QSqlQuery& q, const QString& sql, const QVariantList& bound)
-{
-    if (!q.prepare(sql))
-        throw std::runtime_error((sql + ": " + q.lastError().text()).toStdString());
-    for (const QVariant& value : bound)
-        q.addBindValue(value);
-    if (!q.exec())
-        throw std::runtime_error((sql + ": " + q.lastError().text()).toStdString());
+void run(QSqlQuery& q, const QString& sql, const QVariantList& bound) {
+    if (!q.prepare(sql)) throw std::runtime_error((sql + ": " + q.lastError().text()).toStdString());
+    for (const QVariant& value : bound) q.addBindValue(value);
+    if (!q.exec()) throw std::runtime_error((sql + ": " + q.lastError().text()).toStdString());
 }
 
-bool onServer(const QString& location) { return location.startsWith(QStringLiteral("postgresql://")); }
+bool onServer(const QString& location) {
+    return location.startsWith(QStringLiteral("postgresql://"));
+}
 
 const char* Schema[] = {
     "CREATE TABLE t_Tasks(Id INTEGER PRIMARY KEY, Caption TEXT, HtmlContCmpr BLOB, HtmlImgCont BLOB, Score INTEGER)",
@@ -51,54 +49,48 @@ const char* Schema[] = {
 
 }  // namespace
 
-QString sampleDatabase() { return QStringLiteral(QEL_TEST_DATA_DIR "/sample/sample.sqlite"); }
+QString sampleDatabase() {
+    return QStringLiteral(QEL_TEST_DATA_DIR "/sample/sample.sqlite");
+}
 
-QByteArray expectedPage(int taskId, const char* kind)
-{
+QByteArray expectedPage(int taskId, const char* kind) {
     QFile file(QStringLiteral(QEL_TEST_DATA_DIR "/sample/expected/%1.%2.htm").arg(taskId).arg(kind));
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("no expected page " + file.fileName().toStdString());
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("no expected page " + file.fileName().toStdString());
     return file.readAll();
 }
 
-QString copySample(const QTemporaryDir& dir)
-{
+QString copySample(const QTemporaryDir& dir) {
     const QString path = dir.filePath(QStringLiteral("sample.sqlite"));
     QFile::remove(path);
-    if (!QFile::copy(sampleDatabase(), path))
-        throw std::runtime_error("cannot copy the sample database");
+    if (!QFile::copy(sampleDatabase(), path)) throw std::runtime_error("cannot copy the sample database");
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return path;
 }
 
-QString emptyDatabase(const QTemporaryDir& dir)
-{
+QString emptyDatabase(const QTemporaryDir& dir) {
     const QString path = dir.filePath(QStringLiteral("empty.sqlite"));
-    for (const char* sql : Schema)
-        query(path, sql);
+    for (const char* sql : Schema) query(path, sql);
     return path;
 }
 
-QVariantList query(const QString& file, const QString& sql, const QVariantList& bound)
-{
+QVariantList query(const QString& file, const QString& sql, const QVariantList& bound) {
     QVariantList result;
     withConnection(file, [&](QSqlDatabase db) {
         QSqlQuery q(db);
         run(q, sql, bound);
-        while (q.next())
-            result << q.value(0);
+        while (q.next()) result << q.value(0);
     });
     return result;
 }
 
-std::vector<StoredRow> storedRows(const QString& location, const QString& table)
-{
+std::vector<StoredRow> storedRows(const QString& location, const QString& table) {
     std::vector<StoredRow> rows;
     const bool answers = table == QStringLiteral("t_Answers");
     if (onServer(location)) {
         PgLink link(location, QString());
-        const PgResult result = link.exec(QStringLiteral("SELECT \"Id\", %1, \"HtmlContCmpr\" FROM \"%2\" ORDER BY \"Id\"")
-                                              .arg(answers ? QStringLiteral("\"TaskID\"") : QStringLiteral("0"), table));
+        const PgResult result =
+            link.exec(QStringLiteral("SELECT \"Id\", %1, \"HtmlContCmpr\" FROM \"%2\" ORDER BY \"Id\"")
+                          .arg(answers ? QStringLiteral("\"TaskID\"") : QStringLiteral("0"), table));
         for (int row = 0; row < result.rowCount(); ++row)
             rows.push_back(StoredRow{result.bytes(row, 0).toLongLong(), result.bytes(row, 1).toLongLong(),
                                      pgValue(pgtype::Bytea, result.bytes(row, 2)).toByteArray()});
@@ -117,15 +109,14 @@ std::vector<StoredRow> storedRows(const QString& location, const QString& table)
     return rows;
 }
 
-QString everything(const QString& location)
-{
+QString everything(const QString& location) {
     QString text;
     if (onServer(location)) {
         PgLink link(location, QString());
         for (const char* table : {"t_Tasks", "t_Answers"}) {
-            const PgResult result = link.exec(QStringLiteral("SELECT t::text FROM \"%1\" t ORDER BY \"Id\"").arg(table));
-            for (int row = 0; row < result.rowCount(); ++row)
-                text += result.text(row, 0) + '\n';
+            const PgResult result =
+                link.exec(QStringLiteral("SELECT t::text FROM \"%1\" t ORDER BY \"Id\"").arg(table));
+            for (int row = 0; row < result.rowCount(); ++row) text += result.text(row, 0) + '\n';
         }
         return text;
     }
@@ -139,22 +130,19 @@ QString everything(const QString& location)
     return text;
 }
 
-QByteArray decipher(const std::string& prefix, int32_t id, const QByteArray& stored)
-{
+QByteArray decipher(const std::string& prefix, int32_t id, const QByteArray& stored) {
     QByteArray page(stored.size(), '\0');
     qel::PageDecipherer(prefix).decipher(id, stored.constData(), page.data(), size_t(stored.size()));
     return page;
 }
 
-QByteArray encipher(const std::string& prefix, int32_t id, const QByteArray& page)
-{
+QByteArray encipher(const std::string& prefix, int32_t id, const QByteArray& page) {
     QByteArray stored(page.size(), '\0');
     qel::PageDecipherer(prefix).encipher(id, page.constData(), stored.data(), size_t(page.size()));
     return stored;
 }
 
-bool sampleReadsUnder(const QString& file, const std::string& prefix, QString* failure)
-{
+bool sampleReadsUnder(const QString& file, const std::string& prefix, QString* failure) {
     std::map<int64_t, QByteArray> answers;
     for (const StoredRow& row : storedRows(file, "t_Answers"))
         answers[row.taskId] += decipher(prefix, int32_t(row.id), row.stored);
@@ -176,14 +164,12 @@ bool sampleReadsUnder(const QString& file, const std::string& prefix, QString* f
     return true;
 }
 
-int pagesReadingAsBefore(const QString& file, const QString& original, const std::string& prefix)
-{
+int pagesReadingAsBefore(const QString& file, const QString& original, const std::string& prefix) {
     int count = 0;
     for (const char* table : {"t_Tasks", "t_Answers"}) {
         const std::vector<StoredRow> now = storedRows(file, table);
         const std::vector<StoredRow> before = storedRows(original, table);
-        if (now.size() != before.size())
-            throw std::runtime_error("the tables differ in size");
+        if (now.size() != before.size()) throw std::runtime_error("the tables differ in size");
         for (size_t i = 0; i < now.size(); ++i) {
             const int32_t id = int32_t(now[i].id);
             if (!now[i].stored.isEmpty() &&
@@ -194,21 +180,17 @@ int pagesReadingAsBefore(const QString& file, const QString& original, const std
     return count;
 }
 
-QByteArray madePage(int32_t id, int size)
-{
+QByteArray madePage(int32_t id, int size) {
     const QByteArray unit = QStringLiteral("<p>row %1 ").arg(id).toUtf8();
     QByteArray page;
-    while (page.size() < size)
-        page += unit;
+    while (page.size() < size) page += unit;
     page.truncate(size);
     return page;
 }
 
-QString generatedDatabase(const QTemporaryDir& dir, const std::string& prefix, int tasks, int pageSize)
-{
+QString generatedDatabase(const QTemporaryDir& dir, const std::string& prefix, int tasks, int pageSize) {
     const QString path = dir.filePath(QStringLiteral("generated.sqlite"));
-    for (const char* sql : Schema)
-        query(path, sql);
+    for (const char* sql : Schema) query(path, sql);
     withConnection(path, [&](QSqlDatabase db) {
         db.transaction();
         QSqlQuery q(db);
@@ -223,8 +205,7 @@ QString generatedDatabase(const QTemporaryDir& dir, const std::string& prefix, i
     return path;
 }
 
-bool generatedReadsUnder(const QString& file, const std::string& prefix, int pageSize, QString* failure)
-{
+bool generatedReadsUnder(const QString& file, const std::string& prefix, int pageSize, QString* failure) {
     for (const char* table : {"t_Tasks", "t_Answers"}) {
         const bool answers = QByteArray(table) == "t_Answers";
         for (const StoredRow& row : storedRows(file, table)) {

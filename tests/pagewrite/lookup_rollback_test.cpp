@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace qel::data;
+
 using namespace writetest;
 
 namespace {

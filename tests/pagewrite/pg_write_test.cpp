@@ -27,6 +27,8 @@
 
 #include <limits>
 
+using namespace qel::data;
+
 using namespace writetest;
 
 namespace {

@@ -12,16 +12,21 @@
 
 #include <limits>
 
+using namespace qel::data;
+
 using namespace writetest;
 
 namespace {
 
-std::unique_ptr<Database> openDatabase(const QString& path) { return engineForLocation(path).open(path, QString()); }
+std::unique_ptr<Database> openDatabase(const QString& path) {
+    return engineForLocation(path).open(path, QString());
+}
 
-QByteArray bytes(const std::vector<uint8_t>& v) { return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size())); }
+QByteArray bytes(const std::vector<uint8_t>& v) {
+    return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));
+}
 
-QByteArray storedOf(const QString& file, const char* table, int32_t id)
-{
+QByteArray storedOf(const QString& file, const char* table, int32_t id) {
     const QVariantList found = query(file, QStringLiteral("SELECT HtmlContCmpr FROM %1 WHERE Id = ?").arg(table), {id});
     EXPECT_EQ(found.size(), 1) << table << " " << id;
     return found.value(0).toByteArray();
@@ -31,15 +36,13 @@ QByteArray storedOf(const QString& file, const char* table, int32_t id)
 
 // Every record of the vectors (made with an independent reference) put as a
 // task: the stored bytes are the vector's.
-TEST(PutPage, StoredBytesEqualTheRecordVectors)
-{
+TEST(PutPage, StoredBytesEqualTheRecordVectors) {
     QTemporaryDir dir;
     const QString file = emptyDatabase(dir);
     auto db = openDatabase(file);
     int checked = 0;
     for (const VecRecord& record : ReadVecSection("records.vec", "records")) {
-        if (!record.Has("Plain"))
-            continue;
+        if (!record.Has("Plain")) continue;
         qel::PutRequest request;
         request.id = int32_t(std::stoll(record.Text("Id")));
         request.page = bytes(record.Hex("Plain"));
@@ -54,8 +57,7 @@ TEST(PutPage, StoredBytesEqualTheRecordVectors)
 
 // Tasks and answers of the sizes around the block length and a large one, with
 // extreme Ids; an answer is made with its task.
-TEST(PutPage, RoundTripOfSizesAndIds)
-{
+TEST(PutPage, RoundTripOfSizesAndIds) {
     QTemporaryDir dir;
     const QString file = emptyDatabase(dir);
     auto db = openDatabase(file);
@@ -88,8 +90,7 @@ TEST(PutPage, RoundTripOfSizesAndIds)
 
 // A page replaced in an existing row keeps the row's other fields; fields
 // given are converted to their kind and bound.
-TEST(PutPage, ReplacesThePageAndSetsFields)
-{
+TEST(PutPage, ReplacesThePageAndSetsFields) {
     QTemporaryDir dir;
     const QString file = copySample(dir);
     auto db = openDatabase(file);
@@ -121,8 +122,7 @@ TEST(PutPage, ReplacesThePageAndSetsFields)
 }
 
 // Each refusal names what is wrong and changes nothing.
-TEST(PutPage, RefusalsChangeNothing)
-{
+TEST(PutPage, RefusalsChangeNothing) {
     struct Case {
         const char* name;
         qel::PageTable table;
@@ -163,8 +163,7 @@ TEST(PutPage, RefusalsChangeNothing)
 }
 
 // Several rows with one Id: which one would be meant is unknown.
-TEST(PutPage, SeveralRowsWithTheIdRefused)
-{
+TEST(PutPage, SeveralRowsWithTheIdRefused) {
     QTemporaryDir dir;
     const QString file = dir.filePath("loose.sqlite");
     query(file, "CREATE TABLE t_Tasks(Id INTEGER, Caption TEXT, HtmlContCmpr BLOB, HtmlImgCont BLOB)");
@@ -179,13 +178,13 @@ TEST(PutPage, SeveralRowsWithTheIdRefused)
 
 // What is read back differs from what was written (here a trigger alters the
 // stored bytes): nothing is kept, the trigger's work included.
-TEST(PutPage, ReadBackMismatchWritesNothing)
-{
+TEST(PutPage, ReadBackMismatchWritesNothing) {
     QTemporaryDir dir;
     const QString file = copySample(dir);
-    query(file, "CREATE TRIGGER spoil AFTER UPDATE OF HtmlContCmpr ON t_Tasks BEGIN "
-                "UPDATE t_Tasks SET HtmlContCmpr = x'00' || NEW.HtmlContCmpr, Caption = 'spoilt' "
-                "WHERE rowid = NEW.rowid; END");
+    query(file,
+          "CREATE TRIGGER spoil AFTER UPDATE OF HtmlContCmpr ON t_Tasks BEGIN "
+          "UPDATE t_Tasks SET HtmlContCmpr = x'00' || NEW.HtmlContCmpr, Caption = 'spoilt' "
+          "WHERE rowid = NEW.rowid; END");
     const QString before = everything(file);
     auto db = openDatabase(file);
     qel::PutRequest request;
@@ -200,8 +199,7 @@ TEST(PutPage, ReadBackMismatchWritesNothing)
     EXPECT_EQ(everything(file), before);
 }
 
-TEST(PutPage, ReadOnlyDatabaseRefused)
-{
+TEST(PutPage, ReadOnlyDatabaseRefused) {
     QTemporaryDir dir;
     const QString file = copySample(dir);
     QFile::setPermissions(file, QFileDevice::ReadOwner);
@@ -217,8 +215,7 @@ TEST(PutPage, ReadOnlyDatabaseRefused)
     }
 }
 
-TEST(PutPage, FieldSettingsParsed)
-{
+TEST(PutPage, FieldSettingsParsed) {
     EXPECT_EQ(qel::parseFieldSetting("Caption=a=b").value, QString("a=b"));
     EXPECT_EQ(qel::parseFieldSetting("Caption=").value, QString());
     EXPECT_THROW(qel::parseFieldSetting("Caption"), DataError);

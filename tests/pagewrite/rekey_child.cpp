@@ -8,12 +8,13 @@
 
 #include <QCoreApplication>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
-int main(int argc, char* argv[])
-{
+using namespace qel::data;
+
+int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     if (argc != 3) {
         std::fprintf(stderr, "usage: rekey_child DB ROWS\n");
@@ -25,12 +26,10 @@ int main(int argc, char* argv[])
     qel::RekeyOptions options;
     options.jobs = 2;
     options.afterBatchWritten = [rows](int64_t written) {
-        if (written < rows)
-            return;
+        if (written < rows) return;
         std::printf("written\n");
         std::fflush(stdout);
-        for (;;)
-            pause();
+        for (;;) pause();
     };
     qel::Rekey rekey(*db, writetest::SamplePrefix, writetest::NewPrefix, options);
     rekey.rewrite();

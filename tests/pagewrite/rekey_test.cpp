@@ -3,9 +3,9 @@
 // failure, an interruption and a kill half-way all leave every row under the
 // current prefix.
 
+#include "Rekey.h"
 #include "DataError.h"
 #include "DatabaseEngine.h"
-#include "Rekey.h"
 #include "WriteTestSupport.h"
 
 #include <QFile>
@@ -13,19 +13,22 @@
 
 #include <gtest/gtest.h>
 
+using namespace qel::data;
+
 using namespace writetest;
 
 namespace {
 
-std::unique_ptr<Database> openDatabase(const QString& path) { return engineForLocation(path).open(path, QString()); }
+std::unique_ptr<Database> openDatabase(const QString& path) {
+    return engineForLocation(path).open(path, QString());
+}
 
 constexpr int SampleRows = 6 + 13;
 constexpr int SamplePages = SampleRows - 2;  // task 2 has NULL, task 3 an empty value
 
 }  // namespace
 
-TEST(Rekey, SampleReadsUnderTheNewPrefixOnly)
-{
+TEST(Rekey, SampleReadsUnderTheNewPrefixOnly) {
     QTemporaryDir dir;
     const QString file = copySample(dir);
     QString failure;
@@ -38,8 +41,7 @@ TEST(Rekey, SampleReadsUnderTheNewPrefixOnly)
         options.progress = [&](qel::RekeyStage stage, int64_t done, int64_t total) {
             EXPECT_EQ(total, SampleRows);
             EXPECT_LE(done, total);
-            if (stages.empty() || stages.back() != stage)
-                stages.push_back(stage);
+            if (stages.empty() || stages.back() != stage) stages.push_back(stage);
         };
         qel::Rekey rekey(*db, SamplePrefix, NewPrefix, options);
         const qel::RekeyCheck check = rekey.check();
@@ -53,14 +55,13 @@ TEST(Rekey, SampleReadsUnderTheNewPrefixOnly)
         EXPECT_EQ(result.verified, SamplePages);
         EXPECT_TRUE(result.verifiedEqual);
         EXPECT_EQ(stages, (std::vector<qel::RekeyStage>{qel::RekeyStage::Checking, qel::RekeyStage::Rewriting,
-                                                         qel::RekeyStage::Verifying}));
+                                                        qel::RekeyStage::Verifying}));
     }
     EXPECT_TRUE(sampleReadsUnder(file, NewPrefix, &failure)) << failure.toStdString();
     EXPECT_EQ(pagesReadingAsBefore(file, sampleDatabase(), SamplePrefix), 0);
 }
 
-TEST(Rekey, WrongCurrentPrefixFoundBeforeWriting)
-{
+TEST(Rekey, WrongCurrentPrefixFoundBeforeWriting) {
     QTemporaryDir dir;
     const QString file = copySample(dir);
     const QString before = everything(file);
@@ -80,13 +81,11 @@ TEST(Rekey, WrongCurrentPrefixFoundBeforeWriting)
 
 // One row of noise among real pages: listed, refused without force, carried
 // over as it is with force.
-TEST(Rekey, RowThatIsNotTextNeedsForce)
-{
+TEST(Rekey, RowThatIsNotTextNeedsForce) {
     QTemporaryDir dir;
     const QString file = copySample(dir);
     QByteArray noise(600, '\0');
-    for (int i = 0; i < noise.size(); ++i)
-        noise[i] = char((i * 7919 + 13) % 251);
+    for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) % 251);
     query(file, "INSERT INTO t_Answers(Id, TaskID, HtmlContCmpr) VALUES (500, 1, ?)", {noise});
 
     const QString before = everything(file);
@@ -117,12 +116,12 @@ TEST(Rekey, RowThatIsNotTextNeedsForce)
 
 // A failure of the engine half-way (a trigger refuses one answer's update)
 // and an interruption both leave every row as it was.
-TEST(Rekey, FailureOrInterruptionHalfWayChangesNothing)
-{
+TEST(Rekey, FailureOrInterruptionHalfWayChangesNothing) {
     QTemporaryDir dir;
     const QString file = copySample(dir);
-    query(file, "CREATE TRIGGER refuse BEFORE UPDATE ON t_Answers WHEN NEW.Id = 112 "
-                "BEGIN SELECT RAISE(ABORT, 'refused for the test'); END");
+    query(file,
+          "CREATE TRIGGER refuse BEFORE UPDATE ON t_Answers WHEN NEW.Id = 112 "
+          "BEGIN SELECT RAISE(ABORT, 'refused for the test'); END");
     const QString before = everything(file);
     auto db = openDatabase(file);
     qel::RekeyOptions options;
@@ -151,8 +150,7 @@ TEST(Rekey, FailureOrInterruptionHalfWayChangesNothing)
 // A process killed in the middle of the transaction, after enough rows that
 // the engine has already written some into the file: the file reads under
 // the current prefix, whole.
-TEST(Rekey, KilledHalfWayLeavesTheCurrentPrefix)
-{
+TEST(Rekey, KilledHalfWayLeavesTheCurrentPrefix) {
     constexpr int Tasks = 1500;
     constexpr int PageSize = 4096;
     QTemporaryDir dir;
@@ -184,8 +182,7 @@ TEST(Rekey, KilledHalfWayLeavesTheCurrentPrefix)
     EXPECT_EQ(query(file, "SELECT count(*) FROM t_Answers").value(0).toInt(), 2 * Tasks);
 }
 
-TEST(Rekey, ReadOnlyDatabaseRefusedAtOnce)
-{
+TEST(Rekey, ReadOnlyDatabaseRefusedAtOnce) {
     QTemporaryDir dir;
     const QString file = copySample(dir);
     QFile::setPermissions(file, QFileDevice::ReadOwner);

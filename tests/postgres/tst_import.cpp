@@ -6,9 +6,9 @@
 #include "DataError.h"
 #include "DataGrid.h"
 #include "Importer.h"
-#include "RowChecksum.h"
 #include "PgCluster.h"
 #include "PgLink.h"
+#include "RowChecksum.h"
 #include "Table.h"
 #include "TestSupport.h"
 #include "Unit1.h"
@@ -18,16 +18,19 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+using namespace qel::data;
+
 using namespace qeltest;
 
 namespace {
 
 const QString JetPassword = samplePassword();
 
-QString jetSample() { return QStringLiteral(QEL_TEST_DATA_DIR "/jet/sample.mdb"); }
+QString jetSample() {
+    return QStringLiteral(QEL_TEST_DATA_DIR "/jet/sample.mdb");
+}
 
-QString errorOf(const std::function<void()>& action)
-{
+QString errorOf(const std::function<void()>& action) {
     try {
         action();
     } catch (const DataError& e) {
@@ -61,40 +64,36 @@ private:
     int FDatabases = 0;
 };
 
-QString TestImport::destination(const QString& kind, const QString& name)
-{
-    if (kind == QStringLiteral("sqlite"))
-        return FDir.filePath(name + QStringLiteral(".sqlite"));
+QString TestImport::destination(const QString& kind, const QString& name) {
+    if (kind == QStringLiteral("sqlite")) return FDir.filePath(name + QStringLiteral(".sqlite"));
     const QString database = QStringLiteral("%1_%2").arg(name).arg(++FDatabases);
     FCluster->createDatabase(database);
     return FCluster->socketUri(database);
 }
 
-QStringList TestImport::pgTables(const QString& uri)
-{
+QStringList TestImport::pgTables(const QString& uri) {
     PgLink link(uri, FCluster->superPassword());
-    const PgResult result = link.exec(QStringLiteral(
-        "SELECT table_schema || '.' || table_name FROM information_schema.tables "
-        "WHERE table_schema NOT IN ('pg_catalog', 'information_schema') ORDER BY 1"));
+    const PgResult result =
+        link.exec(QStringLiteral("SELECT table_schema || '.' || table_name FROM information_schema.tables "
+                                 "WHERE table_schema NOT IN ('pg_catalog', 'information_schema') ORDER BY 1"));
     QStringList names;
-    for (int row = 0; row < result.rowCount(); ++row)
-        names << result.text(row, 0);
+    for (int row = 0; row < result.rowCount(); ++row) names << result.text(row, 0);
     return names;
 }
 
-void TestImport::copiesAndTheWindowShowsEveryTask_data()
-{
+void TestImport::copiesAndTheWindowShowsEveryTask_data() {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("kind");
     QTest::newRow("jet to postgresql") << jetSample() << JetPassword << "postgresql";
-    QTest::newRow("sqlite to postgresql") << sampleDatabase() << "" << "postgresql";
+    QTest::newRow("sqlite to postgresql") << sampleDatabase() << ""
+                                          << "postgresql";
     QTest::newRow("jet to sqlite") << jetSample() << JetPassword << "sqlite";
-    QTest::newRow("sqlite to sqlite") << sampleDatabase() << "" << "sqlite";
+    QTest::newRow("sqlite to sqlite") << sampleDatabase() << ""
+                                      << "sqlite";
 }
 
-void TestImport::copiesAndTheWindowShowsEveryTask()
-{
+void TestImport::copiesAndTheWindowShowsEveryTask() {
     QFETCH(QString, source);
     QFETCH(QString, password);
     QFETCH(QString, kind);
@@ -135,16 +134,17 @@ void TestImport::copiesAndTheWindowShowsEveryTask()
     for (tasks.first(); !tasks.eof(); tasks.next()) {
         form.DBGrid1KeyUp(Qt::Key_Down, Qt::NoModifier);
         const int id = tasks.fieldByName(QStringLiteral("Id")).asInteger();
-        QVERIFY2(readFile(FDir.filePath("ques.htm")) == readFile(expectedPage(id, "ques")), qPrintable(QString::number(id)));
-        QVERIFY2(readFile(FDir.filePath("ans.htm")) == readFile(expectedPage(id, "ans")), qPrintable(QString::number(id)));
+        QVERIFY2(readFile(FDir.filePath("ques.htm")) == readFile(expectedPage(id, "ques")),
+                 qPrintable(QString::number(id)));
+        QVERIFY2(readFile(FDir.filePath("ans.htm")) == readFile(expectedPage(id, "ans")),
+                 qPrintable(QString::number(id)));
         ++shown;
     }
     QCOMPARE(shown, 6);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
 }
 
-void TestImport::refusesADestinationWithDataUnlessReplacing()
-{
+void TestImport::refusesADestinationWithDataUnlessReplacing() {
     for (const QString& kind : {QStringLiteral("postgresql"), QStringLiteral("sqlite")}) {
         const QString target = destination(kind, QStringLiteral("again"));
         importDatabase(sampleDatabase(), QString(), target, FCluster->superPassword(), {});
@@ -153,7 +153,8 @@ void TestImport::refusesADestinationWithDataUnlessReplacing()
         QVERIFY2(refused.contains(QStringLiteral("--replace")), qPrintable(refused));
         ImportOptions replace;
         replace.replace = true;
-        const ImportReport report = importDatabase(jetSample(), JetPassword, target, FCluster->superPassword(), replace);
+        const ImportReport report =
+            importDatabase(jetSample(), JetPassword, target, FCluster->superPassword(), replace);
         QCOMPARE(report.tables[1].destinationRows, 13);
     }
     // A schema of its own in a database that already has other tables.
@@ -165,8 +166,7 @@ void TestImport::refusesADestinationWithDataUnlessReplacing()
     QCOMPARE(pgTables(shared), (QStringList{"bank2.t_Answers", "bank2.t_Tasks", "public.t_Answers", "public.t_Tasks"}));
 }
 
-void TestImport::failureLeavesNoDestination()
-{
+void TestImport::failureLeavesNoDestination() {
     // Two answers with one Id: the copy of t_Tasks succeeds, the key on t_Answers cannot be made.
     const QString source = copySample(FDir, QStringLiteral("duplicate.sqlite"));
     execute(source, QStringLiteral("CREATE TABLE a2 AS SELECT * FROM t_Answers"));
@@ -186,10 +186,10 @@ void TestImport::failureLeavesNoDestination()
     QCOMPARE(QDir(FDir.path()).entryList({QStringLiteral("failed*")}, QDir::Files), QStringList());
 }
 
-void TestImport::otherTablesSkippedUnlessAsked()
-{
+void TestImport::otherTablesSkippedUnlessAsked() {
     const QString source = copySample(FDir, QStringLiteral("extra.sqlite"));
-    execute(source, QStringLiteral("CREATE TABLE Notes (Id INTEGER PRIMARY KEY, Body TEXT, Seen BOOLEAN, At DATETIME)"));
+    execute(source,
+            QStringLiteral("CREATE TABLE Notes (Id INTEGER PRIMARY KEY, Body TEXT, Seen BOOLEAN, At DATETIME)"));
     execute(source, QStringLiteral("INSERT INTO Notes VALUES (1, 'z\u00f3\u0142w', 1, NULL), (2, NULL, 0, 'x')"));
     const QString target = destination(QStringLiteral("postgresql"), QStringLiteral("extra"));
     const ImportReport skipping = importDatabase(source, QString(), target, FCluster->superPassword(), {});
@@ -204,14 +204,13 @@ void TestImport::otherTablesSkippedUnlessAsked()
     QCOMPARE(copying.tables.size(), 3);
     QCOMPARE(copying.tables[2].destinationChecksum, copying.tables[2].sourceChecksum);
     PgLink link(target, FCluster->superPassword());
-    const PgResult types = link.exec(QStringLiteral(
-        "SELECT string_agg(column_name || ' ' || data_type, ', ' ORDER BY ordinal_position) "
-        "FROM information_schema.columns WHERE table_name = 'Notes'"));
+    const PgResult types =
+        link.exec(QStringLiteral("SELECT string_agg(column_name || ' ' || data_type, ', ' ORDER BY ordinal_position) "
+                                 "FROM information_schema.columns WHERE table_name = 'Notes'"));
     QCOMPARE(types.text(0, 0), QStringLiteral("Id bigint, Body text, Seen boolean, At text"));
 }
 
-void TestImport::checksumsAgreeOnEveryKind()
-{
+void TestImport::checksumsAgreeOnEveryKind() {
     // A server source with a value of every kind, the awkward ones included:
     // the copy's checksum is computed by the destination server (or read back
     // from the file) and must equal the one computed over the rows read.
@@ -232,7 +231,8 @@ void TestImport::checksumsAgreeOnEveryKind()
     all.allTables = true;
 
     const QString onServer = destination(QStringLiteral("postgresql"), QStringLiteral("kinds_copy"));
-    const ImportReport report = importDatabase(source, FCluster->superPassword(), onServer, FCluster->superPassword(), all);
+    const ImportReport report =
+        importDatabase(source, FCluster->superPassword(), onServer, FCluster->superPassword(), all);
     QCOMPARE(report.tables.size(), 3);
     const ImportedTable& kinds = report.tables[2];
     QCOMPARE(kinds.destinationRows, 3);
@@ -241,7 +241,7 @@ void TestImport::checksumsAgreeOnEveryKind()
     QCOMPARE(copy.exec(values).text(0, 0), sourceLink.exec(values).text(0, 0));
 
     // Every column counts: a change to any one value changes the server's sum.
-    const QVector<FieldKind> fieldKinds = {FieldKind::Integer, FieldKind::Integer, FieldKind::Real, FieldKind::Boolean,
+    const QVector<FieldKind> fieldKinds = {FieldKind::Integer, FieldKind::Integer,  FieldKind::Real, FieldKind::Boolean,
                                            FieldKind::Blob,    FieldKind::DateTime, FieldKind::Text, FieldKind::Other};
     const QString query = pgChecksumQuery(QStringLiteral("\"Kinds\""), columns, fieldKinds);
     const auto serverSum = [&] {
@@ -251,8 +251,9 @@ void TestImport::checksumsAgreeOnEveryKind()
             .text();
     };
     QCOMPARE(serverSum(), kinds.sourceChecksum);
-    const QStringList changes = {"\"Id\" = \"Id\" + 10", "i = 41", "r = 0.0", "b = NOT b", "x = '\\x00'",
-                                 "d = d + interval '1 millisecond'", "t = 'zolw'", "o = '1.5'", "i = NULL"};
+    const QStringList changes = {
+        "\"Id\" = \"Id\" + 10", "i = 41",    "r = 0.0", "b = NOT b", "x = '\\x00'", "d = d + interval '1 millisecond'",
+        "t = 'zolw'",           "o = '1.5'", "i = NULL"};
     for (const QString& change : changes) {
         copy.begin();
         copy.execScript(QStringLiteral("UPDATE \"Kinds\" SET %1 WHERE \"Id\" IN (1, 2)").arg(change));
@@ -270,8 +271,7 @@ void TestImport::checksumsAgreeOnEveryKind()
     QVERIFY(toFile.tables[2].sourceChecksum != kinds.sourceChecksum);
 }
 
-void TestImport::qelImportThenExport()
-{
+void TestImport::qelImportThenExport() {
     const QString target = destination(QStringLiteral("postgresql"), QStringLiteral("qel"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QEL_DATABASE_PASSWORD"), JetPassword);  // the source's
@@ -283,8 +283,7 @@ void TestImport::qelImportThenExport()
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QStringLiteral(QEL_BINARY), arguments);
         process.closeWriteChannel();
-        if (!process.waitForFinished(120000))
-            return qMakePair(-1, QString::fromUtf8(process.readAll()));
+        if (!process.waitForFinished(120000)) return qMakePair(-1, QString::fromUtf8(process.readAll()));
         return qMakePair(process.exitCode(), QString::fromUtf8(process.readAll()));
     };
     const auto imported = qel({QStringLiteral("import"), jetSample(), target});

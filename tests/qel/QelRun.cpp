@@ -7,10 +7,11 @@
 
 namespace qeltest {
 
-QString dataPath(const QString& relative) { return QStringLiteral(QEL_TEST_DATA_DIR "/") + relative; }
+QString dataPath(const QString& relative) {
+    return QStringLiteral(QEL_TEST_DATA_DIR "/") + relative;
+}
 
-QProcessEnvironment cleanEnvironment(const QString& home)
-{
+QProcessEnvironment cleanEnvironment(const QString& home) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"QEL_DATABASE", "QEL_DATABASE_PASSWORD", "QEL_CONTENT_KEY_PREFIX", "XDG_CONFIG_HOME"})
         environment.remove(QString::fromLatin1(name));
@@ -18,16 +19,14 @@ QProcessEnvironment cleanEnvironment(const QString& home)
     return environment;
 }
 
-QProcessEnvironment sampleEnvironment(const QString& home)
-{
+QProcessEnvironment sampleEnvironment(const QString& home) {
     QProcessEnvironment environment = cleanEnvironment(home);
     environment.insert(QStringLiteral("QEL_CONTENT_KEY_PREFIX"), SamplePrefix);
     environment.insert(QStringLiteral("QEL_DATABASE_PASSWORD"), SamplePassword);
     return environment;
 }
 
-Result runQel(const QStringList& arguments, const QProcessEnvironment& environment, const QString& input)
-{
+Result runQel(const QStringList& arguments, const QProcessEnvironment& environment, const QString& input) {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setStandardInputFile(input.isEmpty() ? QProcess::nullDevice() : input);

@@ -13,24 +13,32 @@ namespace {
 struct Case {
     const char* name;
     std::vector<std::string> words;
-    int status;              // ExitOk with a command to run, or ExitError
-    const char* message;     // in the error, when refused
-    const char* notShown;    // never in the error
+    int status;            // ExitOk with a command to run, or ExitError
+    const char* message;   // in the error, when refused
+    const char* notShown;  // never in the error
 };
 
-TEST(CommandLine, AcceptsCommandsAndRefusesWithAMessageNamingTheFault)
-{
+TEST(CommandLine, AcceptsCommandsAndRefusesWithAMessageNamingTheFault) {
     const std::string secret = "Q7f3pLm9Xa2Rt8Wc4Vb6Nz1Hy5Ks0Jd!";
     const std::string longWord(5000, 'w');
     const Case cases[] = {
         {"index", {"index", "q.sqlite"}, ExitOk, "", ""},
         {"search pattern after --", {"search", "q.sqlite", "--", "--key"}, ExitOk, "", ""},
-        {"password option", {"export", "q.sqlite", "out", "--password=" + secret}, ExitError,
-         "--password: qel takes no secret on the command line", secret.c_str()},
-        {"prefix option and value", {"verify", "--Content-Key-Prefix", secret, "q.sqlite"}, ExitError,
-         "QEL_CONTENT_KEY_PREFIX", secret.c_str()},
-        {"secret option before the subcommand", {"--db-pass", secret, "info", "q.sqlite"}, ExitError,
-         "--db-pass", secret.c_str()},
+        {"password option",
+         {"export", "q.sqlite", "out", "--password=" + secret},
+         ExitError,
+         "--password: qel takes no secret on the command line",
+         secret.c_str()},
+        {"prefix option and value",
+         {"verify", "--Content-Key-Prefix", secret, "q.sqlite"},
+         ExitError,
+         "QEL_CONTENT_KEY_PREFIX",
+         secret.c_str()},
+        {"secret option before the subcommand",
+         {"--db-pass", secret, "info", "q.sqlite"},
+         ExitError,
+         "--db-pass",
+         secret.c_str()},
         {"unknown subcommand, long", {longWord}, ExitError, "unknown subcommand \"wwwwwwwwww", longWord.c_str()},
         {"index without DB", {"index"}, ExitError, "DB is required", ""},
         // Found by fuzzing: CLI11 looped for ever on empty words beside put's option group.

@@ -6,8 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
 #include <QRegularExpression>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -23,8 +23,7 @@ namespace {
 
 class QelIndexTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(FDir.isValid());
         QDir().mkpath(home());
         ASSERT_TRUE(QFile::copy(dataPath("sample/sample.sqlite"), sqlite()));
@@ -36,15 +35,13 @@ protected:
     QString sqlite() const { return path("sample.sqlite"); }
 
     // Runs SQL on a database file, outside qel.
-    static void execute(const QString& file, const QStringList& statements)
-    {
+    static void execute(const QString& file, const QStringList& statements) {
         {
             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "fixture");
             db.setDatabaseName(file);
             ASSERT_TRUE(db.open());
             QSqlQuery query(db);
-            for (const QString& sql : statements)
-                ASSERT_TRUE(query.exec(sql)) << sql.toStdString();
+            for (const QString& sql : statements) ASSERT_TRUE(query.exec(sql)) << sql.toStdString();
         }
         QSqlDatabase::removeDatabase("fixture");
     }
@@ -55,8 +52,7 @@ protected:
     QTemporaryDir FDir;
 };
 
-TEST_F(QelIndexTest, AddsTheIndexOnceAndTheFileStillReadsTheSame)
-{
+TEST_F(QelIndexTest, AddsTheIndexOnceAndTheFileStillReadsTheSame) {
     Result result = index(sqlite());
     EXPECT_EQ(result.status, 0) << result.err.toStdString();
     EXPECT_TRUE(result.err.contains("indexing the 13 answers")) << result.err.toStdString();
@@ -81,8 +77,7 @@ TEST_F(QelIndexTest, AddsTheIndexOnceAndTheFileStillReadsTheSame)
     EXPECT_EQ(QFileInfo(sqlite()).lastModified(), modified);
 }
 
-TEST_F(QelIndexTest, AnIndexTheUserMadeCountsOnlyWhenItServesTheFilter)
-{
+TEST_F(QelIndexTest, AnIndexTheUserMadeCountsOnlyWhenItServesTheFilter) {
     // An index of their own starting with TaskID: nothing to add.
     execute(sqlite(), {"CREATE INDEX mine ON t_Answers(taskid, IsRight)"});
     Result result = index(sqlite());
@@ -102,8 +97,7 @@ struct Refusal {
     const char* message;
 };
 
-TEST_F(QelIndexTest, RefusesWhatCannotTakeTheIndexAndChangesNothing)
-{
+TEST_F(QelIndexTest, RefusesWhatCannotTakeTheIndexAndChangesNothing) {
     QFile::copy(sqlite(), path("readonly.sqlite"));
     QFile::setPermissions(path("readonly.sqlite"), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
     QFile text(path("notes.txt"));
@@ -115,8 +109,9 @@ TEST_F(QelIndexTest, RefusesWhatCannotTakeTheIndexAndChangesNothing)
 
     const Refusal cases[] = {
         {"read-only file", "readonly.sqlite", "is read-only"},
-        {"Jet file", "@jet/sample.mdb", "is a Jet database: qel index adds the t_Answers.TaskID index to SQLite "
-                                        "files only"},
+        {"Jet file", "@jet/sample.mdb",
+         "is a Jet database: qel index adds the t_Answers.TaskID index to SQLite "
+         "files only"},
         {"not a database", "notes.txt", "is not a database"},
         {"missing file", "nothing.sqlite", "does not exist"},
         {"no answers table", "noanswers.sqlite", "t_Answers"},
@@ -135,10 +130,8 @@ TEST_F(QelIndexTest, RefusesWhatCannotTakeTheIndexAndChangesNothing)
 
 // The disk fills up while the index is built: the error says so and the file
 // is as it was, without the index.
-TEST_F(QelIndexTest, AFullDiskLeavesTheFileAsItWas)
-{
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs a small file system of its own (mount as root)";
+TEST_F(QelIndexTest, AFullDiskLeavesTheFileAsItWas) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs a small file system of its own (mount as root)";
     // Enough answers for an index of many pages.
     QStringList fill{"BEGIN"};
     fill << "WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "

@@ -10,17 +10,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSqlQuery>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
-#include <csignal>
-#include <QProcess>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QProcess>
+#include <csignal>
 
 using namespace qeltest;
 
@@ -28,8 +28,7 @@ namespace {
 
 constexpr int SampleTasks = 6;
 
-mode_t modeOf(const QString& path)
-{
+mode_t modeOf(const QString& path) {
     struct stat info = {};
     stat(QFile::encodeName(path).constData(), &info);
     return info.st_mode & 07777;
@@ -37,8 +36,7 @@ mode_t modeOf(const QString& path)
 
 class QelRunTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(FDir.isValid());
         QDir().mkpath(home());
         // A writable copy: opening it may add the TaskID index, as the viewer does.
@@ -53,13 +51,11 @@ protected:
     QProcessEnvironment environment() const { return sampleEnvironment(home()); }
 
     // Every task's two files equal the expected pages; nothing else but index.html.
-    void expectSampleExport(const QString& directory, const QVector<int>& tasks)
-    {
+    void expectSampleExport(const QString& directory, const QVector<int>& tasks) {
         for (int id : tasks)
             for (const char* kind : {"ques", "ans"}) {
                 const QString name = QString("%1.%2.htm").arg(id).arg(kind);
-                EXPECT_EQ(readFile(QDir(directory).filePath(name)),
-                          readFile(dataPath("sample/expected/" + name)))
+                EXPECT_EQ(readFile(QDir(directory).filePath(name)), readFile(dataPath("sample/expected/" + name)))
                     << name.toStdString();
                 EXPECT_EQ(modeOf(QDir(directory).filePath(name)), mode_t(0600)) << name.toStdString();
             }
@@ -70,8 +66,7 @@ protected:
     QTemporaryDir FDir;
 };
 
-TEST_F(QelRunTest, ExportsBothSampleDatabasesAsTheViewerShowsThem)
-{
+TEST_F(QelRunTest, ExportsBothSampleDatabasesAsTheViewerShowsThem) {
     const QVector<int> all = {1, 2, 3, 4, 5, 6};
     for (const QString& database : {sqlite(), mdb()})
         for (const char* jobs : {"1", "2", "5"}) {
@@ -93,8 +88,7 @@ TEST_F(QelRunTest, ExportsBothSampleDatabasesAsTheViewerShowsThem)
         }
 }
 
-TEST_F(QelRunTest, ExportsChosenTasksAndWritesIntoAnExistingDirectoryOnlyWhenForced)
-{
+TEST_F(QelRunTest, ExportsChosenTasksAndWritesIntoAnExistingDirectoryOnlyWhenForced) {
     const QString out = path("chosen");
     Result result = runQel({"export", sqlite(), out, "--task", "5", "--task", "1", "--task", "5"}, environment());
     EXPECT_EQ(result.status, 0) << result.err.toStdString();
@@ -115,8 +109,7 @@ TEST_F(QelRunTest, ExportsChosenTasksAndWritesIntoAnExistingDirectoryOnlyWhenFor
     expectSampleExport(out, {1, 5});
 }
 
-TEST_F(QelRunTest, SearchFindsWordsInTableOrderAndExitsAsGrep)
-{
+TEST_F(QelRunTest, SearchFindsWordsInTableOrderAndExitsAsGrep) {
     // "Ohm" is in task 1's question and its answer 101; "Kelvin" nowhere.
     Result result = runQel({"search", sqlite(), "ohm", "--ignore-case", "--in", "answers"}, environment());
     EXPECT_EQ(result.status, 0) << result.err.toStdString();
@@ -144,15 +137,15 @@ TEST_F(QelRunTest, SearchFindsWordsInTableOrderAndExitsAsGrep)
     // Case ignored beyond ASCII too (omega for Omega).
     result = runQel({"search", sqlite(), QString::fromUtf8("6 \u03C9 I"), "-i"}, environment());
     EXPECT_EQ(result.status, 0) << result.err.toStdString();
-    EXPECT_EQ(result.out, QString::fromUtf8("task 1 answer 101: ... law, I = U / R: U = 24 V R = 6 \u03A9 I = 24 / 6 = 4 A\n"));
+    EXPECT_EQ(result.out,
+              QString::fromUtf8("task 1 answer 101: ... law, I = U / R: U = 24 V R = 6 \u03A9 I = 24 / 6 = 4 A\n"));
 
     result = runQel({"search", sqlite(), "(", "--regex"}, environment());
     EXPECT_EQ(result.status, 2);
     EXPECT_TRUE(result.err.contains("invalid regular expression")) << result.err.toStdString();
 }
 
-TEST_F(QelRunTest, VerifyPassesTheSampleAndBlamesAnotherPrefix)
-{
+TEST_F(QelRunTest, VerifyPassesTheSampleAndBlamesAnotherPrefix) {
     Result result = runQel({"verify", mdb()}, environment());
     EXPECT_EQ(result.status, 0) << result.err.toStdString();
     EXPECT_TRUE(result.out.contains("Checked 19 rows: 0 look wrong.")) << result.out.toStdString();
@@ -167,13 +160,13 @@ TEST_F(QelRunTest, VerifyPassesTheSampleAndBlamesAnotherPrefix)
         << result.out.toStdString();
     EXPECT_TRUE(result.out.contains("task 4 question 4: the deciphered page does not look like text (9650 bytes)"));
     EXPECT_TRUE(result.out.contains("task 1 answer 101: the deciphered page does not look like text"));
-    EXPECT_TRUE(result.out.contains("ContentKeyPrefix (from environment variable QEL_CONTENT_KEY_PREFIX) is "
-                                    "probably wrong"))
+    EXPECT_TRUE(
+        result.out.contains("ContentKeyPrefix (from environment variable QEL_CONTENT_KEY_PREFIX) is "
+                            "probably wrong"))
         << result.out.toStdString();
 }
 
-TEST_F(QelRunTest, InfoNeedsNoPrefixAndChangesNothing)
-{
+TEST_F(QelRunTest, InfoNeedsNoPrefixAndChangesNothing) {
     QFile::setPermissions(sqlite(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray before = readFile(sqlite());
     QProcessEnvironment noPrefix = cleanEnvironment(home());
@@ -203,8 +196,7 @@ TEST_F(QelRunTest, InfoNeedsNoPrefixAndChangesNothing)
     EXPECT_TRUE(result.out.contains(QRegularExpression("t_Answers +13 rows")));
 }
 
-TEST_F(QelRunTest, PrefixFromTheSettingsFileOnlyWhenItIsPrivate)
-{
+TEST_F(QelRunTest, PrefixFromTheSettingsFileOnlyWhenItIsPrivate) {
     const QString settings = home() + "/.config/qel-viewer/viewer.ini";
     QDir().mkpath(QFileInfo(settings).path());
     QFile file(settings);
@@ -223,14 +215,13 @@ TEST_F(QelRunTest, PrefixFromTheSettingsFileOnlyWhenItIsPrivate)
 
 struct BadInput {
     const char* name;
-    QStringList arguments;  // "@" stands for the test's directory
+    QStringList arguments;    // "@" stands for the test's directory
     const char* environment;  // "sample", "no prefix", "wrong password"
     int status;
     const char* message;
 };
 
-TEST_F(QelRunTest, BadInputsAreRefusedWithAClearMessage)
-{
+TEST_F(QelRunTest, BadInputsAreRefusedWithAClearMessage) {
     QFile notDatabase(path("notes.txt"));
     ASSERT_TRUE(notDatabase.open(QIODevice::WriteOnly));
     notDatabase.write("just some text, not a database\n");
@@ -247,26 +238,33 @@ TEST_F(QelRunTest, BadInputsAreRefusedWithAClearMessage)
         {"missing database", {"export", "@/nothing.sqlite", "@/out"}, "sample", 2, "does not exist"},
         {"not a database", {"verify", "@/notes.txt"}, "sample", 2, "is not a database"},
         {"wrong password", {"export", mdb(), "@/out"}, "wrong password", 2, "password"},
-        {"missing prefix without a terminal", {"search", "@/sample.sqlite", "x"}, "no prefix", 2,
+        {"missing prefix without a terminal",
+         {"search", "@/sample.sqlite", "x"},
+         "no prefix",
+         2,
          "ContentKeyPrefix is not set"},
         {"prefix of the wrong length", {"verify", "@/sample.sqlite"}, "short prefix", 2, "32 printable ASCII"},
-        {"DIR inside a read-only directory", {"export", "@/sample.sqlite", "@/locked/out"}, "sample", 2,
+        {"DIR inside a read-only directory",
+         {"export", "@/sample.sqlite", "@/locked/out"},
+         "sample",
+         2,
          "Cannot export into"},
         {"DIR is a file", {"export", "@/sample.sqlite", "@/notes.txt"}, "sample", 2, "not a directory"},
         {"existing DIR without --force", {"export", "@/sample.sqlite", "@/full"}, "sample", 2, "not empty"},
-        {"unknown task Id", {"export", "@/sample.sqlite", "@/out", "--task", "2", "--task", "99"}, "sample", 2,
+        {"unknown task Id",
+         {"export", "@/sample.sqlite", "@/out", "--task", "2", "--task", "99"},
+         "sample",
+         2,
          "no task with Id 99"},
         {"task Id not a number", {"export", "@/sample.sqlite", "@/out", "--task", "two"}, "sample", 2, "two"},
         {"unknown subcommand", {"frobnicate"}, "sample", 2, "frobnicate"},
         {"bad --in", {"search", "@/sample.sqlite", "x", "--in", "titles"}, "sample", 2, "titles"},
     };
     for (const BadInput& bad : cases) {
-        if (QString(bad.name).contains("read-only") && root)
-            continue;  // root may write anywhere
+        if (QString(bad.name).contains("read-only") && root) continue;  // root may write anywhere
         SCOPED_TRACE(bad.name);
         QStringList arguments;
-        for (const QString& argument : bad.arguments)
-            arguments << QString(argument).replace("@", FDir.path());
+        for (const QString& argument : bad.arguments) arguments << QString(argument).replace("@", FDir.path());
         QProcessEnvironment environment = this->environment();
         if (QString(bad.environment) == "no prefix")
             environment.remove("QEL_CONTENT_KEY_PREFIX");
@@ -286,10 +284,8 @@ TEST_F(QelRunTest, BadInputsAreRefusedWithAClearMessage)
 
 // The disk fills up half-way: the run stops with the system's reason, every
 // page file present is whole, no temporary file is left, no index.html.
-TEST_F(QelRunTest, AnExportThatFailsHalfWayLeavesOnlyWholeFiles)
-{
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs a small file system of its own (mount as root)";
+TEST_F(QelRunTest, AnExportThatFailsHalfWayLeavesOnlyWholeFiles) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs a small file system of its own (mount as root)";
     const QString small = path("small");
     QDir().mkpath(small);
     // 24 KiB: a few files of 4 KiB blocks, not all twelve of the sample's.
@@ -312,8 +308,7 @@ TEST_F(QelRunTest, AnExportThatFailsHalfWayLeavesOnlyWholeFiles)
 
 // Rows whose Id is not a whole number: no page, no file, a warning that says
 // why, exit status 1; every other task is exported.
-TEST_F(QelRunTest, ExportLeavesOutRowsWithoutAKey)
-{
+TEST_F(QelRunTest, ExportLeavesOutRowsWithoutAKey) {
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "fixture");
         db.setDatabaseName(sqlite());
@@ -355,8 +350,7 @@ TEST_F(QelRunTest, ExportLeavesOutRowsWithoutAKey)
 // output keeps table order whatever the number of jobs, and a task's answers
 // file holds its answers in table order; so does that of a task too large for
 // one batch (the last one, whose pages have no word searched for).
-TEST_F(QelRunTest, ManyBatchesKeepTableOrderWhateverTheJobs)
-{
+TEST_F(QelRunTest, ManyBatchesKeepTableOrderWhateverTheJobs) {
     constexpr int Tasks = 300;
     constexpr int AnswersPerTask = 10;
     constexpr int LargeTask = Tasks + 1;
@@ -431,8 +425,7 @@ TEST_F(QelRunTest, ManyBatchesKeepTableOrderWhateverTheJobs)
         EXPECT_EQ(readFile(QDir(path("three")).filePath(name)), answers) << task;
     }
     QByteArray longAnswers;
-    for (int i = 0; i < LargeTaskAnswers; ++i)
-        longAnswers += QString("<li>long %1</li>").arg(i).toUtf8();
+    for (int i = 0; i < LargeTaskAnswers; ++i) longAnswers += QString("<li>long %1</li>").arg(i).toUtf8();
     EXPECT_TRUE(readFile(QDir(path("one")).filePath("301.ans.htm")) == longAnswers);
     EXPECT_TRUE(readFile(QDir(path("three")).filePath("301.ans.htm")) == longAnswers);
     EXPECT_EQ(QDir(path("three")).entryList(QDir::Files).size(), 2 * LargeTask + 1);
@@ -444,8 +437,7 @@ TEST_F(QelRunTest, ManyBatchesKeepTableOrderWhateverTheJobs)
     process.setProcessEnvironment(environment());
     process.start(QStringLiteral(QEL_PROGRAM), {"export", file, path("stopped")});
     ASSERT_TRUE(process.waitForStarted());
-    while (!QFileInfo::exists(path("stopped")) && process.state() == QProcess::Running)
-        usleep(200);
+    while (!QFileInfo::exists(path("stopped")) && process.state() == QProcess::Running) usleep(200);
     ::kill(pid_t(process.processId()), SIGSTOP);
     ::kill(pid_t(process.processId()), SIGINT);
     ::kill(pid_t(process.processId()), SIGCONT);
@@ -462,8 +454,7 @@ TEST_F(QelRunTest, ManyBatchesKeepTableOrderWhateverTheJobs)
     }
 }
 
-TEST_F(QelRunTest, EverySubcommandHasHelpAndTheProgramAVersion)
-{
+TEST_F(QelRunTest, EverySubcommandHasHelpAndTheProgramAVersion) {
     for (const char* command : {"info", "export", "search", "verify"}) {
         const Result result = runQel({command, "--help"}, environment());
         EXPECT_EQ(result.status, 0) << command;
@@ -479,8 +470,7 @@ TEST_F(QelRunTest, EverySubcommandHasHelpAndTheProgramAVersion)
 
 }  // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

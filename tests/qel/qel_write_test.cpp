@@ -21,23 +21,19 @@ namespace {
 
 const QString NewPrefix = QStringLiteral("n3W-pr3f1x.for+the|rekey~tests:Z");
 
-QByteArray madePage(qint64 id, int size)
-{
+QByteArray madePage(qint64 id, int size) {
     const QByteArray unit = QStringLiteral("<p>row %1 ").arg(id).toUtf8();
     QByteArray page;
-    while (page.size() < size)
-        page += unit;
+    while (page.size() < size) page += unit;
     page.truncate(size);
     return page;
 }
 
-QByteArray fileDigest(const QString& path)
-{
+QByteArray fileDigest(const QString& path) {
     return QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256);
 }
 
-mode_t modeOf(const QString& path)
-{
+mode_t modeOf(const QString& path) {
     struct stat info = {};
     stat(QFile::encodeName(path).constData(), &info);
     return info.st_mode & 07777;
@@ -45,8 +41,7 @@ mode_t modeOf(const QString& path)
 
 class QelWriteTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(FDir.isValid());
         QDir().mkpath(home());
         QFile::copy(dataPath("sample/sample.sqlite"), sqlite());
@@ -57,27 +52,23 @@ protected:
     QString home() const { return path("home"); }
     QString sqlite() const { return path("sample.sqlite"); }
     QProcessEnvironment environment() const { return sampleEnvironment(home()); }
-    QProcessEnvironment rekeyEnvironment() const
-    {
+    QProcessEnvironment rekeyEnvironment() const {
         QProcessEnvironment e = environment();
         e.insert(QStringLiteral("QEL_NEW_CONTENT_KEY_PREFIX"), NewPrefix);
         return e;
     }
-    QProcessEnvironment newPrefixEnvironment() const
-    {
+    QProcessEnvironment newPrefixEnvironment() const {
         QProcessEnvironment e = environment();
         e.insert(QStringLiteral("QEL_CONTENT_KEY_PREFIX"), NewPrefix);
         return e;
     }
-    static void expectNoNewPrefix(const Result& result)
-    {
+    static void expectNoNewPrefix(const Result& result) {
         EXPECT_FALSE(result.out.contains(NewPrefix));
         EXPECT_FALSE(result.err.contains(NewPrefix));
     }
 
     // Every sample task exported under the environment's prefix equals the expected pages.
-    void expectSampleExport(const QProcessEnvironment& environment, const QString& name)
-    {
+    void expectSampleExport(const QProcessEnvironment& environment, const QString& name) {
         const QString out = path(name);
         const Result result = runQel({"export", sqlite(), out}, environment);
         ASSERT_EQ(result.status, 0) << result.err.toStdString();
@@ -94,8 +85,7 @@ protected:
 
 // Tasks and answers of sizes around the block length and a large one, with
 // extreme Ids, put (from a file and from standard input) and exported back.
-TEST_F(QelWriteTest, PutThenExportRoundTrip)
-{
+TEST_F(QelWriteTest, PutThenExportRoundTrip) {
     const qint64 ids[] = {-2147483648LL, -1, 0, 2147483647};
     const int sizes[] = {0, 1, 7, 8, 9, 64 * 1024};
     for (qint64 id : ids) {
@@ -109,8 +99,8 @@ TEST_F(QelWriteTest, PutThenExportRoundTrip)
             Result put = runQel({"put", sqlite(), "--task", task, path("question.htm"), "--field", "Caption=put"},
                                 environment());
             ASSERT_EQ(put.status, 0) << put.err.toStdString();
-            put = runQel({"put", sqlite(), "--answer", task, "--task-of", task, "-"}, environment(),
-                         path("answer.htm"));
+            put =
+                runQel({"put", sqlite(), "--answer", task, "--task-of", task, "-"}, environment(), path("answer.htm"));
             ASSERT_EQ(put.status, 0) << put.err.toStdString();
 
             const QString out = path(QString("out-%1-%2").arg(id).arg(size));
@@ -124,8 +114,7 @@ TEST_F(QelWriteTest, PutThenExportRoundTrip)
     expectSampleExport(environment(), "sample-after");
 }
 
-TEST_F(QelWriteTest, PutRefusals)
-{
+TEST_F(QelWriteTest, PutRefusals) {
     ASSERT_TRUE(writeFile(path("page.htm"), "<p>page</p>"));
     struct Case {
         const char* name;
@@ -139,7 +128,8 @@ TEST_F(QelWriteTest, PutRefusals)
         {"new answer without its task", {"put", sqlite(), "--answer", "999", path("page.htm")}, "--task-of"},
         {"Id beyond 32 bits", {"put", sqlite(), "--task", "2147483648", path("page.htm")}, "--task"},
         {"missing file", {"put", sqlite(), "--task", "1", path("none.htm")}, "none.htm"},
-        {"field without a value", {"put", sqlite(), "--task", "1", path("page.htm"), "--field", "Caption"},
+        {"field without a value",
+         {"put", sqlite(), "--task", "1", path("page.htm"), "--field", "Caption"},
          "NAME=VALUE"},
         {"Jet file", {"put", dataPath("jet/sample.mdb"), "--task", "1", path("page.htm")}, "read-only"},
     };
@@ -155,8 +145,7 @@ TEST_F(QelWriteTest, PutRefusals)
 // The sample re-enciphered: exported under the new prefix it equals the
 // expected pages, qel verify fails it under the old one; the settings file is
 // updated, owner-only.
-TEST_F(QelWriteTest, RekeyOfTheSample)
-{
+TEST_F(QelWriteTest, RekeyOfTheSample) {
     const QString settingsFile = home() + "/.config/qel-viewer/viewer.ini";
     QDir().mkpath(home() + "/.config/qel-viewer");
     ASSERT_TRUE(writeFile(settingsFile, "# mine\nDatabase=elsewhere.sqlite\n"));
@@ -186,8 +175,7 @@ TEST_F(QelWriteTest, RekeyOfTheSample)
 
 // Refused before anything is written: a wrong current prefix, a missing or
 // unusable new prefix, the new prefix equal to the current one, a Jet file.
-TEST_F(QelWriteTest, RekeyRefusals)
-{
+TEST_F(QelWriteTest, RekeyRefusals) {
     QProcessEnvironment wrongCurrent = rekeyEnvironment();
     wrongCurrent.insert(QStringLiteral("QEL_CONTENT_KEY_PREFIX"), QStringLiteral("0123456789abcdef0123456789abcdef"));
     QProcessEnvironment noNew = environment();
@@ -224,8 +212,7 @@ TEST_F(QelWriteTest, RekeyRefusals)
 // A rekey killed in the middle of its transaction (with SIGKILL, after some
 // rows are written into the file): qel verify passes the file under the old
 // prefix and the export equals the expected pages.
-TEST_F(QelWriteTest, RekeyKilledHalfWayLeavesTheOldPrefix)
-{
+TEST_F(QelWriteTest, RekeyKilledHalfWayLeavesTheOldPrefix) {
     QProcess child;
     child.start(QStringLiteral(QEL_REKEY_CHILD), {sqlite(), "6"});
     ASSERT_TRUE(child.waitForStarted());

@@ -5,20 +5,17 @@
 
 namespace qeltest {
 
-QByteArray readFile(const QString& path)
-{
+QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-bool writeFile(const QString& path, const QByteArray& content)
-{
+bool writeFile(const QString& path, const QByteArray& content) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
 }
 
-QByteArray fileChecksum(const QString& path)
-{
+QByteArray fileChecksum(const QString& path) {
     return QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256);
 }
 

@@ -24,8 +24,7 @@ QByteArray fileChecksum(const QString& path);
 // The message of the `E` that `action` throws, empty when it throws nothing:
 // QVERIFY2(thrownMessage<DataError>([&] { ... }).contains("t_Tasks"), ...).
 template <class E, class Action>
-QString thrownMessage(Action&& action)
-{
+QString thrownMessage(Action&& action) {
     try {
         std::forward<Action>(action)();
     } catch (const E& error) {

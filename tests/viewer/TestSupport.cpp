@@ -7,21 +7,27 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+using namespace qel::data;
+
 namespace qeltest {
 
-QString sampleDatabase() { return QStringLiteral(QEL_TEST_DATA_DIR "/sample/sample.sqlite"); }
+QString sampleDatabase() {
+    return QStringLiteral(QEL_TEST_DATA_DIR "/sample/sample.sqlite");
+}
 
-QString expectedPage(int taskId, const QString& kind)
-{
+QString expectedPage(int taskId, const QString& kind) {
     return QStringLiteral(QEL_TEST_DATA_DIR "/sample/expected/%1.%2.htm").arg(taskId).arg(kind);
 }
 
-QString demoPrefix() { return QString::fromLatin1(SampleKeyPrefix); }
+QString demoPrefix() {
+    return QString::fromLatin1(SampleKeyPrefix);
+}
 
-QString samplePassword() { return QString::fromLatin1(SampleJetPassword); }
+QString samplePassword() {
+    return QString::fromLatin1(SampleJetPassword);
+}
 
-std::unique_ptr<OpenForm> openForm(const FormSettings& settings)
-{
+std::unique_ptr<OpenForm> openForm(const FormSettings& settings) {
     auto open = std::make_unique<OpenForm>();
     open->form = std::make_unique<TForm1>(settings);
     open->form->setErrorReporter([errors = &open->errors](const QString& message) { errors->append(message); });
@@ -29,17 +35,14 @@ std::unique_ptr<OpenForm> openForm(const FormSettings& settings)
     return open;
 }
 
-std::unique_ptr<OpenForm> openForm(const QString& database, const QString& pageDirectory, const QString& prefix)
-{
+std::unique_ptr<OpenForm> openForm(const QString& database, const QString& pageDirectory, const QString& prefix) {
     return openForm(FormSettings{database, QString(), prefix, pageDirectory, {}, {}});
 }
 
-QString copySample(const QTemporaryDir& dir, const QString& name)
-{
+QString copySample(const QTemporaryDir& dir, const QString& name) {
     const QString path = dir.filePath(name);
     QFile::remove(path);
-    if (!QFile::copy(sampleDatabase(), path))
-        qFatal("cannot copy the sample database");
+    if (!QFile::copy(sampleDatabase(), path)) qFatal("cannot copy the sample database");
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return path;
 }
@@ -47,15 +50,13 @@ QString copySample(const QTemporaryDir& dir, const QString& name)
 namespace {
 
 template <typename Work>
-auto withConnection(const QString& file, Work work)
-{
+auto withConnection(const QString& file, Work work) {
     static QAtomicInt counter;
     const QString name = QStringLiteral("test-%1").arg(counter.fetchAndAddRelaxed(1));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(file);
-        if (!db.open())
-            qFatal("cannot open %s", qPrintable(file));
+        if (!db.open()) qFatal("cannot open %s", qPrintable(file));
         QSqlQuery q(db);
         work(q);
     }
@@ -64,69 +65,60 @@ auto withConnection(const QString& file, Work work)
 
 }  // namespace
 
-QVariantList query(const QString& file, const QString& sql)
-{
+QVariantList query(const QString& file, const QString& sql) {
     QVariantList result;
     withConnection(file, [&](QSqlQuery& q) {
-        if (!q.exec(sql))
-            qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-        while (q.next())
-            result << q.value(0);
+        if (!q.exec(sql)) qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+        while (q.next()) result << q.value(0);
     });
     return result;
 }
 
-void execute(const QString& file, const QString& sql) { query(file, sql); }
-
-MemoryStore::MemoryStore(QString name, QVector<FieldInfo> fields, QVector<RowValues> rows, bool readOnly)
-    : FName(std::move(name)), FFields(std::move(fields)), FReadOnly(readOnly)
-{
-    for (int i = 0; i < rows.size(); ++i)
-        FRows.insert(i + 1, rows[i]);
+void execute(const QString& file, const QString& sql) {
+    query(file, sql);
 }
 
-QVector<RowKey> MemoryStore::keys(const RowFilter& filter, std::optional<RowKey> after, int limit)
-{
+MemoryStore::MemoryStore(QString name, QVector<FieldInfo> fields, QVector<RowValues> rows, bool readOnly)
+    : FName(std::move(name)), FFields(std::move(fields)), FReadOnly(readOnly) {
+    for (int i = 0; i < rows.size(); ++i) FRows.insert(i + 1, rows[i]);
+}
+
+QVector<RowKey> MemoryStore::keys(const RowFilter& filter, std::optional<RowKey> after, int limit) {
     int column = -1;
     if (!filter.isEmpty())
         for (int i = 0; i < FFields.size(); ++i)
-            if (FFields[i].name == filter.condition().field)
-                column = i;
+            if (FFields[i].name == filter.condition().field) column = i;
     QVector<RowKey> result;
     for (auto it = after ? FRows.upperBound(*after) : FRows.begin(); it != FRows.end() && result.size() < limit; ++it)
-        if (column < 0 || it->value(column).toLongLong() == filter.condition().value)
-            result << it.key();
+        if (column < 0 || it->value(column).toLongLong() == filter.condition().value) result << it.key();
     keysHandedOut += result.size();
     return result;
 }
 
-QVector<RowValues> MemoryStore::rows(const QVector<RowKey>& keys)
-{
+QVector<RowValues> MemoryStore::rows(const QVector<RowKey>& keys) {
     QVector<RowValues> result;
     for (RowKey key : keys) {
-        if (!FRows.contains(key))
-            throw DataError(QStringLiteral("no row %1").arg(key));
+        if (!FRows.contains(key)) throw DataError(QStringLiteral("no row %1").arg(key));
         result << FRows.value(key);
     }
     rowsHandedOut += result.size();
     return result;
 }
 
-RowKey MemoryStore::insertRow(const RowValues& values)
-{
+RowKey MemoryStore::insertRow(const RowValues& values) {
     const RowKey key = FRows.isEmpty() ? 1 : FRows.lastKey() + 1;
     FRows.insert(key, values);
     return key;
 }
 
-RowKey MemoryStore::updateRow(RowKey key, const RowValues& values, const QVector<bool>& changed)
-{
+RowKey MemoryStore::updateRow(RowKey key, const RowValues& values, const QVector<bool>& changed) {
     for (int i = 0; i < values.size(); ++i)
-        if (changed[i])
-            FRows[key][i] = values[i];
+        if (changed[i]) FRows[key][i] = values[i];
     return key;
 }
 
-void MemoryStore::deleteRow(RowKey key) { FRows.remove(key); }
+void MemoryStore::deleteRow(RowKey key) {
+    FRows.remove(key);
+}
 
 }  // namespace qeltest

@@ -49,38 +49,39 @@ void execute(const QString& file, const QString& sql);
 
 // A table held in memory. It counts what it was asked for, so tests can check
 // how much a table reads.
-class MemoryStore : public RowStore {
+class MemoryStore : public qel::data::RowStore {
 public:
-    MemoryStore(QString name, QVector<FieldInfo> fields, QVector<RowValues> rows, bool readOnly);
+    MemoryStore(QString name, QVector<qel::data::FieldInfo> fields, QVector<qel::data::RowValues> rows, bool readOnly);
 
     QString name() const override { return FName; }
-    const QVector<FieldInfo>& fields() const override { return FFields; }
+    const QVector<qel::data::FieldInfo>& fields() const override { return FFields; }
     bool isReadOnly() const override { return FReadOnly; }
-    QVector<RowKey> keys(const RowFilter& filter, std::optional<RowKey> after, int limit) override;
-    QVector<RowValues> rows(const QVector<RowKey>& keys) override;
-    RowKey insertRow(const RowValues& values) override;
-    RowKey updateRow(RowKey key, const RowValues& values, const QVector<bool>& changed) override;
-    void deleteRow(RowKey key) override;
+    QVector<qel::data::RowKey> keys(const qel::data::RowFilter& filter, std::optional<qel::data::RowKey> after,
+                                    int limit) override;
+    QVector<qel::data::RowValues> rows(const QVector<qel::data::RowKey>& keys) override;
+    qel::data::RowKey insertRow(const qel::data::RowValues& values) override;
+    qel::data::RowKey updateRow(qel::data::RowKey key, const qel::data::RowValues& values,
+                                const QVector<bool>& changed) override;
+    void deleteRow(qel::data::RowKey key) override;
 
     int keysHandedOut = 0;
     int rowsHandedOut = 0;
 
 private:
     QString FName;
-    QVector<FieldInfo> FFields;
-    QMap<RowKey, RowValues> FRows;
+    QVector<qel::data::FieldInfo> FFields;
+    QMap<qel::data::RowKey, qel::data::RowValues> FRows;
     bool FReadOnly;
 };
 
 }  // namespace qeltest
 
 // QTEST_MAIN with the attribute the browser engine needs before the application exists.
-#define QEL_VIEWER_TEST_MAIN(TestClass)                                  \
-    int main(int argc, char* argv[])                                     \
-    {                                                                    \
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);      \
-        QApplication application(argc, argv);                            \
-        TestClass test;                                                  \
-        QTEST_SET_MAIN_SOURCE_PATH                                       \
-        return QTest::qExec(&test, argc, argv);                          \
+#define QEL_VIEWER_TEST_MAIN(TestClass)                             \
+    int main(int argc, char* argv[]) {                              \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); \
+        QApplication application(argc, argv);                       \
+        TestClass test;                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                  \
+        return QTest::qExec(&test, argc, argv);                     \
     }

@@ -22,19 +22,16 @@ struct Run {
 };
 
 // Runs the viewer; one that is still running after `seconds` is ended.
-Run runViewer(const QStringList& arguments, const QProcessEnvironment& environment, int seconds = 30)
-{
+Run runViewer(const QStringList& arguments, const QProcessEnvironment& environment, int seconds = 30) {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(QEL_PROJECT1), arguments);
     Run run;
-    if (!process.waitForStarted())
-        return run;
+    if (!process.waitForStarted()) return run;
     run.stillRunning = !process.waitForFinished(seconds * 1000);
     if (run.stillRunning) {
         process.terminate();
-        if (!process.waitForFinished(10000))
-            process.kill();
+        if (!process.waitForFinished(10000)) process.kill();
         process.waitForFinished();
     } else {
         run.status = process.exitCode();
@@ -44,8 +41,7 @@ Run runViewer(const QStringList& arguments, const QProcessEnvironment& environme
     return run;
 }
 
-QProcessEnvironment viewerEnvironment()
-{
+QProcessEnvironment viewerEnvironment() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QEL_CONTENT_KEY_PREFIX", demoPrefix());
     environment.remove("QEL_VIEWER_DIAGNOSTICS");
@@ -58,36 +54,44 @@ class CommandLineTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QCoreApplication::setApplicationName("qel-viewer");
         QCoreApplication::setApplicationVersion("9.8.7");
     }
 
-    void parsing_data()
-    {
+    void parsing_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<CommandLine::Action>("action");
         QTest::addColumn<QString>("database");
         QTest::addColumn<QString>("text");  // part of the text
         using A = CommandLine::Action;
-        QTest::newRow("nothing") << QStringList{} << A::Run << "" << "";
-        QTest::newRow("a database") << QStringList{"1.mdb"} << A::Run << "1.mdb" << "";
-        QTest::newRow("a name starting with a dash, after --") << QStringList{"--", "-x.sqlite"} << A::Run
-                                                              << "-x.sqlite" << "";
-        QTest::newRow("--help") << QStringList{"--help"} << A::Help << "" << "[DATABASE]";
-        QTest::newRow("-h") << QStringList{"-h"} << A::Help << "" << "never from the command line";
-        QTest::newRow("--version") << QStringList{"--version"} << A::Version << "" << "qel-viewer 9.8.7";
-        QTest::newRow("two databases") << QStringList{"a.mdb", "b.mdb"} << A::Refuse << "" << "one database at most";
-        QTest::newRow("empty name") << QStringList{""} << A::Refuse << "" << "empty";
-        QTest::newRow("unknown option") << QStringList{"--fast"} << A::Refuse << "" << "Unknown option 'fast'";
+        QTest::newRow("nothing") << QStringList{} << A::Run << ""
+                                 << "";
+        QTest::newRow("a database") << QStringList{"1.mdb"} << A::Run << "1.mdb"
+                                    << "";
+        QTest::newRow("a name starting with a dash, after --")
+            << QStringList{"--", "-x.sqlite"} << A::Run << "-x.sqlite"
+            << "";
+        QTest::newRow("--help") << QStringList{"--help"} << A::Help << ""
+                                << "[DATABASE]";
+        QTest::newRow("-h") << QStringList{"-h"} << A::Help << ""
+                            << "never from the command line";
+        QTest::newRow("--version") << QStringList{"--version"} << A::Version << ""
+                                   << "qel-viewer 9.8.7";
+        QTest::newRow("two databases") << QStringList{"a.mdb", "b.mdb"} << A::Refuse << ""
+                                       << "one database at most";
+        QTest::newRow("empty name") << QStringList{""} << A::Refuse << ""
+                                    << "empty";
+        QTest::newRow("unknown option") << QStringList{"--fast"} << A::Refuse << ""
+                                        << "Unknown option 'fast'";
         // No option takes a secret, and a refused one is not repeated with its value.
-        QTest::newRow("a password") << QStringList{"--password=hunter2"} << A::Refuse << "" << "'password'";
-        QTest::newRow("a prefix") << QStringList{"--ContentKeyPrefix", "x"} << A::Refuse << "" << "--help";
+        QTest::newRow("a password") << QStringList{"--password=hunter2"} << A::Refuse << ""
+                                    << "'password'";
+        QTest::newRow("a prefix") << QStringList{"--ContentKeyPrefix", "x"} << A::Refuse << ""
+                                  << "--help";
     }
 
-    void parsing()
-    {
+    void parsing() {
         QFETCH(QStringList, arguments);
         QFETCH(CommandLine::Action, action);
         QFETCH(QString, database);
@@ -100,8 +104,7 @@ private slots:
     }
 
     // The database on the command line goes before QEL_DATABASE and the file.
-    void databaseArgumentFirst()
-    {
+    void databaseArgumentFirst() {
         const QTemporaryDir dir;
         SettingsPlaces places;
         places.environment.insert("QEL_DATABASE", "from-environment.sqlite");
@@ -113,8 +116,7 @@ private slots:
         QCOMPARE(readSettings(places).databasePath, dir.filePath("sub/given.sqlite"));
     }
 
-    void helpAndVersionFromTheProgram()
-    {
+    void helpAndVersionFromTheProgram() {
         const Run help = runViewer({"--help"}, viewerEnvironment());
         QCOMPARE(help.status, 0);
         QVERIFY2(help.out.contains("[DATABASE]") && help.out.contains("--version"), qPrintable(help.out));
@@ -129,8 +131,7 @@ private slots:
     // Started on the database named on the command line, the window runs and
     // nothing is written to the error output; asked for, the engine's
     // diagnostics are there. A database that cannot be opened is named.
-    void startsQuietlyOnTheGivenDatabase()
-    {
+    void startsQuietlyOnTheGivenDatabase() {
         const QTemporaryDir dir;
         const QString database = copySample(dir);
         QProcessEnvironment environment = viewerEnvironment();

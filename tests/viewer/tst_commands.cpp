@@ -21,9 +21,7 @@
 
 using namespace qeltest;
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 class CommandsTest : public QObject {
     Q_OBJECT
@@ -36,8 +34,7 @@ private:
     QStringList FTold;
 
     std::unique_ptr<OpenForm> openWindow(const QString& prefix = demoPrefix(),
-                                         const QString& pageDirectoryNote = QString())
-    {
+                                         const QString& pageDirectoryNote = QString()) {
         auto open = openForm(FormSettings{FFile, QString(), prefix, FPages, pageDirectoryNote, QString(), QString(),
                                           FDir.filePath("view.ini")});
         open->form->Commands->tell = [this](const QString& message) { FTold << message; };
@@ -47,8 +44,7 @@ private:
     TForm1& form() { return *FOpen->form; }
 
     // Shows the task in that row and waits until both panes have loaded it.
-    void showTask(int row)
-    {
+    void showTask(int row) {
         QSignalSpy question(form().WB1, &QWebEngineView::loadFinished);
         QSignalSpy answers(form().WB2, &QWebEngineView::loadFinished);
         form().ADOTable2->moveTo(row);
@@ -58,8 +54,7 @@ private:
     }
 
 private slots:
-    void init()
-    {
+    void init() {
         FFile = copySample(FDir);
         FPages = FDir.filePath("pages");
         QDir().mkpath(FPages);
@@ -70,14 +65,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form()));
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         QVERIFY2(FOpen->errors.isEmpty(), qPrintable(FOpen->errors.join('\n')));
         FOpen.reset();
     }
 
-    void wrongPrefixNotice()
-    {
+    void wrongPrefixNotice() {
         QVERIFY(form().Notice->isHidden());
         FOpen = openWindow(QString(32, 'x'));
         form().show();
@@ -103,8 +96,7 @@ private slots:
         // With the right prefix, no notice.
         FOpen = openWindow();
         form().show();
-        for (int row : {0, 4})
-            showTask(row);
+        for (int row : {0, 4}) showTask(row);
         QVERIFY(form().Notice->isHidden());
     }
 
@@ -112,10 +104,10 @@ private slots:
     // program: the notice and the page-directory note share the band above the
     // grids, neither over the other, the notice whole; with the notice closed
     // the note has the band again.
-    void noticeAndPageDirectoryNoteShareTheBand()
-    {
-        const QString note = QStringLiteral("Pages are written to /run/user/1000/qel-viewer (the program's directory "
-                                            "/usr/lib/x86_64-linux-gnu/qel-viewer/bin cannot be written).");
+    void noticeAndPageDirectoryNoteShareTheBand() {
+        const QString note = QStringLiteral(
+            "Pages are written to /run/user/1000/qel-viewer (the program's directory "
+            "/usr/lib/x86_64-linux-gnu/qel-viewer/bin cannot be written).");
         FOpen = openWindow(QString(32, 'x'), note);
         form().show();
         QLabel& label = *form().PageDirectoryNote;
@@ -141,8 +133,7 @@ private slots:
 
     // "resist" is twice in task 1's question and once in its answers: the
     // matches run through both panes as one document.
-    void findInPages()
-    {
+    void findInPages() {
         showTask(0);
         FindBar& bar = *form().FindBar1;
         QTest::keyClick(&form(), Qt::Key_F, Qt::ControlModifier);
@@ -168,8 +159,7 @@ private slots:
         QVERIFY(bar.isHidden());
     }
 
-    void goToTask()
-    {
+    void goToTask() {
         int asked = 0;
         std::optional<int32_t> answer = 5;
         form().Commands->askTaskId = [&] {
@@ -193,8 +183,7 @@ private slots:
     }
 
     // Zoom and column widths are remembered in the view file, nowhere else.
-    void zoomAndWidthsRemembered()
-    {
+    void zoomAndWidthsRemembered() {
         QCOMPARE(form().Commands->zoom(), 1.0);
         form().WB1->setFocus();
         QTest::keyClick(&form(), Qt::Key_Plus, Qt::ControlModifier);
@@ -225,8 +214,7 @@ private slots:
         QVERIFY(!remembered.contains(demoPrefix().toLatin1()));
     }
 
-    void savePages()
-    {
+    void savePages() {
         const QTemporaryDir target;
         form().Commands->askFolder = [&] { return target.path(); };
         form().Commands->savePages();
@@ -261,8 +249,7 @@ private slots:
         QVERIFY2(FTold.last().contains(target.filePath("missing")), qPrintable(FTold.last()));
     }
 
-    void printToPdf()
-    {
+    void printToPdf() {
         showTask(0);
         const QTemporaryDir target;
         const QString pdf = target.filePath("task.pdf");
@@ -290,15 +277,13 @@ private slots:
     }
 
     // The panes' menu has only entries that work.
-    void paneMenu()
-    {
+    void paneMenu() {
         showTask(0);
         QCOMPARE(form().WB1->contextMenuPolicy(), Qt::CustomContextMenu);
         QMenu* menu = form().Commands->paneMenu(form().WB1);
         QStringList entries;
         for (QAction* action : menu->actions())
-            if (!action->isSeparator())
-                entries << action->text();
+            if (!action->isSeparator()) entries << action->text();
         QCOMPARE(entries, (QStringList{"Copy", "Select all", "Find in pages...", "Zoom in", "Zoom out", "Actual size",
                                        "Print...", "Save pages..."}));
         QVERIFY(!menu->actions().first()->isEnabled());  // nothing selected to copy

@@ -12,20 +12,19 @@
 #include <QTableView>
 #include <QToolButton>
 
+using namespace qel::data;
+
 using namespace qeltest;
 
 namespace {
 
-QList<int> idsFromFirstToEnd(Table& table)
-{
+QList<int> idsFromFirstToEnd(Table& table) {
     QList<int> ids;
-    for (table.first(); !table.eof(); table.next())
-        ids << table.fieldByName("Id").asInteger();
+    for (table.first(); !table.eof(); table.next()) ids << table.fieldByName("Id").asInteger();
     return ids;
 }
 
-std::unique_ptr<MemoryStore> numbers(int count, bool readOnly)
-{
+std::unique_ptr<MemoryStore> numbers(int count, bool readOnly) {
     QVector<RowValues> rows;
     for (int i = 1; i <= count; ++i)
         rows << RowValues{qlonglong(i), QString("row %1").arg(i), QByteArray(i % 3 ? "x" : "")};
@@ -47,15 +46,13 @@ private:
     Table FAnswers;
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         FConnection.open(copySample(FDir), QString());
         FTasks.open(FConnection.openTable("t_Tasks"));
         FAnswers.open(FConnection.openTable("t_Answers"));
     }
 
-    void filter_data()
-    {
+    void filter_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QList<int>>("ids");
         QTest::addColumn<bool>("refused");
@@ -85,8 +82,7 @@ private slots:
         QTest::newRow("far above 64-bit") << "TaskID=99999999999999999999999" << QList<int>{} << true;
     }
 
-    void filter()
-    {
+    void filter() {
         QFETCH(QString, text);
         QFETCH(QList<int>, ids);
         QFETCH(bool, refused);
@@ -108,19 +104,16 @@ private slots:
         }
     }
 
-    void refusedFilterNamesTheText()
-    {
+    void refusedFilterNamesTheText() {
         const QString message = thrownMessage<DataError>([&] { FAnswers.setFilterText("TaskID="); });
         QVERIFY2(message.contains("\"TaskID=\"") && message.contains("no number"), qPrintable(message));
     }
 
-    void endFlags()
-    {
+    void endFlags() {
         Table& t = FTasks;
         t.first();
         QVERIFY(t.bof() && !t.eof());
-        for (int i = 0; i < 5; ++i)
-            t.next();
+        for (int i = 0; i < 5; ++i) t.next();
         QCOMPARE(t.currentRow(), 5);
         QVERIFY(!t.eof());
         t.next();  // from the last row: end flag set, last row stays current
@@ -147,16 +140,14 @@ private slots:
         QCOMPARE(FAnswers.fieldByName("HtmlContCmpr").blobSize(), 0);
     }
 
-    void missingField()
-    {
+    void missingField() {
         const QString message = thrownMessage<DataError>([&] { FTasks.fieldByName("HtmlImgCon"); });
         QVERIFY2(message.contains("\"t_Tasks\"") && message.contains("\"HtmlImgCon\""), qPrintable(message));
     }
 
     // Many answers of one task among others: the filter keeps exactly them, in
     // table order, across several batches, and the grid model grows with them.
-    void filterAcrossBatches()
-    {
+    void filterAcrossBatches() {
         QTemporaryDir dir;
         const QString file = copySample(dir);
         execute(file,
@@ -171,8 +162,7 @@ private slots:
         answers.setFilterText("TaskID=7");
 
         QList<int> expected;
-        for (int i = 2; i <= 1400; i += 2)
-            expected << 1000 + i;
+        for (int i = 2; i <= 1400; i += 2) expected << 1000 + i;
         QCOMPARE(idsFromFirstToEnd(answers), expected);
         QCOMPARE(answers.currentRow(), 699);
         QCOMPARE(model.rowCount(), 700);
@@ -181,8 +171,7 @@ private slots:
 
     // Opening a large table reads one batch of keys and no values; a value is
     // read with a batch of rows around it, not the whole table.
-    void openReadsOneBatch()
-    {
+    void openReadsOneBatch() {
         auto store = numbers(100000, true);
         MemoryStore& counted = *store;
         Table table;
@@ -200,8 +189,7 @@ private slots:
         QVERIFY(counted.rowsHandedOut <= 128);
     }
 
-    void fieldValues_data()
-    {
+    void fieldValues_data() {
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QVariant>("asInteger");  // invalid: must throw
         QTest::addColumn<QString>("asText");
@@ -214,8 +202,7 @@ private slots:
         QTest::newRow("not a number") << QVariant("seven") << QVariant() << "seven";
     }
 
-    void fieldValues()
-    {
+    void fieldValues() {
         QFETCH(QVariant, stored);
         QFETCH(QVariant, asInteger);
         QFETCH(QString, asText);
@@ -234,8 +221,7 @@ private slots:
     }
 
     // Blob cells show a marker, the current row carries the mark of the state.
-    void modelShowsBlobsAndCurrentRow()
-    {
+    void modelShowsBlobsAndCurrentRow() {
         Table table;
         TableModel model(table);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -263,12 +249,10 @@ private slots:
     // Five rows with 5 MB captions: a grid cell shows the first few hundred
     // characters, editing gets the whole text. Painting the grid over them
     // once froze the window for about 24 s.
-    void longTextsShownShortened()
-    {
+    void longTextsShownShortened() {
         const QString longText = QString("0123456789").repeated(500000);
         QVector<RowValues> rows;
-        for (int i = 1; i <= 5; ++i)
-            rows << RowValues{qlonglong(i), QString::number(i) + longText};
+        for (int i = 1; i <= 5; ++i) rows << RowValues{qlonglong(i), QString::number(i) + longText};
         Table table;
         TableModel model(table);
         table.open(std::make_unique<MemoryStore>(
@@ -290,8 +274,7 @@ private slots:
 
     // A read-only table: nothing editable in the grid, the navigator's editing
     // buttons disabled, editing calls refused.
-    void readOnlyTable()
-    {
+    void readOnlyTable() {
         Table table;
         TableModel model(table);
         Navigator navigator;

@@ -22,13 +22,14 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+using namespace qel::data;
+
 using namespace qeltest;
 
 namespace {
 
 // The text a pane shows, once it has loaded.
-QString shownText(BrowserPane* pane)
-{
+QString shownText(BrowserPane* pane) {
     QString text;
     bool done = false;
     pane->page()->runJavaScript(QStringLiteral("document.body ? document.body.innerText : ''"),
@@ -36,8 +37,7 @@ QString shownText(BrowserPane* pane)
                                     text = result.toString();
                                     done = true;
                                 });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
-        return QStringLiteral("<no answer from the page>");
+    if (!QTest::qWaitFor([&] { return done; }, 10000)) return QStringLiteral("<no answer from the page>");
     return text;
 }
 
@@ -56,33 +56,28 @@ private:
     QString page(const QString& name) const { return QDir(FPages).filePath(name); }
     void click(NavigateButton button) { form().DBNavigator2->button(button)->click(); }
     // Shows a task the way the refresh button does.
-    void showTask(int row)
-    {
+    void showTask(int row) {
         form().ADOTable2->moveTo(row);
         click(NavigateButton::Refresh);
     }
 
 private slots:
-    void init()
-    {
+    void init() {
         FFile = copySample(FDir);
         FPages = FDir.filePath("pages");
         QDir().mkpath(FPages);
-        for (const char* name : {"ques.htm", "ans.htm"})
-            QFile::remove(page(name));
+        for (const char* name : {"ques.htm", "ans.htm"}) QFile::remove(page(name));
         FOpen = openForm(FFile, FPages);
     }
 
     void cleanup() { FOpen.reset(); }
 
     // Every record of the vector file, read back through a table of its own.
-    void decryptRecords()
-    {
+    void decryptRecords() {
         const std::vector<VecRecord> records = ReadVecSection("records.vec", "records");
         QVERIFY(records.size() >= 10);
         QMap<QString, QVector<const VecRecord*>> byPrefix;
-        for (const VecRecord& r : records)
-            byPrefix[QString::fromStdString(r.Text("Prefix"))] << &r;
+        for (const VecRecord& r : records) byPrefix[QString::fromStdString(r.Text("Prefix"))] << &r;
 
         for (auto group = byPrefix.cbegin(); group != byPrefix.cend(); ++group) {
             QTemporaryDir dir;
@@ -90,8 +85,9 @@ private slots:
             execute(file, "CREATE TABLE t_Tasks (Id INTEGER, HtmlContCmpr BLOB, HtmlImgCont BLOB)");
             execute(file, "CREATE TABLE t_Answers (Id INTEGER, TaskID INTEGER, HtmlContCmpr BLOB)");
             for (const VecRecord* r : *group)
-                execute(file, QString("INSERT INTO t_Tasks (Id, HtmlContCmpr) VALUES (%1, X'%2')")
-                                  .arg(QString::fromStdString(r->Text("Id")), QString::fromStdString(r->Text("Cipher"))));
+                execute(file,
+                        QString("INSERT INTO t_Tasks (Id, HtmlContCmpr) VALUES (%1, X'%2')")
+                            .arg(QString::fromStdString(r->Text("Id")), QString::fromStdString(r->Text("Cipher"))));
             auto open = openForm(file, dir.path(), group.key());
             TForm1& f = *open->form;
             Table& tasks = *f.ADOTable2;
@@ -116,8 +112,7 @@ private slots:
         }
     }
 
-    void displayEachTask_data()
-    {
+    void displayEachTask_data() {
         QTest::addColumn<int>("row");
         QTest::addColumn<bool>("byKey");
         for (int row = 0; row < 6; ++row) {
@@ -126,8 +121,7 @@ private slots:
         }
     }
 
-    void displayEachTask()
-    {
+    void displayEachTask() {
         QFETCH(int, row);
         QFETCH(bool, byKey);
         const int id = row + 1;
@@ -135,12 +129,10 @@ private slots:
             // From the last task up, so that every row is reached by a key.
             form().DBGrid1->setFocus();
             QTest::keyClick(form().DBGrid1, Qt::Key_End, Qt::ControlModifier);
-            for (int r = 5; r > row; --r)
-                QTest::keyClick(form().DBGrid1, Qt::Key_Up);
+            for (int r = 5; r > row; --r) QTest::keyClick(form().DBGrid1, Qt::Key_Up);
         } else {
             click(NavigateButton::Last);
-            for (int r = 5; r > row; --r)
-                click(NavigateButton::Prior);
+            for (int r = 5; r > row; --r) click(NavigateButton::Prior);
         }
         QVERIFY2(FOpen->errors.isEmpty(), qPrintable(FOpen->errors.join('\n')));
         QCOMPARE(form().ADOTable2->currentRow(), row);
@@ -150,30 +142,25 @@ private slots:
         QCOMPARE(form().WB2->shownFile(), page("ans.htm"));
 
         // The answers grid lists exactly the task's answers, the last one current.
-        const int answers = query(FFile, QString("SELECT count(*) FROM t_Answers WHERE TaskID = %1").arg(id))
-                                .value(0)
-                                .toInt();
+        const int answers =
+            query(FFile, QString("SELECT count(*) FROM t_Answers WHERE TaskID = %1").arg(id)).value(0).toInt();
         TableModel& grid = *form().DataSource2;
         QCOMPARE(grid.rowCount(), answers);
-        for (int r = 0; r < answers; ++r)
-            QCOMPARE(grid.data(grid.index(r, 1)).toInt(), id);
+        for (int r = 0; r < answers; ++r) QCOMPARE(grid.data(grid.index(r, 1)).toInt(), id);
         QCOMPARE(form().ADOTable1->currentRow(), answers - 1);
         QVERIFY(form().ADOTable1->eof());
-        if (answers > 0)
-            QTRY_COMPARE(form().DBGrid2->currentIndex().row(), answers - 1);
+        if (answers > 0) QTRY_COMPARE(form().DBGrid2->currentIndex().row(), answers - 1);
     }
 
     // Every change of the current task shows it, once: by mouse as by key.
-    void selectionShowsTaskOnce_data()
-    {
+    void selectionShowsTaskOnce_data() {
         QTest::addColumn<QString>("how");
         QTest::newRow("mouse click") << "mouse";
         QTest::newRow("arrow key") << "key";
         QTest::newRow("held arrow key") << "held key";
     }
 
-    void selectionShowsTaskOnce()
-    {
+    void selectionShowsTaskOnce() {
         QFETCH(QString, how);
         form().show();
         QVERIFY(QTest::qWaitForWindowExposed(&form()));
@@ -203,23 +190,20 @@ private slots:
     }
 
     // The window shows no page before the first selection.
-    void nothingShownAtStart()
-    {
+    void nothingShownAtStart() {
         QTest::qWait(50);
         QVERIFY(!QFile::exists(page("ques.htm")));
         QVERIFY(form().WB1->shownFile().isEmpty() && form().WB2->shownFile().isEmpty());
     }
 
     // Refresh and a declined deletion show the then-current task again.
-    void navigatorClicksThatDoNotMove_data()
-    {
+    void navigatorClicksThatDoNotMove_data() {
         QTest::addColumn<NavigateButton>("button");
         QTest::newRow("refresh") << NavigateButton::Refresh;
         QTest::newRow("declined deletion") << NavigateButton::Delete;
     }
 
-    void navigatorClicksThatDoNotMove()
-    {
+    void navigatorClicksThatDoNotMove() {
         QFETCH(NavigateButton, button);
         form().DBNavigator2->setConfirmDelete([] { return false; });
         form().ADOTable2->moveTo(5);
@@ -231,8 +215,7 @@ private slots:
 
     // A new row has no Id yet and so no answers: empty pages, no error; the
     // answers stay narrowed as they were.
-    void newUnsavedTask()
-    {
+    void newUnsavedTask() {
         showTask(0);
         QCOMPARE(readFile(page("ans.htm")), readFile(expectedPage(1, "ans")));
         click(NavigateButton::Insert);
@@ -247,21 +230,31 @@ private slots:
     // A row whose Id is not a whole number has no key: no page is deciphered
     // for it (not under 0 for NULL, nor under 3 for 2.5), the message says why,
     // and the pages of the other rows are shown.
-    void rowsWithoutKey_data()
-    {
+    void rowsWithoutKey_data() {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("task Id NULL") << "t_Tasks" << "NULL" << "its Id is NULL";
-        QTest::newRow("task Id 2.5") << "t_Tasks" << "2.5" << "its Id 2.5 is not a whole number";
-        QTest::newRow("task Id text") << "t_Tasks" << "'five'" << "its Id is text (\"five\")";
-        QTest::newRow("task Id beyond 32 bits") << "t_Tasks" << "4294967301" << "outside the 32-bit range";
-        QTest::newRow("answer Id NULL") << "t_Answers" << "NULL" << "its Id is NULL";
-        QTest::newRow("answer Id 109.5") << "t_Answers" << "109.5" << "its Id 109.5 is not a whole number";
+        QTest::newRow("task Id NULL") << "t_Tasks"
+                                      << "NULL"
+                                      << "its Id is NULL";
+        QTest::newRow("task Id 2.5") << "t_Tasks"
+                                     << "2.5"
+                                     << "its Id 2.5 is not a whole number";
+        QTest::newRow("task Id text") << "t_Tasks"
+                                      << "'five'"
+                                      << "its Id is text (\"five\")";
+        QTest::newRow("task Id beyond 32 bits") << "t_Tasks"
+                                                << "4294967301"
+                                                << "outside the 32-bit range";
+        QTest::newRow("answer Id NULL") << "t_Answers"
+                                        << "NULL"
+                                        << "its Id is NULL";
+        QTest::newRow("answer Id 109.5") << "t_Answers"
+                                         << "109.5"
+                                         << "its Id 109.5 is not a whole number";
     }
 
-    void rowsWithoutKey()
-    {
+    void rowsWithoutKey() {
         QFETCH(QString, table);
         QFETCH(QString, id);
         QFETCH(QString, reason);
@@ -287,9 +280,8 @@ private slots:
             QCOMPARE(readFile(page("ques.htm")), readFile(expectedPage(5, "ques")));
             // The answers' pages without the first one's.
             qel::PageDecipherer decipherer(demoPrefix().toStdString());
-            const QByteArray stored = query(FFile, "SELECT HtmlContCmpr FROM t_Answers WHERE Id IS " + id)
-                                          .value(0)
-                                          .toByteArray();
+            const QByteArray stored =
+                query(FFile, "SELECT HtmlContCmpr FROM t_Answers WHERE Id IS " + id).value(0).toByteArray();
             const std::string first = decipherer.decipher(109, std::string_view(stored.constData(), stored.size()));
             const QByteArray all = readFile(expectedPage(5, "ans"));
             QVERIFY(all.startsWith(QByteArray::fromStdString(first)) && !first.empty());
@@ -299,8 +291,7 @@ private slots:
     }
 
     // Keys in an empty tasks grid: no task, empty pages, no error.
-    void keysInEmptyTasksGrid()
-    {
+    void keysInEmptyTasksGrid() {
         FOpen.reset();
         execute(FFile, "DELETE FROM t_Tasks");
         FOpen = openForm(FFile, FPages);
@@ -316,15 +307,13 @@ private slots:
 
     // An error box dismissed with Enter or Esc does not come back: the key's
     // release reaches the grid, but its press did not happen there.
-    void dismissedErrorBoxStaysAway_data()
-    {
+    void dismissedErrorBoxStaysAway_data() {
         QTest::addColumn<int>("dismissKey");
         QTest::newRow("Enter") << int(Qt::Key_Return);
         QTest::newRow("Esc") << int(Qt::Key_Escape);
     }
 
-    void dismissedErrorBoxStaysAway()
-    {
+    void dismissedErrorBoxStaysAway() {
         QFETCH(int, dismissKey);
         const auto key = Qt::Key(dismissKey);
         form().setPageDirectory(FDir.filePath("missing"));
@@ -356,19 +345,25 @@ private slots:
 
     // A page file that cannot be written is an error naming it and why; its
     // pane keeps the page it had.
-    void unwritablePageFile_data()
-    {
+    void unwritablePageFile_data() {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("failingFile");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("directory not writable") << "read-only" << "ques.htm" << "ermission denied";
-        QTest::newRow("directory missing") << "missing" << "ques.htm" << "No such file or directory";
-        QTest::newRow("question page cannot be completed") << "ques.htm full" << "ques.htm" << "No space left";
-        QTest::newRow("answers page cannot be completed") << "ans.htm full" << "ans.htm" << "No space left";
+        QTest::newRow("directory not writable") << "read-only"
+                                                << "ques.htm"
+                                                << "ermission denied";
+        QTest::newRow("directory missing") << "missing"
+                                           << "ques.htm"
+                                           << "No such file or directory";
+        QTest::newRow("question page cannot be completed") << "ques.htm full"
+                                                           << "ques.htm"
+                                                           << "No space left";
+        QTest::newRow("answers page cannot be completed") << "ans.htm full"
+                                                          << "ans.htm"
+                                                          << "No space left";
     }
 
-    void unwritablePageFile()
-    {
+    void unwritablePageFile() {
         QFETCH(QString, setup);
         QFETCH(QString, failingFile);
         QFETCH(QString, reason);
@@ -380,25 +375,21 @@ private slots:
 
         const QTemporaryDir badRoot;
         const QString bad = badRoot.filePath("pages");
-        if (setup != "missing")
-            QVERIFY(QDir().mkpath(bad));
+        if (setup != "missing") QVERIFY(QDir().mkpath(bad));
         if (setup == "read-only") {
             QVERIFY(QFile::setPermissions(bad, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-            if (access(qPrintable(bad), W_OK) == 0)
-                QSKIP("this user may write into any directory (root)");
+            if (access(qPrintable(bad), W_OK) == 0) QSKIP("this user may write into any directory (root)");
         } else if (setup.endsWith(" full")) {
             // One page of room: task 6's question fits, its answers do not;
             // taken up beforehand, not even the question fits.
             if (mount("tmpfs", qPrintable(bad), "tmpfs", 0, "size=4k,mode=0700") != 0)
                 QSKIP("cannot mount a small file system here (needs root)");
-            if (setup == "ques.htm full")
-                QVERIFY(writeFile(QDir(bad).filePath("filler"), QByteArray(4096, 'x')));
+            if (setup == "ques.htm full") QVERIFY(writeFile(QDir(bad).filePath("filler"), QByteArray(4096, 'x')));
         }
         form().setPageDirectory(bad);
 
         click(NavigateButton::Next);  // task 6, which has a question and answers
-        if (setup.endsWith(" full"))
-            umount2(qPrintable(bad), MNT_DETACH);
+        if (setup.endsWith(" full")) umount2(qPrintable(bad), MNT_DETACH);
         QFile::setPermissions(bad, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(FOpen->errors.size(), 1);
         const QString message = FOpen->errors[0];
@@ -414,8 +405,7 @@ private slots:
 
     // A task table without "HtmlImgCont": the display stops with an error naming
     // the field; the question page is not replaced and no pane is repointed.
-    void taskRowWithoutImageField()
-    {
+    void taskRowWithoutImageField() {
         FOpen.reset();
         execute(FFile, "ALTER TABLE t_Tasks DROP COLUMN HtmlImgCont");
         QVERIFY(writeFile(page("ques.htm"), "an earlier page"));
@@ -430,8 +420,7 @@ private slots:
 
     // Each display shows the files' new content, also when the file name is
     // the one already shown.
-    void panesShowNewContent()
-    {
+    void panesShowNewContent() {
         struct Step {
             int row;
             QString question;  // text the left pane must show

@@ -13,12 +13,15 @@
 #include <QLabel>
 #include <QToolButton>
 
+using namespace qel::data;
+
 using namespace qeltest;
 
 namespace {
 
-
-QString jetSample() { return QStringLiteral(QEL_TEST_DATA_DIR "/jet/sample.mdb"); }
+QString jetSample() {
+    return QStringLiteral(QEL_TEST_DATA_DIR "/jet/sample.mdb");
+}
 
 }  // namespace
 
@@ -35,8 +38,7 @@ private:
     QString page(const QString& name) const { return FDir.filePath(name); }
 
 private slots:
-    void init()
-    {
+    void init() {
         // A copy, so that a fault could never touch the shared test data.
         FFile = FDir.filePath("1.mdb");
         QFile::remove(FFile);
@@ -47,23 +49,20 @@ private slots:
         QCoreApplication::processEvents();
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         FForm.reset();
         QCOMPARE(fileChecksum(FFile), FChecksum);
         FErrors.clear();
     }
 
-    void everyTaskShowsTheExpectedPages()
-    {
+    void everyTaskShowsTheExpectedPages() {
         TForm1& form = *FForm;
         Table& tasks = *form.ADOTable2;
         tasks.first();
         QTest::keyClick(form.DBGrid1, Qt::Key_Home, Qt::ControlModifier);
         int shown = 0;
         for (int row = 0; row < tasks.loadedRowCount(); ++row) {
-            if (row > 0)
-                QTest::keyClick(form.DBGrid1, Qt::Key_Down);
+            if (row > 0) QTest::keyClick(form.DBGrid1, Qt::Key_Down);
             const int id = tasks.fieldByName("Id").asInteger();
             QVERIFY2(readFile(page("ques.htm")) == readFile(expectedPage(id, "ques")), qPrintable(QString::number(id)));
             QVERIFY2(readFile(page("ans.htm")) == readFile(expectedPage(id, "ans")), qPrintable(QString::number(id)));
@@ -73,8 +72,7 @@ private slots:
         QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join('\n')));
     }
 
-    void gridsListEveryRowAndField()
-    {
+    void gridsListEveryRowAndField() {
         TForm1& form = *FForm;
         for (Table* table : {form.ADOTable2, form.ADOTable1})
             while (table->canLoadMore()) table->loadMore();
@@ -85,8 +83,7 @@ private slots:
         QCOMPARE(form.DataSource2->headerData(1, Qt::Horizontal).toString(), QStringLiteral("TaskID"));
     }
 
-    void editingIsRefusedWithAVisibleHint()
-    {
+    void editingIsRefusedWithAVisibleHint() {
         TForm1& form = *FForm;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));

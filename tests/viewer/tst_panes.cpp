@@ -8,12 +8,12 @@
 #include "TestSupport.h"
 
 #include <QImage>
-#include <QTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpServer>
 #include <QNetworkDatagram>
+#include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QWebEnginePage>
 
@@ -21,8 +21,7 @@ using namespace qeltest;
 
 namespace {
 
-void writePicture(const QString& path)
-{
+void writePicture(const QString& path) {
     QImage picture(8, 8, QImage::Format_RGB32);
     picture.fill(Qt::red);
     QVERIFY(picture.save(path));
@@ -34,8 +33,7 @@ class PanesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void guardRules_data()
-    {
+    void guardRules_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<bool>("allowed");
         QTest::newRow("page file") << "file:///pages/ques.htm" << true;
@@ -58,8 +56,7 @@ private slots:
         QTest::newRow("private file under a page's name") << "file:///pages/data.htm" << false;
     }
 
-    void guardRules()
-    {
+    void guardRules() {
         QFETCH(QString, url);
         QFETCH(bool, allowed);
         PageGuard guard("/pages");
@@ -69,8 +66,7 @@ private slots:
 
     // A program in the root directory: its pages are "/ques.htm", which the
     // panes load.
-    void pagesInTheRootDirectory()
-    {
+    void pagesInTheRootDirectory() {
         QCOMPARE(pageFilePath("/", "ques.htm"), QString("/ques.htm"));
         QCOMPARE(pageFilePath("/opt/qel/", "ans.htm"), QString("/opt/qel/ans.htm"));
         QCOMPARE(pageFilePath("/opt/qel", "ans.htm"), QString("/opt/qel/ans.htm"));
@@ -80,8 +76,7 @@ private slots:
         QVERIFY(!PageGuard("/").allows(QUrl("file:///etc/passwd")));
     }
 
-    void pageCannotReachOutside()
-    {
+    void pageCannotReachOutside() {
         QTemporaryDir pages;
         QTemporaryDir outside;
         writePicture(pages.filePath("beside.png"));
@@ -123,8 +118,8 @@ window.addEventListener('load', async () => {
   document.title = JSON.stringify(r);
 });
 </script></body></html>)")
-                                                   .arg(remote, outsideUrl)
-                                                   .toUtf8()));
+                                                          .arg(remote, outsideUrl)
+                                                          .toUtf8()));
 
         PaneProfile profile(pages.path());
         QSignalSpy blocked(profile.guard(), &PageGuard::blocked);
@@ -146,8 +141,7 @@ window.addEventListener('load', async () => {
         // Files outside are stopped by the guard (remote requests from a local
         // page are stopped by the engine before they reach it).
         QStringList blockedUrls;
-        for (const QList<QVariant>& signal : blocked)
-            blockedUrls << signal.at(0).toUrl().toString();
+        for (const QList<QVariant>& signal : blocked) blockedUrls << signal.at(0).toUrl().toString();
         QVERIFY2(blockedUrls.contains(outsideUrl + "/outside.png"), qPrintable(blockedUrls.join(' ')));
 
         // Nor can the pane itself be sent away from the directory.
@@ -163,8 +157,7 @@ window.addEventListener('load', async () => {
 
     // Alerts in a loop, a confirmation and a password prompt: none is shown,
     // the page goes on as if each was dismissed.
-    void dialogsAreNotShown()
-    {
+    void dialogsAreNotShown() {
         QTemporaryDir pages;
         QVERIFY(writeFile(pages.filePath("page.htm"), R"(<html><body><script>
 for (let i = 0; i < 20; ++i) alert('alert ' + i);
@@ -192,8 +185,7 @@ document.title = 'after ' + confirmed + ' ' + entered;
 
     // A page that never stops computing is closed after a few seconds; the next
     // page shows, in this pane and in a pane that shared its renderer.
-    void stuckPageIsReplaced()
-    {
+    void stuckPageIsReplaced() {
         QTemporaryDir pages;
         const QString stuck = "<html><body><script>while (true) {}</script></body></html>";
         const QString page = pages.filePath("ques.htm");
@@ -228,8 +220,7 @@ document.title = 'after ' + confirmed + ' ' + entered;
 
     // Every way a page could send something out, at a local TCP listener and a
     // local UDP listener (as STUN and TURN server): nothing may arrive.
-    void noNetworkByAnyChannel()
-    {
+    void noNetworkByAnyChannel() {
         QTemporaryDir pages;
         QTcpServer tcp;
         QVERIFY(tcp.listen(QHostAddress::LocalHost));
@@ -245,7 +236,9 @@ document.title = 'after ' + confirmed + ' ' + entered;
         QVERIFY(writeFile(pages.filePath("worker.js"), QString(R"(
 try { importScripts('%1/imported.js'); } catch (e) {}
 fetch('%1/from-worker').catch(() => {}).finally(() => postMessage('done'));
-)").arg(http).toUtf8()));
+)")
+                                                           .arg(http)
+                                                           .toUtf8()));
         QVERIFY(writeFile(pages.filePath("page.htm"), QString(R"(<html><head>
 <link rel="dns-prefetch" href="%5">
 <link rel="dns-prefetch" href="%1">
@@ -288,8 +281,8 @@ window.addEventListener('load', () => {
   Promise.all(steps).then(names => { document.title = 'done ' + names.join(' '); });
 });
 </script></body></html>)")
-                                                   .arg(http, ws, udpHost, tcpHost, "http://prefetch.example")
-                                                   .toUtf8()));
+                                                          .arg(http, ws, udpHost, tcpHost, "http://prefetch.example")
+                                                          .toUtf8()));
 
         PaneProfile profile(pages.path());
         BrowserPane pane(profile);
@@ -298,11 +291,9 @@ window.addEventListener('load', () => {
         QVERIFY2(pane.title().contains("webrtc") && pane.title().contains("worker"), qPrintable(pane.title()));
         QTest::qWait(1000);  // late packets
         QByteArray arrived;
-        while (udp.hasPendingDatagrams())
-            arrived += udp.receiveDatagram().data().left(64).toHex() + ' ';
+        while (udp.hasPendingDatagrams()) arrived += udp.receiveDatagram().data().left(64).toHex() + ' ';
         QTcpSocket* connection = tcp.nextPendingConnection();
-        if (connection && connection->waitForReadyRead(1000))
-            arrived += connection->readAll().left(200);
+        if (connection && connection->waitForReadyRead(1000)) arrived += connection->readAll().left(200);
         QVERIFY2(connections.isEmpty() && datagrams.isEmpty(), arrived.constData());
     }
 };

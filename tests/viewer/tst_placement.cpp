@@ -18,8 +18,7 @@ class PlacementTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void fitting_data()
-    {
+    void fitting_data() {
         QTest::addColumn<QRect>("frame");
         QTest::addColumn<QRect>("available");
         QTest::addColumn<QRect>("placed");
@@ -33,16 +32,14 @@ private slots:
             << form << QRect(1600, 30, 1280, 994) << QRect(1600, 123, 870, 640);
     }
 
-    void fitting()
-    {
+    void fitting() {
         QFETCH(QRect, frame);
         QFETCH(QRect, available);
         QFETCH(QRect, placed);
         QCOMPARE(fitOnScreen(frame, available), placed);
     }
 
-    void windowWhollyOnScreen()
-    {
+    void windowWhollyOnScreen() {
         const QTemporaryDir dir;
         TForm1 form(FormSettings{copySample(dir), QString(), demoPrefix(), dir.path(), QString(), QString()});
         form.show();
@@ -50,9 +47,12 @@ private slots:
         const QRect available = form.screen()->availableGeometry();
         const QRect frame = form.frameGeometry();
         QVERIFY2(available.contains(frame), qPrintable(QString("frame %1,%2 %3x%4 on %5x%6")
-                                                           .arg(frame.x()).arg(frame.y())
-                                                           .arg(frame.width()).arg(frame.height())
-                                                           .arg(available.width()).arg(available.height())));
+                                                           .arg(frame.x())
+                                                           .arg(frame.y())
+                                                           .arg(frame.width())
+                                                           .arg(frame.height())
+                                                           .arg(available.width())
+                                                           .arg(available.height())));
         const QRect designed(97, 123, 870, 640);
         if (available.contains(designed)) {
             // The outer size is the form's, whatever frame the system draws.

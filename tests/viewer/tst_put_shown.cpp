@@ -12,18 +12,17 @@
 #include <QFile>
 #include <QToolButton>
 
+using namespace qel::data;
+
 using namespace qeltest;
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 class PutShownTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void putTaskIsShown()
-    {
+    void putTaskIsShown() {
         QTemporaryDir dir;
         const QString file = copySample(dir);
         const std::string prefix = demoPrefix().toStdString();

@@ -32,8 +32,7 @@ struct Secret {
     std::array<char, SecretLength> latin1{};
     std::array<char16_t, SecretLength> utf16{};
 
-    static Secret random()
-    {
+    static Secret random() {
         static const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
         std::random_device device;
         Secret secret;
@@ -52,19 +51,16 @@ struct Secret {
 
 // Whether the bytes occur in writable memory that is neither a file's nor the
 // main thread's stack.
-bool inHeap(const void* needle, size_t size)
-{
+bool inHeap(const void* needle, size_t size) {
     FILE* maps = std::fopen("/proc/self/maps", "r");
-    if (!maps)
-        qFatal("cannot read /proc/self/maps");
+    if (!maps) qFatal("cannot read /proc/self/maps");
     char line[512];
     bool found = false;
     while (!found && std::fgets(line, sizeof line, maps)) {
         unsigned long start = 0, end = 0;
         char permissions[5] = {};
         int pathStart = 0;
-        if (std::sscanf(line, "%lx-%lx %4s %*s %*s %*s %n", &start, &end, permissions, &pathStart) < 3)
-            continue;
+        if (std::sscanf(line, "%lx-%lx %4s %*s %*s %*s %n", &start, &end, permissions, &pathStart) < 3) continue;
         const char* path = line + pathStart;
         const bool anonymous = *path == '\n' || *path == '\0' || std::strncmp(path, "[heap]", 6) == 0;
         if (permissions[0] == 'r' && permissions[1] == 'w' && anonymous)
@@ -74,12 +70,15 @@ bool inHeap(const void* needle, size_t size)
     return found;
 }
 
-bool inHeap(const Secret& secret) { return inHeap(secret.utf16.data(), sizeof secret.utf16); }
-bool latin1InHeap(const Secret& secret) { return inHeap(secret.latin1.data(), sizeof secret.latin1); }
+bool inHeap(const Secret& secret) {
+    return inHeap(secret.utf16.data(), sizeof secret.utf16);
+}
+bool latin1InHeap(const Secret& secret) {
+    return inHeap(secret.latin1.data(), sizeof secret.latin1);
+}
 
 // Writes the settings file from stack memory, owner-only.
-void writeSettingsFile(const QString& path, const Secret& prefix, const Secret& password)
-{
+void writeSettingsFile(const QString& path, const Secret& prefix, const Secret& password) {
     char content[256];
     const int size = std::snprintf(content, sizeof content, "ContentKeyPrefix=\"%.*s\"\nDatabasePassword=%.*s\n",
                                    SecretLength, prefix.latin1.data(), SecretLength, password.latin1.data());
@@ -96,8 +95,7 @@ class SecretWipeTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void wipeSecretOverwritesTheLastCopyOnly()
-    {
+    void wipeSecretOverwritesTheLastCopyOnly() {
         const Secret secret = Secret::random();
         QString held = secret.text();
         QString copy = held;
@@ -111,8 +109,7 @@ private slots:
     }
 
     // Characters cut from the front stay in the buffer, before the text.
-    void wipeSecretOverwritesTheWholeBuffer()
-    {
+    void wipeSecretOverwritesTheWholeBuffer() {
         constexpr int Cut = SecretLength / 2;
         const Secret secret = Secret::random();
         QString text = secret.text();
@@ -129,8 +126,7 @@ private slots:
     }
 
     // Literals and other strings that do not own their characters are let go.
-    void wipeSecretLetsGoOfWhatItDoesNotOwn()
-    {
+    void wipeSecretLetsGoOfWhatItDoesNotOwn() {
         QString literal = QStringLiteral("a literal in read-only memory");
         wipeSecret(literal);
         QVERIFY(literal.isEmpty());
@@ -147,8 +143,7 @@ private slots:
         QVERIFY(!none);
     }
 
-    void latin1SecretLeavesOnlyItsResult()
-    {
+    void latin1SecretLeavesOnlyItsResult() {
         const Secret secret = Secret::random();
         QString text = secret.text();
         std::string latin1 = latin1Secret(text);
@@ -161,15 +156,13 @@ private slots:
 
     // Typed into the dialog, then the dialog closed: with the values taken
     // (their holder wipes them afterwards) or cancelled.
-    void dialogOverwritesWhatWasTyped_data()
-    {
+    void dialogOverwritesWhatWasTyped_data() {
         QTest::addColumn<bool>("taken");
         QTest::newRow("cancelled") << false;
         QTest::newRow("taken") << true;
     }
 
-    void dialogOverwritesWhatWasTyped()
-    {
+    void dialogOverwritesWhatWasTyped() {
         QFETCH(bool, taken);
         const Secret prefix = Secret::random();
         const Secret password = Secret::random();
@@ -183,8 +176,7 @@ private slots:
             }
             QVERIFY(prefix.equals(dialog.prefixEdit()->text()));
             QVERIFY(inHeap(prefix) && inHeap(password));
-            if (taken)
-                entered = dialog.entered();
+            if (taken) entered = dialog.entered();
         }
         if (taken) {
             QVERIFY(entered.contentKeyPrefix && prefix.equals(*entered.contentKeyPrefix));
@@ -198,8 +190,7 @@ private slots:
 
     // The settings file read (its secrets used, or overridden by the
     // environment and unused), and secrets remembered in it.
-    void settingsOverwriteTheirCopies_data()
-    {
+    void settingsOverwriteTheirCopies_data() {
         QTest::addColumn<QString>("how");
         QTest::newRow("read") << "read";
         QTest::newRow("read, environment first") << "environment";
@@ -207,8 +198,7 @@ private slots:
         QTest::newRow("remembered") << "remember";
     }
 
-    void settingsOverwriteTheirCopies()
-    {
+    void settingsOverwriteTheirCopies() {
         QFETCH(QString, how);
         QTemporaryDir dir;
         SettingsPlaces places;

@@ -17,13 +17,14 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+using namespace qel::data;
+
 using namespace qeltest;
 
 namespace {
 
 // Every file of a directory with a hash of its content.
-QMap<QString, QByteArray> snapshot(const QString& dir)
-{
+QMap<QString, QByteArray> snapshot(const QString& dir) {
     QMap<QString, QByteArray> result;
     const QDir d(dir);
     for (const QString& name : d.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
@@ -37,23 +38,21 @@ QMap<QString, QByteArray> snapshot(const QString& dir)
 
 // A WAL-mode file with three tasks and their answers, all changes checkpointed
 // (no "-wal" or "-shm" left once the connection is closed).
-QString makeWalDatabase(const QString& dir)
-{
+QString makeWalDatabase(const QString& dir) {
     const QString file = dir + "/wal.sqlite";
     execute(file, "PRAGMA journal_mode=WAL");
     execute(file, "CREATE TABLE t_Tasks(Id INTEGER PRIMARY KEY, Caption TEXT, HtmlContCmpr BLOB, HtmlImgCont BLOB)");
     execute(file, "CREATE TABLE t_Answers(Id INTEGER PRIMARY KEY, TaskID INTEGER, HtmlContCmpr BLOB)");
-    execute(file, "INSERT INTO t_Tasks VALUES (1, 'one', x'01', NULL), (2, 'two', x'02', NULL), (3, 'three', x'03', NULL)");
+    execute(file,
+            "INSERT INTO t_Tasks VALUES (1, 'one', x'01', NULL), (2, 'two', x'02', NULL), (3, 'three', x'03', NULL)");
     execute(file, "INSERT INTO t_Answers VALUES (1, 1, x'11'), (2, 2, x'21'), (3, 1, x'12'), (4, 3, x'31')");
     return file;
 }
 
 // The Caption field of every row, in table order.
-QStringList captions(RowStore& store)
-{
+QStringList captions(RowStore& store) {
     int caption = 0;
-    while (caption < store.fields().size() && store.fields()[caption].name != "Caption")
-        ++caption;
+    while (caption < store.fields().size() && store.fields()[caption].name != "Caption") ++caption;
     QStringList result;
     for (const RowValues& row : store.rows(store.keys(RowFilter(), std::nullopt, 100)))
         result << row.value(caption).toString();
@@ -61,8 +60,7 @@ QStringList captions(RowStore& store)
 }
 
 // What the window reads: both tables, the answers through the task filter.
-void checkWalContents(SqliteDatabase& database)
-{
+void checkWalContents(SqliteDatabase& database) {
     const std::unique_ptr<RowStore> tasks = database.openTable("t_Tasks");
     const std::unique_ptr<RowStore> answers = database.openTable("t_Answers");
     QVERIFY(tasks->isReadOnly());
@@ -78,8 +76,7 @@ class SqliteHostileTest : public QObject {
 private slots:
     // Each table has rows whose own "rowid"-like columns all hold 3, so reading
     // by such a column would give the third row three times.
-    void columnsNamedLikeTheRowid_data()
-    {
+    void columnsNamedLikeTheRowid_data() {
         QTest::addColumn<QString>("columns");
         QTest::newRow("rowid") << "rowid INTEGER";
         QTest::newRow("ROWID in capitals, text") << "ROWID TEXT";
@@ -87,8 +84,7 @@ private slots:
         QTest::newRow("_rowid_ and oid") << "_rowid_ INTEGER, oid INTEGER";
     }
 
-    void columnsNamedLikeTheRowid()
-    {
+    void columnsNamedLikeTheRowid() {
         QFETCH(QString, columns);
         const QTemporaryDir dir;
         const QString file = dir.filePath("rowid.sqlite");
@@ -116,8 +112,7 @@ private slots:
         QCOMPARE(captions(*tasks), QStringList({"task 1", "second", "task 3"}));
     }
 
-    void everyRowidNameTakenIsRefused()
-    {
+    void everyRowidNameTakenIsRefused() {
         const QTemporaryDir dir;
         const QString file = dir.filePath("rowid.sqlite");
         execute(file, "CREATE TABLE t_Tasks(Id INTEGER, rowid INTEGER, _ROWID_ INTEGER, Oid TEXT)");
@@ -132,15 +127,13 @@ private slots:
     // "-wal" and "-shm" files or changing anything else in its directory. The
     // header's read version byte alone makes SQLite use the "-wal" file, so a
     // file whose write version byte says otherwise is WAL-mode all the same.
-    void readOnlyWalFileChangesNothing_data()
-    {
+    void readOnlyWalFileChangesNothing_data() {
         QTest::addColumn<char>("writeVersion");
         QTest::newRow("WAL write version") << char(2);
         QTest::newRow("legacy write version") << char(1);
     }
 
-    void readOnlyWalFileChangesNothing()
-    {
+    void readOnlyWalFileChangesNothing() {
         QFETCH(char, writeVersion);
         const QTemporaryDir dir;
         const QString file = makeWalDatabase(dir.path());
@@ -162,8 +155,7 @@ private slots:
 
     // Changes still waiting in the "-wal" file are part of the database: a
     // read-only file with one shows them.
-    void readOnlyWalFileWithPendingChanges()
-    {
+    void readOnlyWalFileWithPendingChanges() {
         const QTemporaryDir dir;
         const QString file = makeWalDatabase(dir.path());
         const QTemporaryDir copyDir;
@@ -174,7 +166,8 @@ private slots:
             QVERIFY(writer.open());
             QSqlQuery q(writer);
             QVERIFY(q.exec("PRAGMA wal_autocheckpoint = 0"));
-            QVERIFY2(q.exec("UPDATE t_Tasks SET Caption = 'three, changed' WHERE Id = 3"), qPrintable(q.lastError().text()));
+            QVERIFY2(q.exec("UPDATE t_Tasks SET Caption = 'three, changed' WHERE Id = 3"),
+                     qPrintable(q.lastError().text()));
             QVERIFY(QFile::copy(file, copy));
             QVERIFY(QFile::copy(file + "-wal", copy + "-wal"));
             q.finish();
@@ -191,8 +184,7 @@ private slots:
 
     // On a read-only mount (made in a mount namespace of this process; needs
     // root) nothing can be created beside the file.
-    void walFileOnReadOnlyMount()
-    {
+    void walFileOnReadOnlyMount() {
         const QTemporaryDir dir;
         const QString file = makeWalDatabase(dir.path());
         const QByteArray path = QFile::encodeName(dir.path());

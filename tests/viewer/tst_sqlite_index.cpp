@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include "DataError.h"
 
+using namespace qel::data;
+
 using namespace qeltest;
 
 namespace {
@@ -22,13 +24,14 @@ constexpr int AnswersPerTask = 4;
 
 // A file of the users' schema without any index, answers of different tasks
 // interleaved so that a task's rows are not one run of rowids.
-QString makeDatabase(const QTemporaryDir& dir)
-{
+QString makeDatabase(const QTemporaryDir& dir) {
     const QString file = dir.filePath("bank.sqlite");
-    execute(file, "CREATE TABLE t_Tasks(Id INTEGER PRIMARY KEY, Caption TEXT, HtmlContCmpr BLOB, "
-                  "HtmlImgCont BLOB, Score INTEGER)");
-    execute(file, "CREATE TABLE t_Answers(Id INTEGER PRIMARY KEY, TaskID INTEGER, Caption TEXT, "
-                  "HtmlContCmpr BLOB, IsRight INTEGER)");
+    execute(file,
+            "CREATE TABLE t_Tasks(Id INTEGER PRIMARY KEY, Caption TEXT, HtmlContCmpr BLOB, "
+            "HtmlImgCont BLOB, Score INTEGER)");
+    execute(file,
+            "CREATE TABLE t_Answers(Id INTEGER PRIMARY KEY, TaskID INTEGER, Caption TEXT, "
+            "HtmlContCmpr BLOB, IsRight INTEGER)");
     const QString numbers = QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
     execute(file, numbers.arg(Tasks) + "INSERT INTO t_Tasks SELECT i, 'task ' || i, randomblob(40), NULL, 1 FROM n");
     execute(file, numbers.arg(Tasks * AnswersPerTask) +
@@ -39,8 +42,7 @@ QString makeDatabase(const QTemporaryDir& dir)
 }
 
 // The answers of each task as the engine's filter gives them.
-QVector<QVector<RowKey>> answersByTask(SqliteDatabase& database)
-{
+QVector<QVector<RowKey>> answersByTask(SqliteDatabase& database) {
     const std::unique_ptr<RowStore> answers = database.openTable("t_Answers");
     QVector<QVector<RowKey>> result;
     for (int task = 1; task <= Tasks; ++task)
@@ -48,11 +50,9 @@ QVector<QVector<RowKey>> answersByTask(SqliteDatabase& database)
     return result;
 }
 
-QVector<QVector<RowKey>> expectedAnswersByTask()
-{
+QVector<QVector<RowKey>> expectedAnswersByTask() {
     QVector<QVector<RowKey>> result(Tasks);
-    for (int i = 0; i < Tasks * AnswersPerTask; ++i)
-        result[i % Tasks] << RowKey(i + 1);
+    for (int i = 0; i < Tasks * AnswersPerTask; ++i) result[i % Tasks] << RowKey(i + 1);
     return result;
 }
 
@@ -62,8 +62,7 @@ class SqliteIndexTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void openingLeavesFileAsItWas_data()
-    {
+    void openingLeavesFileAsItWas_data() {
         QTest::addColumn<QString>("existing");  // SQL run on the file before it is opened
         QTest::addColumn<bool>("readOnly");
         QTest::newRow("no index") << "" << false;
@@ -74,16 +73,13 @@ private slots:
         QTest::newRow("partial on TaskID") << "CREATE INDEX mine ON t_Answers(TaskID) WHERE IsRight = 1" << false;
     }
 
-    void openingLeavesFileAsItWas()
-    {
+    void openingLeavesFileAsItWas() {
         QFETCH(QString, existing);
         QFETCH(bool, readOnly);
         const QTemporaryDir dir;
         const QString file = makeDatabase(dir);
-        if (!existing.isEmpty())
-            execute(file, existing);
-        if (readOnly)
-            QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        if (!existing.isEmpty()) execute(file, existing);
+        if (readOnly) QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
         const QByteArray before = fileChecksum(file);
         const QDateTime modified = QFileInfo(file).lastModified();
         QVERIFY(!before.isEmpty());
@@ -99,20 +95,17 @@ private slots:
 
     // Edits through the store, then changes by another program: every filter
     // gives what SQL gives on the file.
-    void lookupKeptRight_data()
-    {
+    void lookupKeptRight_data() {
         QTest::addColumn<bool>("indexed");
         QTest::newRow("in-memory lookup") << false;
         QTest::newRow("index in the file") << true;
     }
 
-    void lookupKeptRight()
-    {
+    void lookupKeptRight() {
         QFETCH(bool, indexed);
         const QTemporaryDir dir;
         const QString file = makeDatabase(dir);
-        if (indexed)
-            execute(file, "CREATE INDEX mine ON t_Answers(TaskID)");
+        if (indexed) execute(file, "CREATE INDEX mine ON t_Answers(TaskID)");
         SqliteDatabase database(file);
         const std::unique_ptr<RowStore> answers = database.openTable("t_Answers");
         const auto byTask = [&](int task) {
@@ -121,7 +114,8 @@ private slots:
         const auto truth = [&](int task) {
             QVector<RowKey> keys;
             for (const QVariant& key : query(file, QString("SELECT rowid FROM t_Answers WHERE TaskID = %1 "
-                                                           "ORDER BY rowid").arg(task)))
+                                                           "ORDER BY rowid")
+                                                       .arg(task)))
                 keys << key.toLongLong();
             return keys;
         };
@@ -160,24 +154,24 @@ private slots:
         execute(file, "INSERT INTO t_Answers (Id, TaskID) VALUES (900, 1)");
         check("after changes by another program");
         // A trigger: more rows change than the statement's own.
-        execute(file, "CREATE TRIGGER follow AFTER DELETE ON t_Answers BEGIN "
-                      "UPDATE t_Answers SET TaskID = 1 WHERE TaskID = 5; END");
+        execute(file,
+                "CREATE TRIGGER follow AFTER DELETE ON t_Answers BEGIN "
+                "UPDATE t_Answers SET TaskID = 1 WHERE TaskID = 5; END");
         answers->deleteRow(900);
         check("after a deletion with a trigger");
     }
 
     // The lookup counts values as SQL compares them: 5.0 is 5, text is not.
-    void valuesAsSqlComparesThem()
-    {
+    void valuesAsSqlComparesThem() {
         const QTemporaryDir dir;
         const QString file = dir.filePath("loose.sqlite");
         execute(file, "CREATE TABLE t_Answers(Id INTEGER, TaskID, HtmlContCmpr BLOB)");
-        execute(file, "INSERT INTO t_Answers VALUES (1, 5, NULL), (2, 5.0, NULL), (3, '5', NULL), (4, 5.5, NULL), "
-                      "(5, NULL, NULL), (6, X'05', NULL), (7, 4294967301, NULL)");
+        execute(file,
+                "INSERT INTO t_Answers VALUES (1, 5, NULL), (2, 5.0, NULL), (3, '5', NULL), (4, 5.5, NULL), "
+                "(5, NULL, NULL), (6, X'05', NULL), (7, 4294967301, NULL)");
         SqliteDatabase database(file);
         const std::unique_ptr<RowStore> answers = database.openTable("t_Answers");
-        QCOMPARE(answers->keys(RowFilter(FieldEquals{"TaskID", 5}), std::nullopt, 100),
-                 (QVector<RowKey>{1, 2}));
+        QCOMPARE(answers->keys(RowFilter(FieldEquals{"TaskID", 5}), std::nullopt, 100), (QVector<RowKey>{1, 2}));
         QCOMPARE(query(file, "SELECT rowid FROM t_Answers WHERE TaskID = 5 ORDER BY rowid"), (QVariantList{1, 2}));
     }
 };

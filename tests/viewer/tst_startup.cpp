@@ -32,8 +32,7 @@ struct World {
     QTemporaryDir dir;
     SettingsPlaces places;
 
-    World()
-    {
+    World() {
         QDir(dir.path()).mkpath("program");
         QDir(dir.path()).mkpath("work");
         places.programDir = dir.filePath("program");
@@ -43,9 +42,8 @@ struct World {
 
     void setEnvironment(const QString& name, const QString& value) { places.environment.insert(name, value); }
 
-    void writeSettings(const QString& text, QFileDevice::Permissions permissions = QFileDevice::ReadOwner |
-                                                                                   QFileDevice::WriteOwner)
-    {
+    void writeSettings(const QString& text,
+                       QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner) {
         QDir().mkpath(QFileInfo(places.userFile).path());
         QFile file(places.userFile);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -61,8 +59,7 @@ struct Run {
     QList<SecretsRequest> requests;
 };
 
-Run start(const World& world, std::optional<EnteredSecrets> answer = std::nullopt)
-{
+Run start(const World& world, std::optional<EnteredSecrets> answer = std::nullopt) {
     Run run;
     StartupHooks hooks;
     hooks.askSecrets = [&](const SecretsRequest& request) {
@@ -75,26 +72,22 @@ Run start(const World& world, std::optional<EnteredSecrets> answer = std::nullop
 }
 
 // No message may carry a secret.
-void checkNoSecretShown(const Run& run)
-{
+void checkNoSecretShown(const Run& run) {
     for (const QString& message : run.errors)
         for (const QString& secret : {PrefixA, PrefixB, demoPrefix(), PrefixA.left(31)})
             QVERIFY2(!message.contains(secret), qPrintable(message));
 }
 
 // The processes below `pid`, found through their parents in /proc.
-QStringList descendantProcesses(qint64 pid)
-{
+QStringList descendantProcesses(qint64 pid) {
     QMultiHash<QString, QString> children;
     for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
         QFile stat("/proc/" + entry + "/stat");
-        if (!entry.front().isDigit() || !stat.open(QIODevice::ReadOnly))
-            continue;
+        if (!entry.front().isDigit() || !stat.open(QIODevice::ReadOnly)) continue;
         // "pid (name) state ppid ...": the name may hold spaces, so read after its end.
         const QByteArray text = stat.readAll();
         const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1)
-            children.insert(QString(fields[1]), entry);
+        if (fields.size() > 1) children.insert(QString(fields[1]), entry);
     }
     QStringList found;
     QStringList next{QString::number(pid)};
@@ -114,8 +107,7 @@ class StartupTest : public QObject {
 private slots:
     // First, before anything starts the browser engine: the secrets leave the
     // environment when read, and no process the engine starts has them.
-    void secretsLeaveTheEnvironment()
-    {
+    void secretsLeaveTheEnvironment() {
         qputenv("QEL_DATABASE_PASSWORD", "password-in-the-environment");
         qputenv("QEL_CONTENT_KEY_PREFIX", PrefixA.toLatin1());
         const SettingsPlaces places = SettingsPlaces::fromSystem();
@@ -138,39 +130,41 @@ private slots:
         QVERIFY2(!descendants.isEmpty(), "no browser process found");
         for (const QString& pid : descendants) {
             QFile environ("/proc/" + pid + "/environ");
-            if (!environ.open(QIODevice::ReadOnly))
-                continue;  // ended meanwhile
+            if (!environ.open(QIODevice::ReadOnly)) continue;  // ended meanwhile
             const QByteArray entries = environ.readAll();
             QVERIFY2(!entries.contains("QEL_DATABASE_PASSWORD=") && !entries.contains("QEL_CONTENT_KEY_PREFIX="),
                      qPrintable("process " + pid));
         }
     }
 
-    void failures_data()
-    {
+    void failures_data() {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("damage");  // how the sample copy is spoilt
         QTest::addColumn<int>("status");
         QTest::addColumn<QStringList>("messageNames");
 
-        QTest::newRow("missing file") << "absent.sqlite" << "delete" << int(ExitDatabaseError)
+        QTest::newRow("missing file") << "absent.sqlite"
+                                      << "delete" << int(ExitDatabaseError)
                                       << QStringList{"absent.sqlite", "does not exist"};
-        QTest::newRow("not a database") << "notes.txt" << "text" << int(ExitDatabaseError)
+        QTest::newRow("not a database") << "notes.txt"
+                                        << "text" << int(ExitDatabaseError)
                                         << QStringList{"notes.txt", "not a database"};
-        QTest::newRow("damaged SQLite file") << "damaged.sqlite" << "truncate" << int(ExitDatabaseError)
-                                             << QStringList{"damaged.sqlite"};
-        QTest::newRow("missing table") << "1.mdb" << "DROP TABLE t_Answers" << int(ExitDatabaseError)
+        QTest::newRow("damaged SQLite file") << "damaged.sqlite"
+                                             << "truncate" << int(ExitDatabaseError) << QStringList{"damaged.sqlite"};
+        QTest::newRow("missing table") << "1.mdb"
+                                       << "DROP TABLE t_Answers" << int(ExitDatabaseError)
                                        << QStringList{"1.mdb", "\"t_Answers\""};
-        QTest::newRow("missing field") << "1.mdb" << "ALTER TABLE t_Answers DROP COLUMN TaskID"
-                                       << int(ExitDatabaseError) << QStringList{"\"t_Answers\"", "\"TaskID\""};
+        QTest::newRow("missing field") << "1.mdb"
+                                       << "ALTER TABLE t_Answers DROP COLUMN TaskID" << int(ExitDatabaseError)
+                                       << QStringList{"\"t_Answers\"", "\"TaskID\""};
         QTest::newRow("blob field of another kind")
-            << "1.mdb" << "ALTER TABLE t_Tasks RENAME COLUMN HtmlContCmpr TO Old; "
-                          "ALTER TABLE t_Tasks ADD COLUMN HtmlContCmpr TEXT"
+            << "1.mdb"
+            << "ALTER TABLE t_Tasks RENAME COLUMN HtmlContCmpr TO Old; "
+               "ALTER TABLE t_Tasks ADD COLUMN HtmlContCmpr TEXT"
             << int(ExitDatabaseError) << QStringList{"\"HtmlContCmpr\"", "blob"};
     }
 
-    void failures()
-    {
+    void failures() {
         QFETCH(QString, fileName);
         QFETCH(QString, damage);
         QFETCH(int, status);
@@ -187,8 +181,7 @@ private slots:
         } else if (damage == "truncate") {
             QVERIFY(QFile::resize(file, 512));
         } else {
-            for (const QString& statement : damage.split("; "))
-                execute(file, statement);
+            for (const QString& statement : damage.split("; ")) execute(file, statement);
         }
         world.setEnvironment(settings::DatabaseVariable, file);
         world.setEnvironment(settings::PrefixVariable, PrefixA);
@@ -197,31 +190,29 @@ private slots:
         QVERIFY(!run.startup.form);
         QCOMPARE(run.startup.exitStatus, status);
         QCOMPARE(run.errors.size(), 1);
-        for (const QString& name : messageNames)
-            QVERIFY2(run.errors[0].contains(name), qPrintable(run.errors[0]));
+        for (const QString& name : messageNames) QVERIFY2(run.errors[0].contains(name), qPrintable(run.errors[0]));
         QVERIFY(run.requests.isEmpty());
     }
 
-    void noDatabaseAnywhere()
-    {
+    void noDatabaseAnywhere() {
         World world;
         const Run run = start(world);
         QCOMPARE(run.startup.exitStatus, int(ExitSettingsError));
         QVERIFY2(run.errors.value(0).contains(settings::DatabaseVariable), qPrintable(run.errors.value(0)));
     }
 
-    void prefixOrder_data()
-    {
+    void prefixOrder_data() {
         QTest::addColumn<QString>("environment");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("expected");  // empty: asked in the dialog
         QTest::newRow("environment before file") << PrefixA << PrefixB << PrefixA;
         QTest::newRow("file without environment") << "" << PrefixB << PrefixB;
-        QTest::newRow("neither: dialog") << "" << "" << "";
+        QTest::newRow("neither: dialog") << ""
+                                         << ""
+                                         << "";
     }
 
-    void prefixOrder()
-    {
+    void prefixOrder() {
         QFETCH(QString, environment);
         QFETCH(QString, file);
         QFETCH(QString, expected);
@@ -246,8 +237,7 @@ private slots:
         }
     }
 
-    void databaseOrder_data()
-    {
+    void databaseOrder_data() {
         QTest::addColumn<QStringList>("present");  // environment, file, work, program, demo
         QTest::addColumn<QString>("expected");
         const QStringList all{"environment", "file", "work", "program", "demo"};
@@ -258,22 +248,17 @@ private slots:
         QTest::newRow("the demo") << all.mid(4) << "program/demo.sqlite";
     }
 
-    void databaseOrder()
-    {
+    void databaseOrder() {
         QFETCH(QStringList, present);
         QFETCH(QString, expected);
 
         World world;
-        for (const char* dir : {"env", "config/qel-viewer"})
-            QDir(world.dir.path()).mkpath(dir);
+        for (const char* dir : {"env", "config/qel-viewer"}) QDir(world.dir.path()).mkpath(dir);
         if (present.contains("environment"))
             world.setEnvironment(settings::DatabaseVariable, world.dir.filePath("env/chosen.sqlite"));
-        if (present.contains("file"))
-            world.writeSettings("Database=chosen.sqlite\n");
-        if (present.contains("work"))
-            copySample(world.dir, "work/1.mdb");
-        if (present.contains("program"))
-            copySample(world.dir, "program/1.mdb");
+        if (present.contains("file")) world.writeSettings("Database=chosen.sqlite\n");
+        if (present.contains("work")) copySample(world.dir, "work/1.mdb");
+        if (present.contains("program")) copySample(world.dir, "program/1.mdb");
         if (present.contains("demo")) {
             copySample(world.dir, "program/demo.sqlite");
             QFile demo(world.dir.filePath("program/demo.ini"));
@@ -289,8 +274,7 @@ private slots:
         QCOMPARE(*read.contentKeyPrefix, read.demo ? demoPrefix() : PrefixA);
     }
 
-    void settingsFileOthersCanRead_data()
-    {
+    void settingsFileOthersCanRead_data() {
         QTest::addColumn<int>("permissions");
         QTest::addColumn<bool>("refused");
         QTest::newRow("owner only") << int(QFileDevice::ReadOwner | QFileDevice::WriteOwner) << false;
@@ -300,8 +284,7 @@ private slots:
         QTest::newRow("anyone can read") << int(QFileDevice::ReadOwner | QFileDevice::ReadOther) << true;
     }
 
-    void settingsFileOthersCanRead()
-    {
+    void settingsFileOthersCanRead() {
         QFETCH(int, permissions);
         QFETCH(bool, refused);
         World world;
@@ -313,22 +296,23 @@ private slots:
         QCOMPARE(!run.startup.form, refused);
         if (refused) {
             QCOMPARE(run.startup.exitStatus, int(ExitSettingsError));
-            QVERIFY2(run.errors.value(0).contains("chmod 600 " + world.places.userFile), qPrintable(run.errors.value(0)));
+            QVERIFY2(run.errors.value(0).contains("chmod 600 " + world.places.userFile),
+                     qPrintable(run.errors.value(0)));
         }
     }
 
-    void settingsFileErrors_data()
-    {
+    void settingsFileErrors_data() {
         QTest::addColumn<QString>("content");
         QTest::addColumn<QString>("named");
-        QTest::newRow("misspelt key") << "ContentKeyPrefx=x\n" << "\"ContentKeyPrefx\"";
-        QTest::newRow("line without value") << "ContentKeyPrefix\n" << "line 1";
+        QTest::newRow("misspelt key") << "ContentKeyPrefx=x\n"
+                                      << "\"ContentKeyPrefx\"";
+        QTest::newRow("line without value") << "ContentKeyPrefix\n"
+                                            << "line 1";
         QTest::newRow("huge unknown key") << QString(1 << 20, 'K') + "=x\n"
                                           << "\"" + QString(40, 'K') + "... (1048576 characters)\"";
     }
 
-    void settingsFileErrors()
-    {
+    void settingsFileErrors() {
         QFETCH(QString, content);
         QFETCH(QString, named);
         World world;
@@ -343,8 +327,7 @@ private slots:
     // A program that cannot write beside itself writes its pages into a private
     // directory of the user's, and the window says where; beside the program
     // stays the first choice.
-    void pageDirectory_data()
-    {
+    void pageDirectory_data() {
         QTest::addColumn<bool>("programDirWritable");
         QTest::addColumn<bool>("runtimeDir");
         QTest::addColumn<QString>("expected");  // below the scratch directory
@@ -353,8 +336,7 @@ private slots:
         QTest::newRow("cache directory") << false << false << "cache/qel-viewer/pages";
     }
 
-    void pageDirectory()
-    {
+    void pageDirectory() {
         QFETCH(bool, programDirWritable);
         QFETCH(bool, runtimeDir);
         QFETCH(QString, expected);
@@ -380,8 +362,7 @@ private slots:
             world.setEnvironment(settings::DatabaseVariable, copySample(world.dir));
         }
         Run run = start(world);
-        if (mounted)
-            umount2(qPrintable(program), MNT_DETACH);
+        if (mounted) umount2(qPrintable(program), MNT_DETACH);
         QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QVERIFY2(run.startup.form, qPrintable(run.errors.join('\n')));
         TForm1& form = *run.startup.form;
@@ -390,9 +371,9 @@ private slots:
         QCOMPARE(form.PageDirectoryNote->isVisibleTo(&form), !programDirWritable);
         if (!programDirWritable) {
             QVERIFY2(form.PageDirectoryNote->text().contains(pages), qPrintable(form.PageDirectoryNote->text()));
-            QCOMPARE(QFileInfo(pages).permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                       QFileDevice::ExeOwner | QFileDevice::ReadUser |
-                                                       QFileDevice::WriteUser | QFileDevice::ExeUser),
+            QCOMPARE(QFileInfo(pages).permissions() &
+                         ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                           QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
                      QFileDevice::Permissions());
         }
         form.DBNavigator2->button(NavigateButton::Refresh)->click();
@@ -401,15 +382,13 @@ private slots:
 
     // A settings file that is not a file: refused at once (a FIFO would block
     // start-up until someone wrote to it).
-    void settingsFileNotAFile_data()
-    {
+    void settingsFileNotAFile_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("FIFO") << "fifo";
         QTest::newRow("directory") << "directory";
     }
 
-    void settingsFileNotAFile()
-    {
+    void settingsFileNotAFile() {
         QFETCH(QString, kind);
         World world;
         world.setEnvironment(settings::DatabaseVariable, copySample(world.dir));
@@ -424,16 +403,14 @@ private slots:
                  qPrintable(run.errors.value(0)));
     }
 
-    void invalidPrefix_data()
-    {
+    void invalidPrefix_data() {
         QTest::addColumn<QString>("prefix");
         QTest::newRow("too short") << PrefixA.left(31);
         QTest::newRow("too long") << PrefixA + "A";
         QTest::newRow("not ASCII") << QString(31, 'A') + QChar(0xE9);
     }
 
-    void invalidPrefix()
-    {
+    void invalidPrefix() {
         QFETCH(QString, prefix);
         World world;
         world.setEnvironment(settings::DatabaseVariable, copySample(world.dir));
@@ -446,8 +423,7 @@ private slots:
                  qPrintable(run.errors.value(0)));
     }
 
-    void dialogCancelled()
-    {
+    void dialogCancelled() {
         World world;
         world.setEnvironment(settings::DatabaseVariable, copySample(world.dir));
         const Run run = start(world, std::nullopt);
@@ -457,8 +433,7 @@ private slots:
     }
 
     // "Remember" writes the file private to its owner, keeping its other lines.
-    void dialogRemembers()
-    {
+    void dialogRemembers() {
         World world;
         world.writeSettings("# my viewer\nDatabase=mine.sqlite\n");
         copySample(world.dir, "config/qel-viewer/mine.sqlite");
@@ -481,11 +456,11 @@ private slots:
 
     // A key given twice is read from its last line; remembering a value must
     // not leave an older one behind that wins (found by fuzzing).
-    void rememberOverKeysGivenTwice()
-    {
+    void rememberOverKeysGivenTwice() {
         World world;
-        world.writeSettings("ContentKeyPrefix=old one\nDatabasePassword=old\n# note\nContentKeyPrefix=old two\n"
-                            "DatabasePassword=\"older\"\n");
+        world.writeSettings(
+            "ContentKeyPrefix=old one\nDatabasePassword=old\n# note\nContentKeyPrefix=old two\n"
+            "DatabasePassword=\"older\"\n");
         world.setEnvironment(settings::DatabaseVariable, copySample(world.dir));
         rememberSettings(world.places.userFile, PrefixB, QStringLiteral("new password"));
         const ViewerSettings again = readSettings(world.places);
@@ -496,8 +471,7 @@ private slots:
         QVERIFY(text.readAll().contains("# note\n"));
     }
 
-    void dialogMasksAndChecks()
-    {
+    void dialogMasksAndChecks() {
         SecretsDialog dialog({true, true, "/somewhere/viewer.ini"});
         QCOMPARE(dialog.prefixEdit()->echoMode(), QLineEdit::Password);
         QCOMPARE(dialog.passwordEdit()->echoMode(), QLineEdit::Password);

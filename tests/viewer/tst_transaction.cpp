@@ -7,20 +7,20 @@
 #include "Transaction.h"
 #include "sqlite/SqliteDatabase.h"
 
+using namespace qel::data;
+
 using namespace qeltest;
 
 namespace {
 
-QVector<bool> onlyColumn(int column, int count)
-{
+QVector<bool> onlyColumn(int column, int count) {
     QVector<bool> changed(count, false);
     changed[column] = true;
     return changed;
 }
 
 // Writes `caption` into the Caption of the first two tasks through the engine.
-void captionFirstTwo(RowStore& tasks, const QString& caption)
-{
+void captionFirstTwo(RowStore& tasks, const QString& caption) {
     const int column = 1;
     RowValues values(tasks.fields().size());
     values[column] = caption;
@@ -28,7 +28,9 @@ void captionFirstTwo(RowStore& tasks, const QString& caption)
         tasks.updateRow(key, values, onlyColumn(column, values.size()));
 }
 
-QVariantList captions(const QString& file) { return query(file, "SELECT Caption FROM t_Tasks ORDER BY rowid LIMIT 2"); }
+QVariantList captions(const QString& file) {
+    return query(file, "SELECT Caption FROM t_Tasks ORDER BY rowid LIMIT 2");
+}
 
 }  // namespace
 
@@ -36,8 +38,7 @@ class TransactionTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void commitKeepsEveryChange()
-    {
+    void commitKeepsEveryChange() {
         QTemporaryDir dir;
         const QString file = copySample(dir);
         SqliteDatabase db(file);
@@ -51,8 +52,7 @@ private slots:
         QCOMPARE(captions(file), (QVariantList{"changed", "changed"}));
     }
 
-    void leavingWithoutCommitUndoesAll()
-    {
+    void leavingWithoutCommitUndoesAll() {
         QTemporaryDir dir;
         const QString file = copySample(dir);
         const QVariantList before = captions(file);
@@ -72,8 +72,7 @@ private slots:
         QCOMPARE(captions(file), (QVariantList{"kept", "kept"}));
     }
 
-    void readOnlyFileRefused()
-    {
+    void readOnlyFileRefused() {
         QTemporaryDir dir;
         const QString file = copySample(dir);
         QFile::setPermissions(file, QFileDevice::ReadOwner);

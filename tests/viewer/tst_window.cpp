@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+using namespace qel::data;
+
 using namespace qeltest;
 
 Q_DECLARE_METATYPE(NavigateButton)
@@ -22,8 +24,7 @@ Q_DECLARE_METATYPE(NavigateButton)
 namespace {
 
 // The window with both grids' models checked on every change.
-std::unique_ptr<OpenForm> openCheckedForm(const QString& database, const QString& pageDirectory)
-{
+std::unique_ptr<OpenForm> openCheckedForm(const QString& database, const QString& pageDirectory) {
     auto open = openForm(database, pageDirectory);
     const auto mode = QAbstractItemModelTester::FailureReportingMode::QtTest;
     for (QAbstractItemModel* model : {open->form->DataSource1, open->form->DataSource2})
@@ -31,21 +32,22 @@ std::unique_ptr<OpenForm> openCheckedForm(const QString& database, const QString
     return open;
 }
 
-QList<int> taskIdsInFile(const QString& file)
-{
+QList<int> taskIdsInFile(const QString& file) {
     QList<int> ids;
-    for (const QVariant& id : query(file, "SELECT Id FROM t_Tasks ORDER BY rowid"))
-        ids << id.toInt();
+    for (const QVariant& id : query(file, "SELECT Id FROM t_Tasks ORDER BY rowid")) ids << id.toInt();
     return ids;
 }
 
-int currentTaskId(TForm1& form) { return form.ADOTable2->fieldByName("Id").asInteger(); }
+int currentTaskId(TForm1& form) {
+    return form.ADOTable2->fieldByName("Id").asInteger();
+}
 
-void click(TForm1& form, NavigateButton button) { form.DBNavigator2->button(button)->click(); }
+void click(TForm1& form, NavigateButton button) {
+    form.DBNavigator2->button(button)->click();
+}
 
 // Types into a cell of the tasks grid the way a user does: select it, type, Enter.
-void typeIntoCell(TForm1& form, int row, int column, const QString& text)
-{
+void typeIntoCell(TForm1& form, int row, int column, const QString& text) {
     DataGrid* grid = form.DBGrid1;
     grid->setFocus();
     grid->setCurrentIndex(form.DataSource1->index(row, column));
@@ -75,8 +77,7 @@ private:
     // Showing a new row (on the Insert click, on keys released while typing
     // into it) gives empty pages and no error: the row has no content and no
     // answers yet.
-    void expectEmptyPagesShown()
-    {
+    void expectEmptyPagesShown() {
         QVERIFY2(FOpen->errors.isEmpty(), qPrintable(FOpen->errors.join('\n')));
         for (const QString name : {"ques.htm", "ans.htm"}) {
             QFile page(FDir.filePath(name));
@@ -88,20 +89,17 @@ private:
     }
 
 private slots:
-    void init()
-    {
+    void init() {
         FFile = copySample(FDir);
         FOpen = openCheckedForm(FFile, FDir.path());
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         QVERIFY2(FOpen->errors.isEmpty(), qPrintable(FOpen->errors.join('\n')));
         FOpen.reset();
     }
 
-    void layout_data()
-    {
+    void layout_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("geometry");
         QTest::newRow("DBGrid1") << "DBGrid1" << QRect(0, 24, 361, 153);
@@ -111,8 +109,7 @@ private slots:
         QTest::newRow("DBGrid2") << "DBGrid2" << QRect(368, 24, 481, 153);
     }
 
-    void layout()
-    {
+    void layout() {
         QFETCH(QString, name);
         QFETCH(QRect, geometry);
         auto* widget = form().findChild<QWidget*>(name);
@@ -124,8 +121,7 @@ private slots:
         QCOMPARE(widget->geometry(), geometry);
     }
 
-    void window()
-    {
+    void window() {
         QCOMPARE(form().windowTitle(), QString("Form1"));
         QCOMPARE(form().pos(), QPoint(97, 123));
         QCOMPARE(form().font().families().value(0), QString("MS Sans Serif"));
@@ -134,8 +130,7 @@ private slots:
             QVERIFY2(form().findChild<QObject*>(name), name);
         QCOMPARE(form().DataSource1->columnCount(), 5);
         QStringList titles;
-        for (int c = 0; c < 5; ++c)
-            titles << form().DataSource1->headerData(c, Qt::Horizontal).toString();
+        for (int c = 0; c < 5; ++c) titles << form().DataSource1->headerData(c, Qt::Horizontal).toString();
         QCOMPARE(titles, (QStringList{"Id", "Caption", "HtmlContCmpr", "HtmlImgCont", "Score"}));
         QVERIFY(!form().DBGrid1->horizontalHeader()->isHidden());
         QVERIFY(!form().DBGrid1->verticalHeader()->isHidden());
@@ -148,13 +143,11 @@ private slots:
     }
 
     // The five controls come in this order in the focus chain.
-    void tabOrder()
-    {
+    void tabOrder() {
         const QList<QWidget*> controls{form().DBGrid1, form().DBNavigator2, form().WB1, form().WB2, form().DBGrid2};
         QStringList order;
         for (QWidget* w = form().DBGrid1; order.size() < controls.size(); w = w->nextInFocusChain()) {
-            if (controls.contains(w) && !order.contains(w->objectName()))
-                order << w->objectName();
+            if (controls.contains(w) && !order.contains(w->objectName())) order << w->objectName();
             QVERIFY(w->nextInFocusChain() != form().DBGrid1 || order.size() == controls.size());
         }
         QCOMPARE(order, (QStringList{"DBGrid1", "DBNavigator2", "WB1", "WB2", "DBGrid2"}));
@@ -167,8 +160,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), form().DBNavigator2);
     }
 
-    void moves_data()
-    {
+    void moves_data() {
         QTest::addColumn<int>("startRow");
         QTest::addColumn<NavigateButton>("button");
         QTest::addColumn<int>("expectedId");
@@ -180,8 +172,7 @@ private slots:
     }
 
     // Each move changes the current row, not the file, and is reported.
-    void moves()
-    {
+    void moves() {
         QFETCH(int, startRow);
         QFETCH(NavigateButton, button);
         QFETCH(int, expectedId);
@@ -195,8 +186,7 @@ private slots:
         QCOMPARE(taskIdsInFile(FFile), (QList<int>{1, 2, 3, 4, 5, 6}));
     }
 
-    void refreshShowsRowsAddedMeanwhile()
-    {
+    void refreshShowsRowsAddedMeanwhile() {
         form().ADOTable2->moveTo(4);
         execute(FFile, "INSERT INTO t_Tasks (Id, Caption) VALUES (7, 'added meanwhile')");
         click(form(), NavigateButton::Refresh);
@@ -204,8 +194,7 @@ private slots:
         QCOMPARE(currentTaskId(form()), 5);
     }
 
-    void deletion_data()
-    {
+    void deletion_data() {
         QTest::addColumn<bool>("confirmed");
         QTest::addColumn<QList<int>>("idsAfter");
         QTest::addColumn<int>("currentIdAfter");
@@ -213,8 +202,7 @@ private slots:
         QTest::newRow("declined") << false << QList<int>{1, 2, 3, 4, 5, 6} << 3;
     }
 
-    void deletion()
-    {
+    void deletion() {
         QFETCH(bool, confirmed);
         QFETCH(QList<int>, idsAfter);
         QFETCH(int, currentIdAfter);
@@ -233,8 +221,7 @@ private slots:
         QCOMPARE(currentTaskId(form()), currentIdAfter);
     }
 
-    void insertThenPost()
-    {
+    void insertThenPost() {
         form().ADOTable2->moveTo(1);
         click(form(), NavigateButton::Insert);
         expectEmptyPagesShown();
@@ -254,8 +241,7 @@ private slots:
         QCOMPARE(form().ADOTable2->currentRow(), 6);
     }
 
-    void insertThenCancel()
-    {
+    void insertThenCancel() {
         form().ADOTable2->moveTo(1);
         click(form(), NavigateButton::Insert);
         typeIntoCell(form(), 1, 1, "never kept");
@@ -266,16 +252,14 @@ private slots:
         QCOMPARE(taskIdsInFile(FFile), (QList<int>{1, 2, 3, 4, 5, 6}));
     }
 
-    void editThenPostOrCancel_data()
-    {
+    void editThenPostOrCancel_data() {
         QTest::addColumn<NavigateButton>("finish");
         QTest::addColumn<bool>("saved");
         QTest::newRow("post") << NavigateButton::Post << true;
         QTest::newRow("cancel") << NavigateButton::Cancel << false;
     }
 
-    void editThenPostOrCancel()
-    {
+    void editThenPostOrCancel() {
         QFETCH(NavigateButton, finish);
         QFETCH(bool, saved);
         const QString before = query(FFile, "SELECT Caption FROM t_Tasks WHERE Id = 3").value(0).toString();
@@ -291,8 +275,7 @@ private slots:
     }
 
     // Typing into a cell and moving to another row saves the row.
-    void inPlaceEditSavedOnMove()
-    {
+    void inPlaceEditSavedOnMove() {
         typeIntoCell(form(), 0, 1, "typed in place");
         QCOMPARE(form().ADOTable2->state(), Table::State::Edit);
         QTest::keyClick(form().DBGrid1, Qt::Key_Down);
@@ -304,8 +287,7 @@ private slots:
 
     // Every key pressed and released in the grid or its cell editor is reported
     // once; a release alone is not, nor is a mouse click.
-    void keyReleases()
-    {
+    void keyReleases() {
         QSignalSpy released(form().DBGrid1, &DataGrid::keyReleased);
         form().DBGrid1->setFocus();
         QTest::keyClick(form().DBGrid1, Qt::Key_Down);
@@ -327,8 +309,7 @@ private slots:
         QCOMPARE(currentTaskId(form()), 4);
     }
 
-    void emptyTasksTable()
-    {
+    void emptyTasksTable() {
         execute(FFile, "DELETE FROM t_Tasks");
         auto open = openCheckedForm(FFile, FDir.path());
         TForm1& f = *open->form;
@@ -344,8 +325,7 @@ private slots:
         QVERIFY(open->errors.isEmpty());
     }
 
-    void formClose()
-    {
+    void formClose() {
         form().show();
         QVERIFY(QTest::qWaitForWindowExposed(&form()));
         QVERIFY(form().close());

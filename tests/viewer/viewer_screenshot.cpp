@@ -19,22 +19,19 @@
 namespace {
 
 // Presses a key in the tasks grid and waits until both panes have loaded.
-bool pressAndWait(TForm1& form, Qt::Key key)
-{
+bool pressAndWait(TForm1& form, Qt::Key key) {
     QSignalSpy question(form.WB1, &QWebEngineView::loadFinished);
     QSignalSpy answers(form.WB2, &QWebEngineView::loadFinished);
     QTest::keyClick(form.DBGrid1, key);
     QElapsedTimer waited;
     waited.start();
-    while ((question.isEmpty() || answers.isEmpty()) && waited.elapsed() < 30000)
-        QTest::qWait(50);
+    while ((question.isEmpty() || answers.isEmpty()) && waited.elapsed() < 30000) QTest::qWait(50);
     return !question.isEmpty() && !answers.isEmpty();
 }
 
 // Down to the second task and back up to the first, which has a question and
 // four answers.
-bool showFirstTask(TForm1& form)
-{
+bool showFirstTask(TForm1& form) {
     const bool shown = pressAndWait(form, Qt::Key_Down) && pressAndWait(form, Qt::Key_Up);
     // The pixels follow the load by a little.
     QTest::qWait(1000);
@@ -43,8 +40,7 @@ bool showFirstTask(TForm1& form)
 
 }  // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     if (argc != 3) {
@@ -59,13 +55,11 @@ int main(int argc, char* argv[])
     hooks.askSecrets = [](const SecretsRequest&) { return std::nullopt; };
     hooks.showError = [](const QString& message) { std::fprintf(stderr, "%s\n", qPrintable(message)); };
     Startup startup = startViewer(places, hooks);
-    if (!startup.form)
-        return startup.exitStatus;
+    if (!startup.form) return startup.exitStatus;
     TForm1& form = *startup.form;
     form.setErrorReporter(hooks.showError);
     form.show();
-    if (!QTest::qWaitForWindowExposed(&form))
-        return 3;
+    if (!QTest::qWaitForWindowExposed(&form)) return 3;
     form.activateWindow();
     form.DBGrid1->setFocus();
     if (!showFirstTask(form)) {

@@ -10,10 +10,10 @@
 #include "BrowserPane.h"
 #include "DataGrid.h"
 #include "FindBar.h"
-#include "TestSupport.h"
 #include "KeyPrefixNotice.h"
 #include "Navigator.h"
 #include "Table.h"
+#include "TestSupport.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -35,20 +35,19 @@ using namespace qeltest;
 
 namespace {
 
-bool showWindow(TForm1& form)
-{
+bool showWindow(TForm1& form) {
     form.show();
-    if (!QTest::qWaitForWindowExposed(&form))
-        return false;
+    if (!QTest::qWaitForWindowExposed(&form)) return false;
     form.activateWindow();
     form.DBGrid1->setFocus();
     return QTest::qWaitForWindowActive(&form);
 }
 
-bool xdotoolKey(const char* key) { return QProcess::execute("xdotool", {"key", key}) == 0; }
+bool xdotoolKey(const char* key) {
+    return QProcess::execute("xdotool", {"key", key}) == 0;
+}
 
-int keyRelease()
-{
+int keyRelease() {
     const QTemporaryDir dir;
     TForm1 form(FormSettings{copySample(dir), QString(), demoPrefix(), dir.filePath("missing")});
     int boxes = 0;
@@ -82,8 +81,7 @@ int keyRelease()
 }
 
 // Shows the task in that row through the navigator and waits for both panes.
-bool showTask(TForm1& form, int row)
-{
+bool showTask(TForm1& form, int row) {
     QSignalSpy question(form.WB1, &QWebEngineView::loadFinished);
     QSignalSpy answers(form.WB2, &QWebEngineView::loadFinished);
     form.ADOTable2->moveTo(row);
@@ -91,67 +89,56 @@ bool showTask(TForm1& form, int row)
     return QTest::qWaitFor([&] { return !question.isEmpty() && !answers.isEmpty(); }, 30000);
 }
 
-bool saveShot(TForm1& form, const QString& file)
-{
+bool saveShot(TForm1& form, const QString& file) {
     QTest::qWait(1000);  // the pixels follow the load by a little
     const bool saved = form.screen()->grabWindow(0).save(file);
     std::printf("%s %s\n", saved ? "saved" : "cannot save", qPrintable(file));
     return saved;
 }
 
-int shots(const QString& directory)
-{
+int shots(const QString& directory) {
     QDir().mkpath(directory);
     const QTemporaryDir dir;
     const QString database = copySample(dir);
     {
         TForm1 form(FormSettings{database, QString(), QString(32, 'x'), dir.path()});
         form.setErrorReporter([](const QString& message) { std::fprintf(stderr, "%s\n", qPrintable(message)); });
-        if (!showWindow(form) || !showTask(form, 0) || !form.Notice->isVisible())
-            return 1;
-        if (!saveShot(form, QDir(directory).filePath("notice.png")))
-            return 1;
+        if (!showWindow(form) || !showTask(form, 0) || !form.Notice->isVisible()) return 1;
+        if (!saveShot(form, QDir(directory).filePath("notice.png"))) return 1;
     }
     {
         // With the page-directory note: the two share the band.
-        const QString note = QStringLiteral("Pages are written to /run/user/1000/qel-viewer (the program's "
-                                            "directory /usr/bin cannot be written).");
+        const QString note = QStringLiteral(
+            "Pages are written to /run/user/1000/qel-viewer (the program's "
+            "directory /usr/bin cannot be written).");
         TForm1 form(FormSettings{database, QString(), QString(32, 'x'), dir.path(), note});
-        if (!showWindow(form) || !showTask(form, 0) || !form.Notice->isVisible())
-            return 1;
-        if (!saveShot(form, QDir(directory).filePath("notice-and-note.png")))
-            return 1;
+        if (!showWindow(form) || !showTask(form, 0) || !form.Notice->isVisible()) return 1;
+        if (!saveShot(form, QDir(directory).filePath("notice-and-note.png"))) return 1;
     }
     {
         TForm1 form(FormSettings{database, QString(), demoPrefix(), dir.path()});
-        if (!showWindow(form) || !showTask(form, 0))
-            return 1;
+        if (!showWindow(form) || !showTask(form, 0)) return 1;
         form.FindBar1->open();
         QTest::keyClicks(form.FindBar1->field(), "resist");
-        if (!QTest::qWaitFor([&] { return form.FindBar1->status() == "1 of 3"; }, 10000))
-            return 1;
+        if (!QTest::qWaitFor([&] { return form.FindBar1->status() == "1 of 3"; }, 10000)) return 1;
         QTest::keyClick(form.FindBar1->field(), Qt::Key_Return);
         if (!QTest::qWaitFor([&] { return form.FindBar1->status() == "2 of 3"; }, 10000)) {
             std::fprintf(stderr, "find says \"%s\"\n", qPrintable(form.FindBar1->status()));
             return 1;
         }
-        if (!saveShot(form, QDir(directory).filePath("find.png")))
-            return 1;
+        if (!saveShot(form, QDir(directory).filePath("find.png"))) return 1;
     }
     return 0;
 }
 
 }  // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (mode == "keyrelease")
-        return keyRelease();
-    if (mode == "shots" && argc == 3)
-        return shots(QString::fromLocal8Bit(argv[2]));
+    if (mode == "keyrelease") return keyRelease();
+    if (mode == "shots" && argc == 3) return shots(QString::fromLocal8Bit(argv[2]));
     std::fprintf(stderr, "usage: viewer_xvfb_checks keyrelease | shots <directory>\n");
     return 2;
 }

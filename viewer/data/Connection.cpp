@@ -3,27 +3,26 @@
 #include "DataError.h"
 #include "DatabaseEngine.h"
 
+namespace qel::data {
+
 Connection::Connection(QObject* parent) : QObject(parent) {}
 
 Connection::~Connection() = default;
 
-void Connection::open(const QString& location, const QString& password)
-{
+void Connection::open(const QString& location, const QString& password) {
     const DatabaseEngine& engine = engineForLocation(location);
     FDatabase = engine.open(location, password);
     FOpen = true;
 }
 
-std::unique_ptr<RowStore> Connection::openTable(const QString& name)
-{
-    if (!FOpen)
-        throw DataError(QStringLiteral("The database connection is not open"));
+std::unique_ptr<RowStore> Connection::openTable(const QString& name) {
+    if (!FOpen) throw DataError(QStringLiteral("The database connection is not open"));
     return FDatabase->openTable(name);
 }
 
-void Connection::close()
-{
-    if (FDatabase)
-        FDatabase->close();
+void Connection::close() {
+    if (FDatabase) FDatabase->close();
     FOpen = false;
 }
+
+}  // namespace qel::data

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace qel::data {
+
 class Connection : public QObject {
     Q_OBJECT
 public:
@@ -26,3 +28,5 @@ private:
     std::unique_ptr<Database> FDatabase;
     bool FOpen = false;
 };
+
+}  // namespace qel::data

@@ -8,8 +8,12 @@
 
 #include <QString>
 
+namespace qel::data {
+
 class DataError : public Exception {
 public:
     explicit DataError(const QString& message) : Exception(message.toStdString()) {}
     QString text() const { return QString::fromStdString(Message()); }
 };
+
+}  // namespace qel::data

@@ -9,9 +9,11 @@
 #include <functional>
 #include <memory>
 
+namespace qel::data {
+
 // Whether a table has an index that answers "field = n" filters.
 enum class IndexState {
-    Unknown,     // the engine cannot tell
+    Unknown,  // the engine cannot tell
     Missing,
     Present,
 };
@@ -41,8 +43,7 @@ public:
     virtual void prepareForBulkReading() {}
 
     // For a summary of the file: whether a table has an index on a field.
-    virtual IndexState indexOn(const QString& table, const QString& field)
-    {
+    virtual IndexState indexOn(const QString& table, const QString& field) {
         Q_UNUSED(table);
         Q_UNUSED(field);
         return IndexState::Unknown;
@@ -54,11 +55,10 @@ public:
     // (it must not throw); when it returns false the work stops with a
     // DataError. Throws DataError naming the database and the reason; engines
     // without such indexes refuse (DatabaseEngine::addsIndexes).
-    virtual void addIndex(const QString& table, const QString& field, const std::function<bool()>& working)
-    {
+    virtual void addIndex(const QString& table, const QString& field, const std::function<bool()>& working) {
         Q_UNUSED(working);
-        throw DataError(QStringLiteral("The %1 database %2 takes no index on %3.%4")
-                            .arg(engineName(), filePath(), table, field));
+        throw DataError(
+            QStringLiteral("The %1 database %2 takes no index on %3.%4").arg(engineName(), filePath(), table, field));
     }
 
     // All-or-nothing writes. Changes made through the stores between
@@ -73,9 +73,10 @@ public:
     virtual void rollbackTransaction() { refuseChanges(); }
 
 protected:
-    [[noreturn]] void refuseChanges() const
-    {
-        throw DataError(QStringLiteral("The %1 database %2 is read-only: it cannot be changed")
-                            .arg(engineName(), filePath()));
+    [[noreturn]] void refuseChanges() const {
+        throw DataError(
+            QStringLiteral("The %1 database %2 is read-only: it cannot be changed").arg(engineName(), filePath()));
     }
 };
+
+}  // namespace qel::data

@@ -22,6 +22,8 @@
 #include <functional>
 #include <memory>
 
+namespace qel::data {
+
 struct DatabaseEngine {
     QString name;
     // Server engines: the URI schemes they open (lower case). Empty for file engines.
@@ -53,3 +55,5 @@ QString displayLocation(const QString& location);
 const DatabaseEngine& engineForLocation(const QString& location);
 
 const std::vector<DatabaseEngine>& databaseEngines();
+
+}  // namespace qel::data

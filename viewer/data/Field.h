@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 
+namespace qel::data {
+
 class Table;
 
 class Field {
@@ -33,3 +35,5 @@ private:
     Table* FTable;
     int FColumn;
 };
+
+}  // namespace qel::data

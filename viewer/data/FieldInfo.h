@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace qel::data {
+
 // The kinds of field the viewer tells apart. Blob fields hold bytes (the
 // enciphered pages); a grid shows them as a marker, never as text. DateTime
 // values are QDateTime (a date and a time of day, no time zone meant).
@@ -27,3 +29,5 @@ using RowKey = int64_t;
 // integers are qlonglong, texts QString, blobs QByteArray, reals double,
 // booleans bool, dates and times QDateTime.
 using RowValues = QVector<QVariant>;
+
+}  // namespace qel::data

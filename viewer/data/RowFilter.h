@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace qel::data {
+
 struct FieldEquals {
     QString field;
     int32_t value = 0;
@@ -30,3 +32,5 @@ public:
 private:
     std::optional<FieldEquals> FCondition;
 };
+
+}  // namespace qel::data

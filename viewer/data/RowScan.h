@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <string_view>
 
+namespace qel::data {
+
 struct ValueView {
     enum class Type { Null, Integer, Real, Text, Blob };
     Type type = Type::Null;
-    int64_t integer = 0;  // Integer (booleans too)
-    double real = 0;      // Real
+    int64_t integer = 0;     // Integer (booleans too)
+    double real = 0;         // Real
     std::string_view bytes;  // Text (UTF-8) and Blob
 
     bool isNull() const { return type == Type::Null; }
@@ -26,3 +28,5 @@ public:
     // The i-th of the fields the scan was opened for, on the current row.
     virtual ValueView value(int i) const = 0;
 };
+
+}  // namespace qel::data

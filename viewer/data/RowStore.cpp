@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+namespace qel::data {
+
 namespace {
 
 constexpr int ScanBatch = 256;
@@ -10,56 +12,48 @@ constexpr int ScanBatch = 256;
 class KeyedRowScan : public RowScan {
 public:
     KeyedRowScan(RowStore& store, QVector<int> columns, RowFilter filter)
-        : FStore(store), FColumns(std::move(columns)), FFilter(std::move(filter)), FText(FColumns.size())
-    {
-    }
+        : FStore(store), FColumns(std::move(columns)), FFilter(std::move(filter)), FText(FColumns.size()) {}
 
-    bool next() override
-    {
-        if (++FPosition < FRows.size())
-            return prepareRow();
-        if (FDone)
-            return false;
+    bool next() override {
+        if (++FPosition < FRows.size()) return prepareRow();
+        if (FDone) return false;
         const QVector<RowKey> keys = FStore.keys(FFilter, FLastKey, ScanBatch);
         FDone = keys.size() < ScanBatch;
-        if (keys.isEmpty())
-            return false;
+        if (keys.isEmpty()) return false;
         FLastKey = keys.last();
         FRows = FStore.rows(keys);
         FPosition = 0;
         return prepareRow();
     }
 
-    ValueView value(int i) const override
-    {
+    ValueView value(int i) const override {
         const QVariant& v = FRows[FPosition].at(FColumns[i]);
         ValueView view;
-        if (v.isNull())
-            return view;
+        if (v.isNull()) return view;
         switch (v.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-            view.type = ValueView::Type::Integer;
-            view.integer = v.toLongLong();
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            view.type = ValueView::Type::Real;
-            view.real = v.toDouble();
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray& bytes = *static_cast<const QByteArray*>(v.constData());
-            view.type = ValueView::Type::Blob;
-            view.bytes = std::string_view(bytes.constData(), size_t(bytes.size()));
-            break;
-        }
-        default:
-            view.type = ValueView::Type::Text;
-            view.bytes = std::string_view(FText[i].constData(), size_t(FText[i].size()));
-            break;
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+                view.type = ValueView::Type::Integer;
+                view.integer = v.toLongLong();
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                view.type = ValueView::Type::Real;
+                view.real = v.toDouble();
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray& bytes = *static_cast<const QByteArray*>(v.constData());
+                view.type = ValueView::Type::Blob;
+                view.bytes = std::string_view(bytes.constData(), size_t(bytes.size()));
+                break;
+            }
+            default:
+                view.type = ValueView::Type::Text;
+                view.bytes = std::string_view(FText[i].constData(), size_t(FText[i].size()));
+                break;
         }
         return view;
     }
@@ -67,8 +61,7 @@ public:
 private:
     // Texts are handed out as UTF-8, converted once per row; so are dates and
     // other values that are neither numbers nor bytes (as QVariant writes them).
-    bool prepareRow()
-    {
+    bool prepareRow() {
         const RowValues& row = FRows[FPosition];
         for (int i = 0; i < FColumns.size(); ++i) {
             const QVariant& v = row.at(FColumns[i]);
@@ -78,18 +71,19 @@ private:
         return true;
     }
 
-    static bool handedOutAsText(const QVariant& v)
-    {
+    static bool handedOutAsText(const QVariant& v) {
         switch (v.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-        case QMetaType::Float:
-        case QMetaType::QByteArray: return false;
-        default: return true;
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Double:
+            case QMetaType::Float:
+            case QMetaType::QByteArray:
+                return false;
+            default:
+                return true;
         }
     }
 
@@ -105,21 +99,20 @@ private:
 
 }  // namespace
 
-std::unique_ptr<RowScan> RowStore::scan(const QVector<int>& columns, const RowFilter& filter)
-{
+std::unique_ptr<RowScan> RowStore::scan(const QVector<int>& columns, const RowFilter& filter) {
     return std::make_unique<KeyedRowScan>(*this, columns, filter);
 }
 
-int64_t RowStore::rowCount()
-{
+int64_t RowStore::rowCount() {
     constexpr int Batch = 65536;
     int64_t count = 0;
     std::optional<RowKey> after;
     for (;;) {
         const QVector<RowKey> batch = keys(RowFilter(), after, Batch);
         count += batch.size();
-        if (batch.size() < Batch)
-            return count;
+        if (batch.size() < Batch) return count;
         after = batch.last();
     }
 }
+
+}  // namespace qel::data

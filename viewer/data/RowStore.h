@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+namespace qel::data {
+
 class RowStore {
 public:
     virtual ~RowStore() = default;
@@ -55,14 +57,14 @@ public:
     // a DataError saying so, a row that no longer holds those values or no
     // longer exists; the others ignore `asRead`.
     virtual RowKey updateRowAsRead(RowKey key, const RowValues& asRead, const RowValues& values,
-                                   const QVector<bool>& changed)
-    {
+                                   const QVector<bool>& changed) {
         (void)asRead;
         return updateRow(key, values, changed);
     }
-    virtual void deleteRowAsRead(RowKey key, const RowValues& asRead)
-    {
+    virtual void deleteRowAsRead(RowKey key, const RowValues& asRead) {
         (void)asRead;
         deleteRow(key);
     }
 };
+
+}  // namespace qel::data

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace qel::data {
+
 namespace {
 
 // Keys are read in batches: the first batch fills the grid, later ones come as
@@ -19,19 +21,16 @@ constexpr int AllKeysBatch = 1 << 20;
 Table::Table(QObject* parent) : QObject(parent) {}
 
 template <typename Signal, typename... Args>
-void Table::announce(Signal signal, Args... args)
-{
+void Table::announce(Signal signal, Args... args) {
     const bool outer = !FAnnouncing;
     FAnnouncing = true;
     emit(this->*signal)(args...);
-    if (outer)
-        FAnnouncing = false;
+    if (outer) FAnnouncing = false;
 }
 
 Table::~Table() = default;
 
-void Table::open(std::unique_ptr<RowStore> store)
-{
+void Table::open(std::unique_ptr<RowStore> store) {
     const QVector<RowKey> firstKeys = store->keys(FFilter, std::nullopt, KeyBatch);
     announce(&Table::aboutToReset);
     FStore = std::move(store);
@@ -51,10 +50,8 @@ void Table::open(std::unique_ptr<RowStore> store)
     emit cursorChanged();
 }
 
-void Table::close()
-{
-    if (!isActive())
-        return;
+void Table::close() {
+    if (!isActive()) return;
     announce(&Table::aboutToReset);
     FState = State::Inactive;
     FStore.reset();
@@ -71,34 +68,29 @@ void Table::close()
     emit cursorChanged();
 }
 
-RowStore& Table::store() const
-{
-    if (!FStore)
-        throw DataError(QStringLiteral("Table \"%1\" is not open").arg(FName));
+RowStore& Table::store() const {
+    if (!FStore) throw DataError(QStringLiteral("Table \"%1\" is not open").arg(FName));
     return *FStore;
 }
 
-bool Table::isReadOnly() const { return !FStore || FStore->isReadOnly(); }
+bool Table::isReadOnly() const {
+    return !FStore || FStore->isReadOnly();
+}
 
-int Table::fieldIndex(const QString& name) const
-{
+int Table::fieldIndex(const QString& name) const {
     for (int i = 0; i < FFields.size(); ++i)
-        if (FFields[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
+        if (FFields[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
     return -1;
 }
 
-Field Table::fieldByName(const QString& name)
-{
+Field Table::fieldByName(const QString& name) {
     store();
     const int column = fieldIndex(name);
-    if (column < 0)
-        throw DataError(QStringLiteral("Table \"%1\" has no field \"%2\"").arg(FName, name));
+    if (column < 0) throw DataError(QStringLiteral("Table \"%1\" has no field \"%2\"").arg(FName, name));
     return Field(*this, column);
 }
 
-void Table::setFilterText(const QString& text)
-{
+void Table::setFilterText(const QString& text) {
     const RowFilter filter = RowFilter::parse(text);
     if (!filter.isEmpty() && fieldIndex(filter.condition().field) < 0)
         throw DataError(QStringLiteral("Filter \"%1\" refused: table \"%2\" has no field \"%3\"")
@@ -123,17 +115,16 @@ void Table::setFilterText(const QString& text)
     emit cursorChanged();
 }
 
-int Table::loadedRowCount() const { return FKeys.size() + (insertPending() ? 1 : 0); }
+int Table::loadedRowCount() const {
+    return FKeys.size() + (insertPending() ? 1 : 0);
+}
 
-bool Table::loadMore()
-{
-    if (!canLoadMore())
-        return false;
+bool Table::loadMore() {
+    if (!canLoadMore()) return false;
     const std::optional<RowKey> after = FKeys.isEmpty() ? std::nullopt : std::optional<RowKey>(FKeys.last());
     const QVector<RowKey> batch = store().keys(FFilter, after, KeyBatch);
     FAllKeysLoaded = batch.size() < KeyBatch;
-    if (batch.isEmpty())
-        return false;
+    if (batch.isEmpty()) return false;
     const int firstRow = loadedRowCount();
     announce(&Table::rowsAboutToBeAppended, firstRow, firstRow + int(batch.size()) - 1);
     FKeys += batch;
@@ -141,87 +132,72 @@ bool Table::loadMore()
     return true;
 }
 
-void Table::loadAllKeys()
-{
-    if (!canLoadMore())
-        return;
+void Table::loadAllKeys() {
+    if (!canLoadMore()) return;
     const std::optional<RowKey> after = FKeys.isEmpty() ? std::nullopt : std::optional<RowKey>(FKeys.last());
     QVector<RowKey> rest;
     for (std::optional<RowKey> from = after;;) {
         const QVector<RowKey> batch = store().keys(FFilter, from, AllKeysBatch);
         rest += batch;
-        if (batch.size() < AllKeysBatch)
-            break;
+        if (batch.size() < AllKeysBatch) break;
         from = batch.last();
     }
     FAllKeysLoaded = true;
-    if (rest.isEmpty())
-        return;
+    if (rest.isEmpty()) return;
     const int firstRow = loadedRowCount();
     announce(&Table::rowsAboutToBeAppended, firstRow, firstRow + int(rest.size()) - 1);
     FKeys += rest;
     announce(&Table::rowsAppended);
 }
 
-int Table::keyIndex(int row) const { return insertPending() && row > FCurrent ? row - 1 : row; }
+int Table::keyIndex(int row) const {
+    return insertPending() && row > FCurrent ? row - 1 : row;
+}
 
-RowValues Table::storedRow(int row)
-{
+RowValues Table::storedRow(int row) {
     const int first = keyIndex(row);
     const RowKey key = FKeys.at(first);
     const auto cached = FCache.constFind(key);
-    if (cached != FCache.constEnd())
-        return *cached;
+    if (cached != FCache.constEnd()) return *cached;
 
     const QVector<RowKey> batch = FKeys.mid(first, RowBatch);
     const QVector<RowValues> values = store().rows(batch);
-    if (FCache.size() + batch.size() > CacheLimit)
-        FCache.clear();
-    for (int i = 0; i < batch.size(); ++i)
-        FCache.insert(batch[i], values[i]);
+    if (FCache.size() + batch.size() > CacheLimit) FCache.clear();
+    for (int i = 0; i < batch.size(); ++i) FCache.insert(batch[i], values[i]);
     return values.first();
 }
 
-QVariant Table::value(int row, int column)
-{
-    if (row < 0 || row >= loadedRowCount() || column < 0 || column >= FFields.size())
-        return QVariant();
-    if (row == FCurrent && (FState == State::Edit || FState == State::Insert))
-        return FBuffer.value(column);
+QVariant Table::value(int row, int column) {
+    if (row < 0 || row >= loadedRowCount() || column < 0 || column >= FFields.size()) return QVariant();
+    if (row == FCurrent && (FState == State::Edit || FState == State::Insert)) return FBuffer.value(column);
     return storedRow(row).value(column);
 }
 
-QVariant Table::currentValue(int column)
-{
+QVariant Table::currentValue(int column) {
     store();
     return FCurrent < 0 ? QVariant() : value(FCurrent, column);
 }
 
-void Table::setCursor(int row, bool bof, bool eof)
-{
-    if (row == FCurrent && bof == FBof && eof == FEof)
-        return;
+void Table::setCursor(int row, bool bof, bool eof) {
+    if (row == FCurrent && bof == FBof && eof == FEof) return;
     FCurrent = row;
     FBof = bof;
     FEof = eof;
     emit cursorChanged();
 }
 
-void Table::setState(State state)
-{
+void Table::setState(State state) {
     FState = state;
     emit cursorChanged();
 }
 
-void Table::first()
-{
+void Table::first() {
     store();
     checkBrowseMode();
     setCursor(isEmpty() ? -1 : 0, true, isEmpty());
 }
 
-void Table::prior()
-{
+void Table::prior() {
     store();
     checkBrowseMode();
     if (FCurrent > 0)
@@ -230,8 +206,7 @@ void Table::prior()
         setCursor(FCurrent, true, FCurrent < 0);
 }
 
-void Table::next()
-{
+void Table::next() {
     store();
     checkBrowseMode();
     if (FCurrent < 0)
@@ -242,19 +217,16 @@ void Table::next()
         setCursor(FCurrent, false, true);
 }
 
-void Table::last()
-{
+void Table::last() {
     store();
     checkBrowseMode();
     loadAllKeys();
     setCursor(isEmpty() ? -1 : loadedRowCount() - 1, isEmpty(), true);
 }
 
-void Table::moveTo(int row)
-{
+void Table::moveTo(int row) {
     store();
-    if (FAnnouncing || row == FCurrent || row < 0 || row >= loadedRowCount())
-        return;
+    if (FAnnouncing || row == FCurrent || row < 0 || row >= loadedRowCount()) return;
     if (FState == State::Browse) {
         setCursor(row, false, false);
         return;
@@ -264,64 +236,56 @@ void Table::moveTo(int row)
     const bool targetIsStored = !(insertPending() && row == FCurrent);
     const RowKey target = FKeys.at(keyIndex(row));
     checkBrowseMode();
-    if (!targetIsStored)
-        return;
+    if (!targetIsStored) return;
     loadKeysUntil(target);
     const auto found = std::lower_bound(FKeys.cbegin(), FKeys.cend(), target);
-    if (found != FKeys.cend() && *found == target)
-        setCursor(int(found - FKeys.cbegin()), false, false);
+    if (found != FKeys.cend() && *found == target) setCursor(int(found - FKeys.cbegin()), false, false);
 }
 
-bool Table::locate(const QString& field, int32_t value)
-{
+bool Table::locate(const QString& field, int32_t value) {
     store();
-    if (fieldIndex(field) < 0)
-        throw DataError(QStringLiteral("Table \"%1\" has no field \"%2\"").arg(FName, field));
+    if (fieldIndex(field) < 0) throw DataError(QStringLiteral("Table \"%1\" has no field \"%2\"").arg(FName, field));
     // The engine's filter finds the row's key without reading the rows before it.
     const QVector<RowKey> found = store().keys(RowFilter(FieldEquals{field, value}), std::nullopt, 1);
-    if (found.isEmpty())
-        return false;
+    if (found.isEmpty()) return false;
     checkBrowseMode();
     if (!FFilter.isEmpty()) {
         // Under a filter the row must also pass it.
         const QVector<RowKey> passing = store().keys(FFilter, found.first() - 1, 1);
-        if (passing.isEmpty() || passing.first() != found.first())
-            return false;
+        if (passing.isEmpty() || passing.first() != found.first()) return false;
     }
     loadKeysUntil(found.first());
     const auto row = std::lower_bound(FKeys.cbegin(), FKeys.cend(), found.first());
-    if (row == FKeys.cend() || *row != found.first())
-        return false;
+    if (row == FKeys.cend() || *row != found.first()) return false;
     setCursor(int(row - FKeys.cbegin()), false, false);
     return true;
 }
 
-bool Table::isModified() const { return std::find(FChanged.cbegin(), FChanged.cend(), true) != FChanged.cend(); }
+bool Table::isModified() const {
+    return std::find(FChanged.cbegin(), FChanged.cend(), true) != FChanged.cend();
+}
 
-void Table::requireWritable(const char* operation) const
-{
+void Table::requireWritable(const char* operation) const {
     store();
     if (isReadOnly())
         throw DataError(QStringLiteral("Table \"%1\" is read-only: cannot %2").arg(FName, QLatin1String(operation)));
 }
 
-void Table::checkBrowseMode()
-{
-    if (FState != State::Edit && FState != State::Insert)
-        return;
+void Table::checkBrowseMode() {
+    if (FState != State::Edit && FState != State::Insert) return;
     if (isModified())
         post();
     else
         cancel();
 }
 
-RowValues Table::emptyRow() const { return RowValues(FFields.size()); }
+RowValues Table::emptyRow() const {
+    return RowValues(FFields.size());
+}
 
-void Table::edit()
-{
+void Table::edit() {
     requireWritable("edit");
-    if (FState == State::Edit || FState == State::Insert)
-        return;
+    if (FState == State::Edit || FState == State::Insert) return;
     if (FCurrent < 0) {
         insert();
         return;
@@ -333,8 +297,7 @@ void Table::edit()
     emit rowChanged(FCurrent);
 }
 
-void Table::insert()
-{
+void Table::insert() {
     requireWritable("insert");
     checkBrowseMode();
     const int row = std::max(FCurrent, 0);
@@ -348,20 +311,17 @@ void Table::insert()
     emit cursorChanged();
 }
 
-void Table::setValue(int column, const QVariant& value)
-{
+void Table::setValue(int column, const QVariant& value) {
     requireWritable("edit");
     if (column < 0 || column >= FFields.size())
         throw DataError(QStringLiteral("Table \"%1\" has no field number %2").arg(FName).arg(column));
-    if (FState == State::Browse)
-        edit();
+    if (FState == State::Browse) edit();
     FBuffer[column] = value;
     FChanged[column] = true;
     emit rowChanged(FCurrent);
 }
 
-void Table::post()
-{
+void Table::post() {
     if (FState == State::Edit) {
         const RowKey key = FKeys.at(FCurrent);
         const RowKey newKey = store().updateRowAsRead(key, FAsRead, FBuffer, FChanged);
@@ -382,8 +342,7 @@ void Table::post()
     }
 }
 
-void Table::cancel()
-{
+void Table::cancel() {
     if (FState == State::Edit) {
         FBuffer.clear();
         FAsRead.clear();
@@ -404,17 +363,14 @@ void Table::cancel()
     }
 }
 
-void Table::deleteCurrent()
-{
+void Table::deleteCurrent() {
     requireWritable("delete");
     if (FState == State::Insert) {
         cancel();
         return;
     }
-    if (FState == State::Edit)
-        cancel();
-    if (FCurrent < 0)
-        throw DataError(QStringLiteral("Table \"%1\" has no row to delete").arg(FName));
+    if (FState == State::Edit) cancel();
+    if (FCurrent < 0) throw DataError(QStringLiteral("Table \"%1\" has no row to delete").arg(FName));
 
     const int row = FCurrent;
     const RowKey key = FKeys.at(row);
@@ -425,8 +381,7 @@ void Table::deleteCurrent()
     FKeys.removeAt(row);
     FCache.remove(key);
     announce(&Table::rowRemoved);
-    if (row >= FKeys.size())
-        loadMore();
+    if (row >= FKeys.size()) loadMore();
     if (FKeys.isEmpty())
         FCurrent = -1;
     else
@@ -435,21 +390,17 @@ void Table::deleteCurrent()
     emit cursorChanged();
 }
 
-void Table::refresh()
-{
+void Table::refresh() {
     store();
     checkBrowseMode();
     reload(FCurrent < 0 ? std::nullopt : std::optional<RowKey>(FKeys.at(FCurrent)));
 }
 
-void Table::loadKeysUntil(RowKey key)
-{
-    while (!FAllKeysLoaded && (FKeys.isEmpty() || FKeys.last() < key))
-        loadMore();
+void Table::loadKeysUntil(RowKey key) {
+    while (!FAllKeysLoaded && (FKeys.isEmpty() || FKeys.last() < key)) loadMore();
 }
 
-void Table::reload(std::optional<RowKey> keepKey)
-{
+void Table::reload(std::optional<RowKey> keepKey) {
     // Read everything first, then swap it in between the reset signals.
     QVector<RowKey> keys = store().keys(FFilter, std::nullopt, KeyBatch);
     bool allLoaded = keys.size() < KeyBatch;
@@ -479,3 +430,5 @@ void Table::reload(std::optional<RowKey> keepKey)
     announce(&Table::reset);
     emit cursorChanged();
 }
+
+}  // namespace qel::data

@@ -20,6 +20,8 @@
 
 #include <memory>
 
+namespace qel::data {
+
 class Table : public QObject {
     Q_OBJECT
 public:
@@ -142,3 +144,5 @@ private:
     QVector<bool> FChanged;
     bool FAnnouncing = false;
 };
+
+}  // namespace qel::data

@@ -11,6 +11,8 @@
 
 #include <QAbstractTableModel>
 
+namespace qel::data {
+
 class TableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -50,3 +52,5 @@ private:
     bool FAnnouncingReset = false;
     bool FMarksPending = false;
 };
+
+}  // namespace qel::data

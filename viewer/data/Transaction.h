@@ -5,13 +5,13 @@
 
 #include "Database.h"
 
+namespace qel::data {
+
 class Transaction {
 public:
     explicit Transaction(Database& database) : FDatabase(database) { FDatabase.beginTransaction(); }
-    ~Transaction()
-    {
-        if (!FOpen)
-            return;
+    ~Transaction() {
+        if (!FOpen) return;
         try {
             FDatabase.rollbackTransaction();
         } catch (const DataError&) {
@@ -23,8 +23,7 @@ public:
     Transaction& operator=(const Transaction&) = delete;
 
     // Throws DataError; the transaction then stays open and is rolled back.
-    void commit()
-    {
+    void commit() {
         FDatabase.commitTransaction();
         FOpen = false;
     }
@@ -33,3 +32,5 @@ private:
     Database& FDatabase;
     bool FOpen = true;
 };
+
+}  // namespace qel::data

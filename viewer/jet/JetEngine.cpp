@@ -6,6 +6,8 @@
 #include "JetHeader.h"
 #include "JetSnapshotDatabase.h"
 
+namespace qel::data {
+
 DatabaseEngine jetDatabaseEngine() {
     DatabaseEngine e;
     e.name = QStringLiteral("Jet");
@@ -20,3 +22,5 @@ DatabaseEngine jetDatabaseEngine() {
     };
     return e;
 }
+
+}  // namespace qel::data

@@ -4,4 +4,8 @@
 
 #include "DatabaseEngine.h"
 
+namespace qel::data {
+
 DatabaseEngine jetDatabaseEngine();
+
+}  // namespace qel::data

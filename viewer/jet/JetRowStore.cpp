@@ -6,6 +6,8 @@
 #include "JetSnapshot.h"
 #include "JetValueConversion.h"
 
+namespace qel::data {
+
 JetRowStore::JetRowStore(std::shared_ptr<const JetSnapshot> snapshot, const JetTable& table, const QString& filePath)
     : FSnapshot(std::move(snapshot)), FTable(table), FName(QString::fromStdString(table.name)), FFilePath(filePath) {
     for (const JetColumn& column : FTable.columns)
@@ -72,3 +74,5 @@ RowKey JetRowStore::updateRow(RowKey, const RowValues&, const QVector<bool>&) {
 void JetRowStore::deleteRow(RowKey) {
     fail(QStringLiteral("Jet databases are opened read-only"));
 }
+
+}  // namespace qel::data

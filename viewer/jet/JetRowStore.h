@@ -12,6 +12,8 @@
 struct JetSnapshot;
 struct JetTable;
 
+namespace qel::data {
+
 class JetRowStore : public RowStore {
 public:
     // `table` belongs to `snapshot`, which the store keeps alive.
@@ -42,3 +44,5 @@ private:
     QVector<FieldInfo> FFields;
     QHash<int, Index> FIndexes;  // by column
 };
+
+}  // namespace qel::data

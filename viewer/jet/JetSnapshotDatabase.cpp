@@ -10,6 +10,8 @@
 #include "SecretWipe.h"
 #include "SecureWipe.h"
 
+namespace qel::data {
+
 namespace {
 
 // The password's UTF-8 bytes, overwritten as soon as they have been used.
@@ -52,3 +54,5 @@ QStringList JetSnapshotDatabase::tableNames() {
 void JetSnapshotDatabase::close() {
     FSnapshot.reset();
 }
+
+}  // namespace qel::data

@@ -8,6 +8,8 @@
 
 struct JetSnapshot;
 
+namespace qel::data {
+
 class JetSnapshotDatabase : public Database {
 public:
     // Throws DataError naming the file and the fault (wrong password, damage...).
@@ -24,3 +26,5 @@ private:
     QString FPath;
     std::shared_ptr<const JetSnapshot> FSnapshot;  // shared with the stores; null once closed
 };
+
+}  // namespace qel::data

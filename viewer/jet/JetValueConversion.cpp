@@ -6,6 +6,8 @@
 #include <QTimeZone>
 #include <cmath>
 
+namespace qel::data {
+
 FieldKind fieldKindOf(JetType type) {
     switch (type) {
         case JetType::Boolean:
@@ -69,3 +71,5 @@ QVariant toVariant(const JetValue& value) {
     }
     return QVariant();
 }
+
+}  // namespace qel::data

@@ -6,6 +6,8 @@
 #include "FieldInfo.h"
 #include "JetSnapshot.h"
 
+namespace qel::data {
+
 FieldKind fieldKindOf(JetType type);
 
 // Null as a null QVariant; integers as qlonglong, Yes/No as bool, Single,
@@ -13,3 +15,5 @@ FieldKind fieldKindOf(JetType type);
 // stored time falls into a daylight-saving gap), text as QString, bytes as
 // QByteArray.
 QVariant toVariant(const JetValue& value);
+
+}  // namespace qel::data

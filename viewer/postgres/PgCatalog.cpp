@@ -2,14 +2,15 @@
 
 #include "DataError.h"
 
+namespace qel::data {
+
 namespace {
 
 constexpr qint64 ReadingLifetimeMs = 5000;
 
 }  // namespace
 
-void PgCatalog::read(PgLink& link)
-{
+void PgCatalog::read(PgLink& link) {
     // Tables the session sees by name (its search path), with their columns in
     // order; the privileges once per table.
     const PgResult result = link.exec(
@@ -39,32 +40,27 @@ void PgCatalog::read(PgLink& link)
     }
 }
 
-bool PgCatalog::takeRead(const QString& table, PgTableInfo& info)
-{
-    if (!FReadAt.isValid() || FReadAt.hasExpired(ReadingLifetimeMs))
-        FTables.clear();
+bool PgCatalog::takeRead(const QString& table, PgTableInfo& info) {
+    if (!FReadAt.isValid() || FReadAt.hasExpired(ReadingLifetimeMs)) FTables.clear();
     int found = -1;
     for (int i = 0; i < FTables.size(); ++i) {
         if (FTables[i].name == table) {
             found = i;
             break;
         }
-        if (found < 0 && FTables[i].name.compare(table, Qt::CaseInsensitive) == 0)
-            found = i;
+        if (found < 0 && FTables[i].name.compare(table, Qt::CaseInsensitive) == 0) found = i;
     }
-    if (found < 0)
-        return false;
+    if (found < 0) return false;
     info = FTables.takeAt(found);
     return true;
 }
 
-PgTableInfo PgCatalog::take(PgLink& link, const QString& table)
-{
+PgTableInfo PgCatalog::take(PgLink& link, const QString& table) {
     PgTableInfo info;
-    if (takeRead(table, info))
-        return info;
+    if (takeRead(table, info)) return info;
     read(link);
-    if (takeRead(table, info))
-        return info;
+    if (takeRead(table, info)) return info;
     throw DataError(QStringLiteral("The database %1 has no table \"%2\"").arg(link.location(), table));
 }
+
+}  // namespace qel::data

@@ -8,10 +8,12 @@
 #include <QElapsedTimer>
 #include <QVector>
 
+namespace qel::data {
+
 struct PgColumnInfo {
     QString name;
     unsigned typeOid = 0;
-    QString typeName;  // as format_type() writes it, for casts
+    QString typeName;    // as format_type() writes it, for casts
     bool isKey = false;  // the whole primary key
 };
 
@@ -38,3 +40,5 @@ private:
     QVector<PgTableInfo> FTables;  // ordered by name
     QElapsedTimer FReadAt;
 };
+
+}  // namespace qel::data

@@ -8,6 +8,8 @@
 #include "PgCatalog.h"
 #include "PgLink.h"
 
+namespace qel::data {
+
 class PgDatabase : public Database {
 public:
     // Throws DataError naming the location (never its password) and the reason.
@@ -27,3 +29,5 @@ private:
     PgLink FLink;
     PgCatalog FCatalog;
 };
+
+}  // namespace qel::data

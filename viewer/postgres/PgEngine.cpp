@@ -2,8 +2,9 @@
 
 #include "PgDatabase.h"
 
-DatabaseEngine pgDatabaseEngine()
-{
+namespace qel::data {
+
+DatabaseEngine pgDatabaseEngine() {
     DatabaseEngine e;
     e.name = QStringLiteral("PostgreSQL");
     e.schemes = {QStringLiteral("postgresql"), QStringLiteral("postgres")};
@@ -14,3 +15,5 @@ DatabaseEngine pgDatabaseEngine()
     };
     return e;
 }
+
+}  // namespace qel::data

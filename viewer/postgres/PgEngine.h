@@ -4,4 +4,8 @@
 
 #include "DatabaseEngine.h"
 
+namespace qel::data {
+
 DatabaseEngine pgDatabaseEngine();
+
+}  // namespace qel::data

@@ -28,6 +28,8 @@
 struct pg_conn;
 struct pg_result;
 
+namespace qel::data {
+
 constexpr int ConnectTimeoutSeconds = 10;
 constexpr int DefaultStatementTimeoutMs = 30000;
 
@@ -135,3 +137,5 @@ bool pgServerWantsPassword(const QString& location);
 // Throws DataError when the location carries a password or is not a URI libpq
 // accepts. The message never repeats the password.
 void checkPgLocation(const QString& location);
+
+}  // namespace qel::data

@@ -6,34 +6,36 @@
 
 #include <algorithm>
 
+namespace qel::data {
+
 namespace {
 
-QString quoted(const QString& identifier)
-{
+QString quoted(const QString& identifier) {
     QString text = identifier;
     return '"' + text.replace('"', QStringLiteral("\"\"")) + '"';
 }
 
-PgParam number(qint64 value) { return PgParam{QByteArray::number(value)}; }
+PgParam number(qint64 value) {
+    return PgParam{QByteArray::number(value)};
+}
 
 // A parameter for "= ANY($n::bigint[])".
-PgParam keyArray(const QVector<RowKey>& keys)
-{
+PgParam keyArray(const QVector<RowKey>& keys) {
     QByteArray text = "{";
     for (int i = 0; i < keys.size(); ++i) {
-        if (i)
-            text += ',';
+        if (i) text += ',';
         text += QByteArray::number(qlonglong(keys[i]));
     }
     return PgParam{text + '}'};
 }
 
-QString placeholder(const QVector<PgParam>& params) { return QStringLiteral("$%1").arg(params.size()); }
+QString placeholder(const QVector<PgParam>& params) {
+    return QStringLiteral("$%1").arg(params.size());
+}
 
 }  // namespace
 
-PgRowStore::PgRowStore(PgLink& link, const PgTableInfo& table) : FLink(link)
-{
+PgRowStore::PgRowStore(PgLink& link, const PgTableInfo& table) : FLink(link) {
     FName = table.name;
     FQualifiedName = quoted(table.schema) + '.' + quoted(FName);
     FReadOnly = !table.writable;
@@ -44,8 +46,7 @@ PgRowStore::PgRowStore(PgLink& link, const PgTableInfo& table) : FLink(link)
         column.typeOid = info.typeOid;
         column.typeName = info.typeName;
         const FieldKind kind = pgFieldKind(column.typeOid);
-        if (info.isKey && kind == FieldKind::Integer)
-            FKeyColumn = FColumns.size();
+        if (info.isKey && kind == FieldKind::Integer) FKeyColumn = FColumns.size();
         FFields.append(FieldInfo{info.name, kind});
         FColumns.append(column);
         // Rows come in binary form; dates and the types without a kind of
@@ -53,26 +54,23 @@ PgRowStore::PgRowStore(PgLink& link, const PgTableInfo& table) : FLink(link)
         select << (pgHasBinaryValue(column.typeOid) ? column.quoted : column.quoted + QStringLiteral("::text"));
     }
     if (FKeyColumn < 0)
-        fail(QStringLiteral("the table has no primary key of one integer column, by which the viewer pages through "
-                            "it (qel import makes one on \"Id\")"));
+        fail(
+            QStringLiteral("the table has no primary key of one integer column, by which the viewer pages through "
+                           "it (qel import makes one on \"Id\")"));
     FSelectItems = select;
 }
 
-void PgRowStore::fail(const QString& reason) const
-{
+void PgRowStore::fail(const QString& reason) const {
     throw DataError(QStringLiteral("Table \"%1\" of %2: %3").arg(FName, FLink.location(), reason));
 }
 
-QString PgRowStore::quotedField(const QString& field) const
-{
+QString PgRowStore::quotedField(const QString& field) const {
     for (int i = 0; i < FFields.size(); ++i)
-        if (FFields[i].name.compare(field, Qt::CaseInsensitive) == 0)
-            return FColumns[i].quoted;
+        if (FFields[i].name.compare(field, Qt::CaseInsensitive) == 0) return FColumns[i].quoted;
     fail(QStringLiteral("no field \"%1\"").arg(field));
 }
 
-QVector<RowKey> PgRowStore::keys(const RowFilter& filter, std::optional<RowKey> after, int limit)
-{
+QVector<RowKey> PgRowStore::keys(const RowFilter& filter, std::optional<RowKey> after, int limit) {
     FPrefetched.clear();
     const QString key = FColumns[FKeyColumn].quoted;
     QVector<PgParam> params;
@@ -93,9 +91,8 @@ QVector<RowKey> PgRowStore::keys(const RowFilter& filter, std::optional<RowKey> 
     QVector<RowKey> found;
 
     if (after) {
-        const PgResult result =
-            FLink.exec(QStringLiteral("SELECT %1 FROM %2").arg(key, FQualifiedName) + where + order, params,
-                       PgLink::Retry::ReadOnly, PgLink::Results::Binary);
+        const PgResult result = FLink.exec(QStringLiteral("SELECT %1 FROM %2").arg(key, FQualifiedName) + where + order,
+                                           params, PgLink::Retry::ReadOnly, PgLink::Results::Binary);
         found.reserve(result.rowCount());
         for (int row = 0; row < result.rowCount(); ++row)
             found.append(pgBinaryValue(keyType, result.data(row, 0), result.length(row, 0)).toLongLong());
@@ -119,30 +116,25 @@ QVector<RowKey> PgRowStore::keys(const RowFilter& filter, std::optional<RowKey> 
     for (int row = 0; row < result.rowCount(); ++row) {
         const RowKey rowKey = pgBinaryValue(keyType, result.data(row, 0), result.length(row, 0)).toLongLong();
         found.append(rowKey);
-        if (result.data(row, 1)[0])
-            FPrefetched.insert(rowKey, rowValues(result, row, 2));
+        if (result.data(row, 1)[0]) FPrefetched.insert(rowKey, rowValues(result, row, 2));
     }
     return found;
 }
 
-RowValues PgRowStore::rowValues(const PgResult& result, int row, int firstColumn) const
-{
+RowValues PgRowStore::rowValues(const PgResult& result, int row, int firstColumn) const {
     RowValues values(FFields.size());
     for (int i = 0; i < FFields.size(); ++i) {
         const int column = firstColumn + i;
         const unsigned type = FColumns[i].typeOid;
-        if (result.isNull(row, column))
-            continue;
+        if (result.isNull(row, column)) continue;
         values[i] = pgHasBinaryValue(type) ? pgBinaryValue(type, result.data(row, column), result.length(row, column))
                                            : pgValue(type, result.bytes(row, column));
     }
     return values;
 }
 
-QVector<RowValues> PgRowStore::rows(const QVector<RowKey>& keys)
-{
-    if (keys.isEmpty())
-        return {};
+QVector<RowValues> PgRowStore::rows(const QVector<RowKey>& keys) {
+    if (keys.isEmpty()) return {};
     QHash<RowKey, RowValues> found;
     if (std::all_of(keys.begin(), keys.end(), [&](RowKey key) { return FPrefetched.contains(key); })) {
         found.swap(FPrefetched);
@@ -170,15 +162,13 @@ QVector<RowValues> PgRowStore::rows(const QVector<RowKey>& keys)
     return ordered;
 }
 
-RowKey PgRowStore::insertRow(const RowValues& values)
-{
+RowKey PgRowStore::insertRow(const RowValues& values) {
     FPrefetched.clear();
     QStringList columns;
     QStringList marks;
     QVector<PgParam> params;
     for (int i = 0; i < FFields.size(); ++i) {
-        if (values.value(i).isNull())
-            continue;
+        if (values.value(i).isNull()) continue;
         params << pgParam(values[i], FFields[i].kind);
         columns << FColumns[i].quoted;
         marks << QStringLiteral("%1::%2").arg(placeholder(params), FColumns[i].typeName);
@@ -192,8 +182,7 @@ RowKey PgRowStore::insertRow(const RowValues& values)
     return result.bytes(0, 0).toLongLong();
 }
 
-QString PgRowStore::unchangedCondition(const RowValues& asRead, QVector<PgParam>& params) const
-{
+QString PgRowStore::unchangedCondition(const RowValues& asRead, QVector<PgParam>& params) const {
     QString condition;
     for (int i = 0; i < FColumns.size(); ++i) {
         const Column& column = FColumns[i];
@@ -209,7 +198,7 @@ QString PgRowStore::unchangedCondition(const RowValues& asRead, QVector<PgParam>
             // Read with milliseconds: compare at that precision.
             right = placeholder(params) + QStringLiteral("::timestamp");
             left = column.typeOid == pgtype::Timestamp ? QStringLiteral("date_trunc('milliseconds', %1)").arg(left)
-                                          : QStringLiteral("%1::timestamp").arg(left);
+                                                       : QStringLiteral("%1::timestamp").arg(left);
         } else if (FFields[i].kind == FieldKind::Other || value.typeId() == QMetaType::QString) {
             left += QStringLiteral("::text");
             right = placeholder(params) + QStringLiteral("::text");
@@ -221,48 +210,40 @@ QString PgRowStore::unchangedCondition(const RowValues& asRead, QVector<PgParam>
     return condition;
 }
 
-RowKey PgRowStore::update(RowKey key, const RowValues* asRead, const RowValues& values, const QVector<bool>& changed)
-{
+RowKey PgRowStore::update(RowKey key, const RowValues* asRead, const RowValues& values, const QVector<bool>& changed) {
     FPrefetched.clear();
     QStringList assignments;
     QVector<PgParam> params;
     for (int i = 0; i < FFields.size(); ++i) {
-        if (!changed.value(i))
-            continue;
+        if (!changed.value(i)) continue;
         params << pgParam(values.value(i), FFields[i].kind);
         assignments << QStringLiteral("%1 = %2::%3").arg(FColumns[i].quoted, placeholder(params), FColumns[i].typeName);
     }
-    if (assignments.isEmpty())
-        return key;
+    if (assignments.isEmpty()) return key;
     params << number(key);
     QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = %4::bigint")
                       .arg(FQualifiedName, assignments.join(','), FColumns[FKeyColumn].quoted, placeholder(params));
-    if (asRead)
-        sql += unchangedCondition(*asRead, params);
+    if (asRead) sql += unchangedCondition(*asRead, params);
     sql += QStringLiteral(" RETURNING ") + FColumns[FKeyColumn].quoted;
     const PgResult result = FLink.exec(sql, params);
-    if (result.rowCount() != 1)
-        failConflict(key, "saved");
+    if (result.rowCount() != 1) failConflict(key, "saved");
     return result.bytes(0, 0).toLongLong();
 }
 
-void PgRowStore::remove(RowKey key, const RowValues* asRead)
-{
+void PgRowStore::remove(RowKey key, const RowValues* asRead) {
     FPrefetched.clear();
     QVector<PgParam> params{number(key)};
-    QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = $1::bigint").arg(FQualifiedName, FColumns[FKeyColumn].quoted);
-    if (asRead)
-        sql += unchangedCondition(*asRead, params);
+    QString sql =
+        QStringLiteral("DELETE FROM %1 WHERE %2 = $1::bigint").arg(FQualifiedName, FColumns[FKeyColumn].quoted);
+    if (asRead) sql += unchangedCondition(*asRead, params);
     const PgResult result = FLink.exec(sql, params);
-    if (result.affectedRows() != 1)
-        failConflict(key, "deleted");
+    if (result.affectedRows() != 1) failConflict(key, "deleted");
 }
 
-void PgRowStore::failConflict(RowKey key, const char* action)
-{
-    const PgResult still =
-        FLink.exec(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = $1::bigint").arg(FQualifiedName, FColumns[FKeyColumn].quoted),
-                   {number(key)}, PgLink::Retry::ReadOnly);
+void PgRowStore::failConflict(RowKey key, const char* action) {
+    const PgResult still = FLink.exec(
+        QStringLiteral("SELECT 1 FROM %1 WHERE %2 = $1::bigint").arg(FQualifiedName, FColumns[FKeyColumn].quoted),
+        {number(key)}, PgLink::Retry::ReadOnly);
     const QString what = still.rowCount() == 0 ? QStringLiteral("was deleted by another user")
                                                : QStringLiteral("was changed by another user");
     fail(QStringLiteral("row %1 %2 after you read it, so it was not %3. Your edit is kept in the row: copy what you "
@@ -271,24 +252,27 @@ void PgRowStore::failConflict(RowKey key, const char* action)
              .arg(what, QLatin1String(action)));
 }
 
-int64_t PgRowStore::rowCount()
-{
+int64_t PgRowStore::rowCount() {
     const PgResult result =
         FLink.exec(QStringLiteral("SELECT count(*) FROM %1").arg(FQualifiedName), {}, PgLink::Retry::ReadOnly);
     return result.bytes(0, 0).toLongLong();
 }
 
-RowKey PgRowStore::updateRow(RowKey key, const RowValues& values, const QVector<bool>& changed)
-{
+RowKey PgRowStore::updateRow(RowKey key, const RowValues& values, const QVector<bool>& changed) {
     return update(key, nullptr, values, changed);
 }
 
-void PgRowStore::deleteRow(RowKey key) { remove(key, nullptr); }
+void PgRowStore::deleteRow(RowKey key) {
+    remove(key, nullptr);
+}
 
 RowKey PgRowStore::updateRowAsRead(RowKey key, const RowValues& asRead, const RowValues& values,
-                                   const QVector<bool>& changed)
-{
+                                   const QVector<bool>& changed) {
     return update(key, &asRead, values, changed);
 }
 
-void PgRowStore::deleteRowAsRead(RowKey key, const RowValues& asRead) { remove(key, &asRead); }
+void PgRowStore::deleteRowAsRead(RowKey key, const RowValues& asRead) {
+    remove(key, &asRead);
+}
+
+}  // namespace qel::data

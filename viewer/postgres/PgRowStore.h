@@ -12,6 +12,8 @@
 #include <QHash>
 #include <QStringList>
 
+namespace qel::data {
+
 class PgRowStore : public RowStore {
 public:
     // Throws DataError naming the table when it has no single integer primary key.
@@ -37,8 +39,8 @@ public:
 
     // For the commands that write pages (PgRowStoreWrites.cpp).
     struct WriteAccess {
-        QString role;             // the role connected
-        QStringList missing;      // the rights asked for that it lacks on the table
+        QString role;                  // the role connected
+        QStringList missing;           // the rights asked for that it lacks on the table
         bool readOnlySession = false;  // a standby, or default_transaction_read_only
     };
     // Asks the server which of these table rights ("SELECT", "INSERT",
@@ -83,3 +85,5 @@ private:
     // call that follows; dropped at any other call.
     QHash<RowKey, RowValues> FPrefetched;
 };
+
+}  // namespace qel::data

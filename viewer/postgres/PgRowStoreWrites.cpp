@@ -8,6 +8,8 @@
 
 #include <QtEndian>
 
+namespace qel::data {
+
 namespace {
 
 void appendInt32(QByteArray& out, qint32 value) {
@@ -89,3 +91,5 @@ void PgRowStore::holdOffOtherWriters() {
                  .arg(e.text()));
     }
 }
+
+}  // namespace qel::data

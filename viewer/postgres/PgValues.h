@@ -7,11 +7,12 @@
 
 #include <QVariant>
 
+namespace qel::data {
+
 namespace pgtype {
 // Type OIDs fixed in every PostgreSQL server's catalog.
-constexpr unsigned Bool = 16, Bytea = 17, Char = 18, Name = 19, Int8 = 20, Int2 = 21, Int4 = 23, Text = 25,
-                   Oid = 26, Float4 = 700, Float8 = 701, Bpchar = 1042, Varchar = 1043, Date = 1082,
-                   Timestamp = 1114;
+constexpr unsigned Bool = 16, Bytea = 17, Char = 18, Name = 19, Int8 = 20, Int2 = 21, Int4 = 23, Text = 25, Oid = 26,
+                   Float4 = 700, Float8 = 701, Bpchar = 1042, Varchar = 1043, Date = 1082, Timestamp = 1114;
 }  // namespace pgtype
 
 // Column types outside these kinds (numeric, time zones, arrays, ...) are Other
@@ -33,3 +34,5 @@ PgParam pgParam(const QVariant& value, FieldKind kind);
 
 // Timestamps are written and read with milliseconds, as QDateTime holds them.
 QString pgTimestampText(const QDateTime& value);
+
+}  // namespace qel::data

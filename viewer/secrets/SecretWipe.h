@@ -30,8 +30,7 @@ template <class... Secrets>
 class WipeOnExit {
 public:
     explicit WipeOnExit(Secrets&... secrets) : FSecrets(secrets...) {}
-    ~WipeOnExit()
-    {
+    ~WipeOnExit() {
         std::apply([](auto&... secret) { (wipeSecret(secret), ...); }, FSecrets);
     }
     WipeOnExit(const WipeOnExit&) = delete;

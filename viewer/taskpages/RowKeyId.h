@@ -21,6 +21,6 @@ struct RowKeyId {
     bool hasKey() const { return id.has_value(); }
 };
 
-RowKeyId rowKeyId(const ValueView& value);
+RowKeyId rowKeyId(const qel::data::ValueView& value);
 // The same rule for a value as the window's tables hold it.
 RowKeyId rowKeyId(const QVariant& value);

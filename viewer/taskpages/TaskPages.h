@@ -28,7 +28,7 @@ inline const QString ImageField = QStringLiteral("HtmlImgCont");
 inline const QString CaptionField = QStringLiteral("Caption");
 
 // Throws DataError unless the table has the field, of that kind.
-void requireField(const RowStore& table, const QString& name, FieldKind kind);
+void requireField(const qel::data::RowStore& table, const QString& name, qel::data::FieldKind kind);
 
 }  // namespace taskpages
 
@@ -47,7 +47,7 @@ class TaskPages {
 public:
     // Checks the fields the pages need, as the window does; throws DataError
     // naming the table and the field.
-    TaskPages(RowStore& tasks, RowStore& answers);
+    TaskPages(qel::data::RowStore& tasks, qel::data::RowStore& answers);
 
     bool hasCaption() const { return FCaptionColumn >= 0; }
     int64_t taskCount() { return FTasks.rowCount(); }
@@ -69,12 +69,12 @@ public:
     bool forEachAnswer(const Visit& visit);
 
 private:
-    std::unique_ptr<RowScan> scanTasks(const RowFilter& filter);
-    StoredPageRow questionRow(const RowScan& row) const;
+    std::unique_ptr<qel::data::RowScan> scanTasks(const qel::data::RowFilter& filter);
+    StoredPageRow questionRow(const qel::data::RowScan& row) const;
     bool visitAnswersOf(const RowKeyId& taskId, const Visit& visit);
 
-    RowStore& FTasks;
-    RowStore& FAnswers;
+    qel::data::RowStore& FTasks;
+    qel::data::RowStore& FAnswers;
     QVector<int> FTaskColumns;    // Id, content[, Caption]
     QVector<int> FAnswerColumns;  // Id, TaskID, content
     int FCaptionColumn = -1;

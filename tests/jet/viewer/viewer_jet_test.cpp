@@ -16,13 +16,14 @@
 #include "JetValueConversion.h"
 #include "Table.h"
 
+using namespace qel::data;
+
 using testing::AllOf;
 using testing::HasSubstr;
 using testing::Not;
 using testing::ThrowsMessage;
 
 namespace {
-
 
 QString dataPath(const char* name) {
     return QString::fromStdString(jetData(name));

@@ -17,15 +17,15 @@
 #include <set>
 #include <stdexcept>
 
+using namespace qel::data;
+
 namespace {
 
 const QString ServerUser = QStringLiteral("postgres");
 
-QString findBinDir()
-{
+QString findBinDir() {
     const QByteArray fromEnvironment = qgetenv("QEL_PG_BINDIR");
-    if (!fromEnvironment.isEmpty())
-        return QString::fromLocal8Bit(fromEnvironment);
+    if (!fromEnvironment.isEmpty()) return QString::fromLocal8Bit(fromEnvironment);
     for (const char* candidate : {"/usr/lib/postgresql/15/bin", "/usr/lib/postgresql/16/bin"})
         if (QFile::exists(QString::fromLatin1(candidate) + QStringLiteral("/initdb")))
             return QString::fromLatin1(candidate);
@@ -33,8 +33,7 @@ QString findBinDir()
 }
 
 // A port nobody listens on now: the kernel's choice for a socket bound to port 0.
-int freePort()
-{
+int freePort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -47,8 +46,7 @@ int freePort()
     return ntohs(address.sin_port);
 }
 
-QString randomPassword()
-{
+QString randomPassword() {
     QString text;
     for (int i = 0; i < 24; ++i)
         text += QLatin1Char("abcdefghijkmnpqrstuvwxyz23456789"[QRandomGenerator::global()->bounded(32)]);
@@ -57,23 +55,19 @@ QString randomPassword()
 
 // Clusters still running, stopped by the terminate handler when a test program
 // ends with an exception no test caught (its destructors never run then).
-std::set<PgCluster*>& running()
-{
+std::set<PgCluster*>& running() {
     static std::set<PgCluster*> clusters;
     return clusters;
 }
 
-[[noreturn]] void stopClustersAndAbort()
-{
-    for (PgCluster* cluster : running())
-        cluster->stopNow();
+[[noreturn]] void stopClustersAndAbort() {
+    for (PgCluster* cluster : running()) cluster->stopNow();
     std::abort();
 }
 
 }  // namespace
 
-void PgCluster::stopNow() noexcept
-{
+void PgCluster::stopNow() noexcept {
     try {
         if (FRunning)
             run(FBinDir + QStringLiteral("/pg_ctl"),
@@ -86,18 +80,17 @@ void PgCluster::stopNow() noexcept
     }
 }
 
-PgCluster::PgCluster() : FBinDir(findBinDir()), FPort(freePort()), FSuperPassword(randomPassword())
-{
+PgCluster::PgCluster() : FBinDir(findBinDir()), FPort(freePort()), FSuperPassword(randomPassword()) {
     FRoot = ::geteuid() == 0;
     QByteArray pattern = QDir::tempPath().toLocal8Bit() + "/qel-pg-XXXXXX";
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot make a temporary directory for the test cluster");
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary directory for the test cluster");
     FDir = QString::fromLocal8Bit(pattern);
     FDataDir = FDir + QStringLiteral("/data");
     if (FRoot) {
         const passwd* user = ::getpwnam(ServerUser.toLatin1().constData());
         if (!user)
-            throw std::runtime_error("there is no \"postgres\" user to run the test cluster as (install postgresql-15)");
+            throw std::runtime_error(
+                "there is no \"postgres\" user to run the test cluster as (install postgresql-15)");
         if (::chown(pattern.constData(), user->pw_uid, user->pw_gid) != 0)
             throw std::runtime_error("cannot hand the test cluster's directory to the postgres user");
     }
@@ -105,8 +98,8 @@ PgCluster::PgCluster() : FBinDir(findBinDir()), FPort(freePort()), FSuperPasswor
     writeFile(QStringLiteral("pwfile"), FSuperPassword.toUtf8() + '\n');
     run(FBinDir + QStringLiteral("/initdb"),
         {QStringLiteral("-D"), FDataDir, QStringLiteral("-U"), superuser(), QStringLiteral("--pwfile"),
-         FDir + QStringLiteral("/pwfile"), QStringLiteral("-A"), QStringLiteral("scram-sha-256"),
-         QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--no-locale"), QStringLiteral("--no-sync")});
+         FDir + QStringLiteral("/pwfile"), QStringLiteral("-A"), QStringLiteral("scram-sha-256"), QStringLiteral("-E"),
+         QStringLiteral("UTF8"), QStringLiteral("--no-locale"), QStringLiteral("--no-sync")});
     QFile::remove(FDir + QStringLiteral("/pwfile"));
     run(QStringLiteral("openssl"),
         {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
@@ -131,66 +124,58 @@ PgCluster::PgCluster() : FBinDir(findBinDir()), FPort(freePort()), FSuperPasswor
     watchThisProcess();
 }
 
-void PgCluster::watchThisProcess() const
-{
+void PgCluster::watchThisProcess() const {
     // A test program killed outright (a time-out, a signal) runs no code of its
     // own: a small watcher stops its server and removes the directory then.
     const QString stop = QStringLiteral("%1'%2/pg_ctl' -D '%3' -m immediate -w stop >/dev/null 2>&1")
                              .arg(FRoot ? QStringLiteral("runuser -u postgres -- ") : QString(), FBinDir, FDataDir);
-    const QString script = QStringLiteral("while kill -0 %1 2>/dev/null; do sleep 1; done; "
-                                          "[ -d '%2' ] && { %3; rm -rf '%2'; }")
+    const QString script = QStringLiteral(
+                               "while kill -0 %1 2>/dev/null; do sleep 1; done; "
+                               "[ -d '%2' ] && { %3; rm -rf '%2'; }")
                                .arg(::getpid())
                                .arg(FDir, stop);
     QProcess::startDetached(QStringLiteral("sh"), {QStringLiteral("-c"), script});
 }
 
-PgCluster::~PgCluster()
-{
+PgCluster::~PgCluster() {
     running().erase(this);
     stopNow();
 }
 
-void PgCluster::start()
-{
-    run(FBinDir + QStringLiteral("/pg_ctl"), {QStringLiteral("-D"), FDataDir, QStringLiteral("-l"),
-                                              FDir + QStringLiteral("/server.log"), QStringLiteral("-w"),
-                                              QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("start")});
+void PgCluster::start() {
+    run(FBinDir + QStringLiteral("/pg_ctl"),
+        {QStringLiteral("-D"), FDataDir, QStringLiteral("-l"), FDir + QStringLiteral("/server.log"),
+         QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("start")});
     FRunning = true;
 }
 
-void PgCluster::stop()
-{
-    run(FBinDir + QStringLiteral("/pg_ctl"),
-        {QStringLiteral("-D"), FDataDir, QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("-w"),
-         QStringLiteral("stop")});
+void PgCluster::stop() {
+    run(FBinDir + QStringLiteral("/pg_ctl"), {QStringLiteral("-D"), FDataDir, QStringLiteral("-m"),
+                                              QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("stop")});
     FRunning = false;
 }
 
-void PgCluster::run(const QString& program, const QStringList& arguments, bool asServerUser) const
-{
+void PgCluster::run(const QString& program, const QStringList& arguments, bool asServerUser) const {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setWorkingDirectory(FDir);
     if (FRoot && asServerUser)
-        process.start(QStringLiteral("runuser"), QStringList{QStringLiteral("-u"), ServerUser, QStringLiteral("--"),
-                                                             program} + arguments);
+        process.start(QStringLiteral("runuser"),
+                      QStringList{QStringLiteral("-u"), ServerUser, QStringLiteral("--"), program} + arguments);
     else
         process.start(program, arguments);
     const bool finished = process.waitForFinished(120000);
     if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         QString log;
         QFile serverLog(FDir + QStringLiteral("/server.log"));
-        if (serverLog.open(QIODevice::ReadOnly))
-            log = QString::fromUtf8(serverLog.readAll().right(2000));
+        if (serverLog.open(QIODevice::ReadOnly)) log = QString::fromUtf8(serverLog.readAll().right(2000));
         throw std::runtime_error(QStringLiteral("%1 failed: %2 %3\n%4")
-                                     .arg(program, process.errorString(),
-                                          QString::fromUtf8(process.readAll()), log)
+                                     .arg(program, process.errorString(), QString::fromUtf8(process.readAll()), log)
                                      .toStdString());
     }
 }
 
-void PgCluster::writeFile(const QString& name, const QByteArray& content) const
-{
+void PgCluster::writeFile(const QString& name, const QByteArray& content) const {
     const QString path = FDir + '/' + name;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
@@ -204,23 +189,19 @@ void PgCluster::writeFile(const QString& name, const QByteArray& content) const
     }
 }
 
-QString PgCluster::socketUri(const QString& database, const QString& user) const
-{
+QString PgCluster::socketUri(const QString& database, const QString& user) const {
     return QStringLiteral("postgresql://%1@/%2?host=%3&port=%4").arg(user, database, FDir).arg(FPort);
 }
 
-QString PgCluster::tcpUri(const QString& host, const QString& database, const QString& user) const
-{
+QString PgCluster::tcpUri(const QString& host, const QString& database, const QString& user) const {
     return QStringLiteral("postgresql://%1@%2:%3/%4").arg(user, host).arg(FPort).arg(database);
 }
 
-void PgCluster::sql(const QString& statements, const QString& database) const
-{
+void PgCluster::sql(const QString& statements, const QString& database) const {
     PgLink link(socketUri(database), FSuperPassword);
     link.execScript(statements);
 }
 
-void PgCluster::createDatabase(const QString& name) const
-{
+void PgCluster::createDatabase(const QString& name) const {
     sql(QStringLiteral("CREATE DATABASE \"%1\"").arg(name));
 }

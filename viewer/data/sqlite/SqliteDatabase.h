@@ -16,6 +16,8 @@
 
 #include <memory>
 
+namespace qel::data {
+
 class SqliteDatabase : public Database {
 public:
     // Throws DataError naming the file when it cannot be opened or is not a database.
@@ -47,3 +49,5 @@ private:
     bool FReadOnly = false;
     std::shared_ptr<SqliteStatements> FStatements;
 };
+
+}  // namespace qel::data

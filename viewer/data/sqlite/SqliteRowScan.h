@@ -9,6 +9,12 @@
 
 #include <memory>
 
+namespace qel::data {
+
+// One column of the statement's current row as a view of SQLite's buffers,
+// valid until the statement steps again.
+ValueView sqliteColumnView(sqlite3_stmt* statement, int column);
+
 class SqliteRowScan : public RowScan {
 public:
     // Takes the statement (bound, not yet stepped) and hands it back when done.
@@ -24,3 +30,5 @@ private:
     QString FWhat;  // for messages: the table and the file
     bool FDone = false;
 };
+
+}  // namespace qel::data

@@ -10,12 +10,14 @@
 #include "SqliteStatements.h"
 
 #include <QHash>
-#include <functional>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <functional>
 
 #include <map>
 #include <memory>
+
+namespace qel::data {
 
 class SqliteValueLookup;
 
@@ -69,3 +71,5 @@ private:
     // By field name as the table spells it; null: the file's index answers it.
     std::map<QString, std::unique_ptr<SqliteValueLookup>> FLookups;
 };
+
+}  // namespace qel::data

@@ -7,11 +7,12 @@
 
 #include <sqlite3.h>
 
+namespace qel::data {
+
 namespace {
 
 // SQLite's progress handler: a non-zero answer interrupts the statement.
-int stopUnlessWorking(void* working)
-{
+int stopUnlessWorking(void* working) {
     try {
         return (*static_cast<const std::function<bool()>*>(working))() ? 0 : 1;
     } catch (...) {
@@ -25,23 +26,21 @@ constexpr int StepsBetweenCalls = 100000;
 
 }  // namespace
 
-SqliteStatements::SqliteStatements(QSqlDatabase db)
-{
+SqliteStatements::SqliteStatements(QSqlDatabase db) {
     // Qt's SQLite driver hands out its sqlite3 handle; the plugin and this
     // program use the same system library.
     const QVariant handle = db.driver()->handle();
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
         FHandle = *static_cast<sqlite3* const*>(handle.data());
-    if (!FHandle)
-        throw DataError(QStringLiteral("The SQLite driver gives no connection handle"));
+    if (!FHandle) throw DataError(QStringLiteral("The SQLite driver gives no connection handle"));
 }
 
-SqliteStatements::~SqliteStatements() { finalizeAll(); }
+SqliteStatements::~SqliteStatements() {
+    finalizeAll();
+}
 
-sqlite3_stmt* SqliteStatements::acquire(const QString& sql)
-{
-    if (!FHandle)
-        throw DataError(QStringLiteral("The database is closed"));
+sqlite3_stmt* SqliteStatements::acquire(const QString& sql) {
+    if (!FHandle) throw DataError(QStringLiteral("The database is closed"));
     Entry& entry = FStatements[sql];
     if (entry.inUse) {
         // Rare (two scans of the same kind at once): a statement of its own.
@@ -53,8 +52,7 @@ sqlite3_stmt* SqliteStatements::acquire(const QString& sql)
     }
     if (!entry.statement) {
         const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(FHandle, text.constData(), int(text.size()), &entry.statement, nullptr) !=
-            SQLITE_OK) {
+        if (sqlite3_prepare_v2(FHandle, text.constData(), int(text.size()), &entry.statement, nullptr) != SQLITE_OK) {
             FStatements.remove(sql);
             throw DataError(lastError());
         }
@@ -63,11 +61,9 @@ sqlite3_stmt* SqliteStatements::acquire(const QString& sql)
     return entry.statement;
 }
 
-void SqliteStatements::release(sqlite3_stmt* statement)
-{
+void SqliteStatements::release(sqlite3_stmt* statement) {
     // After finalizeAll() every statement is gone already.
-    if (!statement || !FHandle)
-        return;
+    if (!statement || !FHandle) return;
     for (Entry& entry : FStatements) {
         if (entry.statement == statement) {
             sqlite3_reset(statement);
@@ -79,30 +75,25 @@ void SqliteStatements::release(sqlite3_stmt* statement)
     sqlite3_finalize(statement);
 }
 
-void SqliteStatements::execute(const QString& sql, const std::function<bool()>& working)
-{
-    if (!FHandle)
-        throw DataError(QStringLiteral("The database is closed"));
+void SqliteStatements::execute(const QString& sql, const std::function<bool()>& working) {
+    if (!FHandle) throw DataError(QStringLiteral("The database is closed"));
     if (working)
         sqlite3_progress_handler(FHandle, StepsBetweenCalls, stopUnlessWorking,
                                  const_cast<std::function<bool()>*>(&working));
     const int result = sqlite3_exec(FHandle, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
     sqlite3_progress_handler(FHandle, 0, nullptr, nullptr);
-    if (result == SQLITE_INTERRUPT)
-        throw DataError(QStringLiteral("stopped before the end"));
-    if (result != SQLITE_OK)
-        throw DataError(lastError());
+    if (result == SQLITE_INTERRUPT) throw DataError(QStringLiteral("stopped before the end"));
+    if (result != SQLITE_OK) throw DataError(lastError());
 }
 
-QString SqliteStatements::lastError() const
-{
+QString SqliteStatements::lastError() const {
     return FHandle ? QString::fromUtf8(sqlite3_errmsg(FHandle)) : QStringLiteral("the database is closed");
 }
 
-void SqliteStatements::finalizeAll()
-{
-    for (Entry& entry : FStatements)
-        sqlite3_finalize(entry.statement);
+void SqliteStatements::finalizeAll() {
+    for (Entry& entry : FStatements) sqlite3_finalize(entry.statement);
     FStatements.clear();
     FHandle = nullptr;
 }
+
+}  // namespace qel::data

@@ -15,6 +15,8 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+namespace qel::data {
+
 class SqliteStatements {
 public:
     explicit SqliteStatements(QSqlDatabase db);
@@ -42,3 +44,5 @@ private:
     sqlite3* FHandle = nullptr;
     QHash<QString, Entry> FStatements;
 };
+
+}  // namespace qel::data

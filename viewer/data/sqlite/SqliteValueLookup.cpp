@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+namespace qel::data {
+
 namespace {
 
 // The values "field = n" can match: numbers equal to their integer form (SQLite
@@ -21,24 +23,23 @@ const char* const IntegerValueCondition = "typeof(%2) IN ('integer', 'real') AND
 }  // namespace
 
 SqliteValueLookup::SqliteValueLookup(QSqlDatabase db, QString quotedTable, QString quotedField, QString rowid)
-    : FDb(std::move(db)), FTable(std::move(quotedTable)), FField(std::move(quotedField)), FRowid(std::move(rowid))
-{
+    : FDb(std::move(db)), FTable(std::move(quotedTable)), FField(std::move(quotedField)), FRowid(std::move(rowid)) {
     // Qt's SQLite driver hands out its sqlite3 handle (as for SqliteStatements).
     const QVariant handle = FDb.driver() ? FDb.driver()->handle() : QVariant();
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
         FHandle = *static_cast<sqlite3* const*>(handle.data());
 }
 
-bool SqliteValueLookup::inWriteTransaction() const
-{
+bool SqliteValueLookup::inWriteTransaction() const {
     // Without the handle nothing tells: every query then builds afresh.
     return !FHandle || sqlite3_txn_state(FHandle, nullptr) == SQLITE_TXN_WRITE;
 }
 
-bool SqliteValueLookup::current() const { return FBuilt && !FProvisional && stamp() == FStamp; }
+bool SqliteValueLookup::current() const {
+    return FBuilt && !FProvisional && stamp() == FStamp;
+}
 
-SqliteValueLookup::Stamp SqliteValueLookup::stamp() const
-{
+SqliteValueLookup::Stamp SqliteValueLookup::stamp() const {
     QSqlQuery query(FDb);
     Stamp result;
     if (query.exec(QStringLiteral("PRAGMA data_version")) && query.next())
@@ -48,19 +49,16 @@ SqliteValueLookup::Stamp SqliteValueLookup::stamp() const
     return result;
 }
 
-void SqliteValueLookup::build()
-{
+void SqliteValueLookup::build() {
     const Stamp before = stamp();
     QSqlQuery query(FDb);
     query.setForwardOnly(true);
-    const QString sql = QStringLiteral("SELECT CAST(%2 AS INTEGER), %3 FROM %1 WHERE ") +
-                        QLatin1String(IntegerValueCondition);
+    const QString sql =
+        QStringLiteral("SELECT CAST(%2 AS INTEGER), %3 FROM %1 WHERE ") + QLatin1String(IntegerValueCondition);
     if (!query.exec(sql.arg(FTable, FField, FRowid)))
-        throw DataError(QStringLiteral("Cannot read %1 of table %2: %3")
-                            .arg(FField, FTable, query.lastError().text()));
+        throw DataError(QStringLiteral("Cannot read %1 of table %2: %3").arg(FField, FTable, query.lastError().text()));
     std::vector<Entry> entries;
-    while (query.next())
-        entries.emplace_back(query.value(0).toLongLong(), query.value(1).toLongLong());
+    while (query.next()) entries.emplace_back(query.value(0).toLongLong(), query.value(1).toLongLong());
     std::sort(entries.begin(), entries.end());
     FEntries = std::move(entries);
     FStamp = before;
@@ -68,10 +66,8 @@ void SqliteValueLookup::build()
     FProvisional = inWriteTransaction();
 }
 
-std::vector<RowKey> SqliteValueLookup::keys(qint64 value, std::optional<RowKey> after, int limit)
-{
-    if (!current())
-        build();
+std::vector<RowKey> SqliteValueLookup::keys(qint64 value, std::optional<RowKey> after, int limit) {
+    if (!current()) build();
     const RowKey from = after ? *after + 1 : std::numeric_limits<RowKey>::min();
     std::vector<RowKey> result;
     for (auto entry = std::lower_bound(FEntries.cbegin(), FEntries.cend(), Entry{value, from});
@@ -80,41 +76,31 @@ std::vector<RowKey> SqliteValueLookup::keys(qint64 value, std::optional<RowKey> 
     return result;
 }
 
-std::optional<qint64> SqliteValueLookup::valueOf(RowKey key) const
-{
+std::optional<qint64> SqliteValueLookup::valueOf(RowKey key) const {
     QSqlQuery query(FDb);
-    const QString sql = QStringLiteral("SELECT CAST(%2 AS INTEGER) FROM %1 WHERE %3 = ? AND ") +
-                        QLatin1String(IntegerValueCondition);
-    if (!query.prepare(sql.arg(FTable, FField, FRowid)))
-        return std::nullopt;
+    const QString sql =
+        QStringLiteral("SELECT CAST(%2 AS INTEGER) FROM %1 WHERE %3 = ? AND ") + QLatin1String(IntegerValueCondition);
+    if (!query.prepare(sql.arg(FTable, FField, FRowid))) return std::nullopt;
     query.addBindValue(qlonglong(key));
-    if (!query.exec() || !query.next())
-        return std::nullopt;
+    if (!query.exec() || !query.next()) return std::nullopt;
     return query.value(0).toLongLong();
 }
 
-void SqliteValueLookup::remove(RowKey key, qint64 value)
-{
+void SqliteValueLookup::remove(RowKey key, qint64 value) {
     const auto entry = std::lower_bound(FEntries.begin(), FEntries.end(), Entry{value, key});
-    if (entry != FEntries.end() && *entry == Entry{value, key})
-        FEntries.erase(entry);
+    if (entry != FEntries.end() && *entry == Entry{value, key}) FEntries.erase(entry);
 }
 
-void SqliteValueLookup::beforeWrite(std::optional<RowKey> key)
-{
+void SqliteValueLookup::beforeWrite(std::optional<RowKey> key) {
     FWriteStart.reset();
-    if (!current())
-        return;  // built afresh when next asked
+    if (!current()) return;  // built afresh when next asked
     if (key)
-        if (const std::optional<qint64> value = valueOf(*key))
-            remove(*key, *value);
+        if (const std::optional<qint64> value = valueOf(*key)) remove(*key, *value);
     FWriteStart = FStamp;
 }
 
-void SqliteValueLookup::afterWrite(std::optional<RowKey> newKey)
-{
-    if (!FWriteStart)
-        return;
+void SqliteValueLookup::afterWrite(std::optional<RowKey> newKey) {
+    if (!FWriteStart) return;
     // A write that a rollback may still undo: built afresh when next asked.
     if (inWriteTransaction()) {
         FBuilt = false;
@@ -138,3 +124,5 @@ void SqliteValueLookup::afterWrite(std::optional<RowKey> newKey)
     FStamp = now;
     FWriteStart.reset();
 }
+
+}  // namespace qel::data

@@ -26,6 +26,8 @@
 
 struct sqlite3;
 
+namespace qel::data {
+
 class SqliteValueLookup {
 public:
     // Names are given quoted for SQL; rowid is the name of the table's rowid
@@ -47,10 +49,9 @@ private:
     using Entry = std::pair<qint64, RowKey>;  // (value, key), sorted
 
     struct Stamp {
-        qint64 dataVersion = -1;  // changes committed by other connections
-        qint64 totalChanges = -1; // rows changed through this connection
-        bool operator==(const Stamp& other) const
-        {
+        qint64 dataVersion = -1;   // changes committed by other connections
+        qint64 totalChanges = -1;  // rows changed through this connection
+        bool operator==(const Stamp& other) const {
             return dataVersion == other.dataVersion && totalChanges == other.totalChanges;
         }
     };
@@ -76,3 +77,5 @@ private:
     // The write under way: the stamp it started from.
     std::optional<Stamp> FWriteStart;
 };
+
+}  // namespace qel::data
