@@ -8,11 +8,14 @@
 #include "VecFile.h"
 #include "WriteTestSupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <limits>
 
 using namespace qel::data;
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
 
 using namespace writetest;
 
@@ -152,12 +155,8 @@ TEST(PutPage, RefusalsChangeNothing) {
         request.taskOf = c.taskOf;
         request.fields = c.fields;
         request.page = "page";
-        try {
-            qel::putPage(*db, SamplePrefix, request);
-            ADD_FAILURE() << c.name << ": accepted";
-        } catch (const DataError& e) {
-            EXPECT_TRUE(e.text().contains(c.message)) << c.name << ": " << e.Message();
-        }
+        EXPECT_THAT([&] { qel::putPage(*db, SamplePrefix, request); }, ThrowsMessage<DataError>(HasSubstr(c.message)))
+            << c.name;
         EXPECT_EQ(everything(file), before) << c.name;
     }
 }
@@ -190,12 +189,7 @@ TEST(PutPage, ReadBackMismatchWritesNothing) {
     qel::PutRequest request;
     request.id = 3;
     request.page = "<p>replacement</p>";
-    try {
-        qel::putPage(*db, SamplePrefix, request);
-        ADD_FAILURE() << "a spoilt page was kept";
-    } catch (const DataError& e) {
-        EXPECT_TRUE(e.text().contains("differs")) << e.Message();
-    }
+    EXPECT_THAT([&] { qel::putPage(*db, SamplePrefix, request); }, ThrowsMessage<DataError>(HasSubstr("differs")));
     EXPECT_EQ(everything(file), before);
 }
 
@@ -207,12 +201,7 @@ TEST(PutPage, ReadOnlyDatabaseRefused) {
     qel::PutRequest request;
     request.id = 1;
     request.page = "page";
-    try {
-        qel::putPage(*db, SamplePrefix, request);
-        ADD_FAILURE() << "written to a read-only file";
-    } catch (const DataError& e) {
-        EXPECT_TRUE(e.text().contains("read-only")) << e.Message();
-    }
+    EXPECT_THAT([&] { qel::putPage(*db, SamplePrefix, request); }, ThrowsMessage<DataError>(HasSubstr("read-only")));
 }
 
 TEST(PutPage, FieldSettingsParsed) {

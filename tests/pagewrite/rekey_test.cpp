@@ -11,9 +11,12 @@
 #include <QFile>
 #include <QProcess>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace qel::data;
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
 
 using namespace writetest;
 
@@ -129,12 +132,7 @@ TEST(Rekey, FailureOrInterruptionHalfWayChangesNothing) {
     options.afterBatchWritten = [&](int64_t rows) { written = rows; };
     {
         qel::Rekey rekey(*db, SamplePrefix, NewPrefix, options);
-        try {
-            rekey.rewrite();
-            ADD_FAILURE() << "the refused update went unnoticed";
-        } catch (const DataError& e) {
-            EXPECT_TRUE(e.text().contains("refused for the test")) << e.Message();
-        }
+        EXPECT_THAT([&] { rekey.rewrite(); }, ThrowsMessage<DataError>(HasSubstr("refused for the test")));
     }
     EXPECT_EQ(written, 6);  // the tasks were written before the failure
     EXPECT_EQ(everything(file), before);
@@ -188,10 +186,5 @@ TEST(Rekey, ReadOnlyDatabaseRefusedAtOnce) {
     QFile::setPermissions(file, QFileDevice::ReadOwner);
     auto db = openDatabase(file);
     qel::Rekey rekey(*db, SamplePrefix, NewPrefix, qel::RekeyOptions());
-    try {
-        rekey.check();
-        ADD_FAILURE() << "a read-only file was checked for re-enciphering";
-    } catch (const DataError& e) {
-        EXPECT_TRUE(e.text().contains("read-only")) << e.Message();
-    }
+    EXPECT_THAT([&] { rekey.check(); }, ThrowsMessage<DataError>(HasSubstr("read-only")));
 }
