@@ -1,5 +1,7 @@
 #include "QelRun.h"
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QProcess>
 
@@ -49,6 +51,12 @@ Result runQel(const QStringList& arguments, const QProcessEnvironment& environme
         EXPECT_FALSE(result.err.contains(secret)) << arguments.join(' ').toStdString();
     }
     return result;
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat info = {};
+    stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 07777;
 }
 
 }  // namespace qeltest

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+
 namespace qeltest {
 
 inline const QString SamplePrefix = QString::fromLatin1(SampleKeyPrefix);
@@ -30,5 +32,8 @@ QProcessEnvironment sampleEnvironment(const QString& home);
 
 // Standard input is the null device, or the file `input` when given.
 Result runQel(const QStringList& arguments, const QProcessEnvironment& environment, const QString& input = QString());
+
+// The permission bits of a file (0 when it is missing).
+mode_t modeOf(const QString& path);
 
 }  // namespace qeltest

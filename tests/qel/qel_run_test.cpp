@@ -28,12 +28,6 @@ namespace {
 
 constexpr int SampleTasks = 6;
 
-mode_t modeOf(const QString& path) {
-    struct stat info = {};
-    stat(QFile::encodeName(path).constData(), &info);
-    return info.st_mode & 07777;
-}
-
 class QelRunTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -5,7 +5,6 @@
 
 #include "QelRun.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -27,16 +26,6 @@ QByteArray madePage(qint64 id, int size) {
     while (page.size() < size) page += unit;
     page.truncate(size);
     return page;
-}
-
-QByteArray fileDigest(const QString& path) {
-    return QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256);
-}
-
-mode_t modeOf(const QString& path) {
-    struct stat info = {};
-    stat(QFile::encodeName(path).constData(), &info);
-    return info.st_mode & 07777;
 }
 
 class QelWriteTest : public ::testing::Test {
@@ -133,12 +122,12 @@ TEST_F(QelWriteTest, PutRefusals) {
          "NAME=VALUE"},
         {"Jet file", {"put", dataPath("jet/sample.mdb"), "--task", "1", path("page.htm")}, "read-only"},
     };
-    const QByteArray before = fileDigest(sqlite());
+    const QByteArray before = fileChecksum(sqlite());
     for (const Case& c : cases) {
         const Result result = runQel(c.arguments, environment());
         EXPECT_NE(result.status, 0) << c.name;
         EXPECT_TRUE(result.err.contains(c.message)) << c.name << ": " << result.err.toStdString();
-        EXPECT_EQ(fileDigest(sqlite()), before) << c.name;
+        EXPECT_EQ(fileChecksum(sqlite()), before) << c.name;
     }
 }
 
@@ -198,13 +187,13 @@ TEST_F(QelWriteTest, RekeyRefusals) {
         {"Jet file", {"rekey", dataPath("jet/sample.mdb")}, rekeyEnvironment(), 2, "read-only"},
     };
     for (const Case& c : cases) {
-        const QByteArray before = fileDigest(sqlite());
+        const QByteArray before = fileChecksum(sqlite());
         const Result result = runQel(c.arguments, c.environment);
         EXPECT_EQ(result.status, c.status) << c.name << ": " << result.err.toStdString();
         EXPECT_TRUE((result.out + result.err).contains(c.message))
             << c.name << ": " << result.out.toStdString() << result.err.toStdString();
         expectNoNewPrefix(result);
-        EXPECT_EQ(fileDigest(sqlite()), before) << c.name;
+        EXPECT_EQ(fileChecksum(sqlite()), before) << c.name;
     }
     expectSampleExport(environment(), "still-old");
 }
