@@ -1,6 +1,6 @@
 #pragma once
-// An export file (ExportFile.h: owner-only, written under a temporary name
-// and renamed into place when complete) fed through a buffer, so that many
+// An export file (ExportFile.h: owner-only, written without a name or under a
+// hidden one and named when complete) fed through a buffer, so that many
 // small pages reach the disk in a few large writes.
 
 #include "ExportFile.h"

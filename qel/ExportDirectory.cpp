@@ -1,5 +1,7 @@
 #include "ExportDirectory.h"
 
+#include "ExportFile.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,7 +34,7 @@ bool isEmptyDirectory(const std::string& path) {
 
 }  // namespace
 
-ExportDirectory::ExportDirectory(const std::string& path, bool force) : FPath(path) {
+ExportDirectory::ExportDirectory(const std::string& path, bool force, Staging staging) : FPath(path) {
     struct stat info = {};
     if (stat(path.c_str(), &info) == 0) {
         if (!S_ISDIR(info.st_mode)) fail(path, "it exists and is not a directory");
@@ -44,23 +46,26 @@ ExportDirectory::ExportDirectory(const std::string& path, bool force) : FPath(pa
     } else {
         fail(path, std::strerror(errno));
     }
-    // Whether files can be made there (permissions alone do not tell, e.g. for
-    // root or on a read-only mount).
-    std::string probe = path + "/.qel-probe.XXXXXX";
-    const int descriptor = mkstemp(probe.data());
-    if (descriptor < 0) {
-        const std::string why = std::strerror(errno);
-        removeIfUnused();
-        fail(path, why);
-    }
-    close(descriptor);
-    unlink(probe.c_str());
-
     FDescriptor = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (FDescriptor < 0) {
         const std::string why = std::strerror(errno);
         removeIfUnused();
         fail(path, why);
+    }
+    // Whether files can be made there (permissions alone do not tell, e.g. for
+    // root or on a read-only mount): a file made and named proves it.
+    FUnnamedFiles = staging == Staging::Best && ExportFile::unnamedFilesWork(FDescriptor);
+    if (!FUnnamedFiles) {
+        std::string probe = path + "/.qel-probe.XXXXXX";
+        const int descriptor = mkstemp(probe.data());
+        if (descriptor < 0) {
+            const std::string why = std::strerror(errno);
+            close(FDescriptor);
+            removeIfUnused();
+            fail(path, why);
+        }
+        close(descriptor);
+        unlink(probe.c_str());
     }
     // The umask is the process's; reading it means setting it, so it is put back at once.
     const mode_t mask = umask(0077);

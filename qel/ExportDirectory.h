@@ -11,7 +11,13 @@
 
 class ExportDirectory {
 public:
-    ExportDirectory(const std::string& path, bool force);
+    // How a file is kept out of view until it is complete (ExportFile.h).
+    enum class Staging {
+        Best,        // without a name where the file system allows, else hidden
+        HiddenName,  // always under a hidden name, renamed at the end
+    };
+
+    ExportDirectory(const std::string& path, bool force, Staging staging = Staging::Best);
     ~ExportDirectory();
     ExportDirectory(const ExportDirectory&) = delete;
     ExportDirectory& operator=(const ExportDirectory&) = delete;
@@ -21,6 +27,9 @@ public:
     // Whether the umask takes away the owner's read or write permission, so
     // that a file's mode must be set again after it is made.
     bool modeNeedsSetting() const { return FModeNeedsSetting; }
+    // Whether files are made without a name and named when complete
+    // (ExportFile.h), else under a hidden name renamed at the end.
+    bool unnamedFiles() const { return FUnnamedFiles; }
     // Removes the directory again if this run made it and left it empty.
     void removeIfUnused();
 
@@ -29,4 +38,5 @@ private:
     bool FMadeHere = false;
     int FDescriptor = -1;
     bool FModeNeedsSetting = false;
+    bool FUnnamedFiles = false;
 };

@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr mode_t OwnerOnly = S_IRUSR | S_IWUSR;
+
 // Names of temporaries: random, so that two runs (or a file left by a killed
 // run) do not meet; a name already taken is simply drawn again.
 std::string temporaryName(const std::string& name) {
@@ -23,22 +25,53 @@ std::string temporaryName(const std::string& name) {
     return '.' + name + suffix;
 }
 
+int openUnnamed(int directory) {
+    return openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, OwnerOnly);
+}
+
+// Gives an unnamed file a name. Linking by descriptor (AT_EMPTY_PATH) needs a
+// privilege; its /proc entry does not. Fails with EEXIST if the name is taken.
+int linkUnnamed(int file, int directory, const std::string& name) {
+    char self[40];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", file);
+    return linkat(AT_FDCWD, self, directory, name.c_str(), AT_SYMLINK_FOLLOW);
+}
+
 }  // namespace
 
+bool ExportFile::unnamedFilesWork(int directory) {
+    const int file = openUnnamed(directory);
+    if (file < 0) return false;
+    const std::string probe = temporaryName("qel-probe");
+    const bool linked = linkUnnamed(file, directory, probe) == 0;
+    if (linked) unlinkat(directory, probe.c_str(), 0);
+    close(file);
+    return linked;
+}
+
 ExportFile::ExportFile(const ExportDirectory& directory, std::string name)
-    : FDirectory(directory), FName(std::move(name)) {
+    : FDirectory(directory), FName(std::move(name)), FUnnamed(directory.unnamedFiles()) {
+    if (FUnnamed) {
+        FFile = openUnnamed(FDirectory.descriptor());
+        if (FFile < 0) fail(errno);
+    } else {
+        openHidden();
+    }
+    // The mode given at creation passes through the umask, which can only
+    // take permissions away: set again only when it took the owner's own.
+    if (FDirectory.modeNeedsSetting() && fchmod(FFile, OwnerOnly) != 0) fail(errno);
+}
+
+void ExportFile::openHidden() {
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     for (int attempt = 0; FFile < 0; ++attempt) {
         FTemporaryName = temporaryName(FName);
-        FFile = openat(FDirectory.descriptor(), FTemporaryName.c_str(), flags, S_IRUSR | S_IWUSR);
+        FFile = openat(FDirectory.descriptor(), FTemporaryName.c_str(), flags, OwnerOnly);
         if (FFile < 0 && (errno != EEXIST || attempt == 100)) {
             FTemporaryName.clear();
             fail(errno);
         }
     }
-    // The mode given at creation passes through the umask, which can only
-    // take permissions away: set again only when it took the owner's own.
-    if (FDirectory.modeNeedsSetting() && fchmod(FFile, S_IRUSR | S_IWUSR) != 0) fail(errno);
 }
 
 ExportFile::~ExportFile() {
@@ -67,8 +100,38 @@ void ExportFile::write(std::string_view bytes) {
     }
 }
 
+// The name is taken (an export forced over an earlier one): the file gets a
+// hidden name first, and the rename puts it over the old one in one step.
+void ExportFile::nameUnnamed() {
+    const int directory = FDirectory.descriptor();
+    if (linkUnnamed(FFile, directory, FName) == 0) return;
+    if (errno != EEXIST) fail(errno);
+    for (int attempt = 0; FTemporaryName.empty(); ++attempt) {
+        std::string hidden = temporaryName(FName);
+        if (linkUnnamed(FFile, directory, hidden) == 0)
+            FTemporaryName = std::move(hidden);
+        else if (errno != EEXIST || attempt == 100)
+            fail(errno);
+    }
+    if (renameat(directory, FTemporaryName.c_str(), directory, FName.c_str()) != 0) fail(errno);
+    FTemporaryName.clear();
+}
+
 void ExportFile::finish() {
     if (FFile < 0) throw std::logic_error("ExportFile finished twice");
+    if (FUnnamed) {
+        // Named while still open (a closed unnamed file is gone). Local file
+        // systems report a full disk at write(), before this point.
+        nameUnnamed();
+        const int closed = close(FFile);
+        FFile = -1;
+        if (closed != 0) {
+            const int error = errno;
+            unlinkat(FDirectory.descriptor(), FName.c_str(), 0);
+            fail(error);
+        }
+        return;
+    }
     // Some file systems report a full disk only when the file is closed.
     const int closed = close(FFile);
     FFile = -1;

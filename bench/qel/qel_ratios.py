@@ -96,8 +96,6 @@ def one_round(a, tools, env, export_root):
     t, _, _ = timed([tools["qel"], "search", a.db, a.pattern, "--quiet"] + jobs, env, ok_codes=(0, 1), cpu=cpu)
     result["search"] = (t, ref_seconds / t)
 
-    # Each round exports into a folder of its own; all are removed at the end, since
-    # removing 200,000 files takes minutes and would load the next round.
     target = tempfile.mkdtemp(prefix="round-", dir=export_root)
     os.rmdir(target)
     t, rss, _ = timed([tools["qel"], "export", a.db, target, "--quiet"] + jobs, env, cpu=cpu)
@@ -105,6 +103,11 @@ def one_round(a, tools, env, export_root):
     result["export"] = (t, ref_seconds / t)
     result["export rss"] = rss
     result["export files"] = written
+    # Removed at once (untimed, about half a minute) and flushed, so that the next
+    # measurement does not share the machine with the export's write-back, and the
+    # rounds do not pile gigabytes of exports into the file cache one after another.
+    shutil.rmtree(target)
+    os.sync()
 
     t, _, _ = timed([tools["qel"], "verify", a.db, "--quiet"] + jobs, env, cpu=cpu)
     result["verify"] = (t, ref_seconds / t)
