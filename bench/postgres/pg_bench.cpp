@@ -8,7 +8,9 @@
 //           import does), with and without making the same keys and index.
 //   window  opening the window and showing a task with 10 answers, over the
 //           imported database against the same on the SQLite file (a copy
-//           given the TaskID index the import makes on the server).
+//           given the TaskID index the import makes on the server); and the
+//           floor under it, a bare new session with the window's login and
+//           settings running one SELECT 1.
 //
 // The server is a throwaway cluster started here (as the tests start theirs)
 // under TMPDIR. Each side runs in turns with the other; medians are reported,
@@ -163,6 +165,15 @@ void timeWindow(const FormSettings& settings, int task, WindowTimes& times) {
     QCoreApplication::processEvents();
 }
 
+// A new session as the window makes it (same URI, password and settings) and
+// one trivial statement: what any window over the server pays before its work.
+double timeBareSession(const QString& uri, const QString& password) {
+    return seconds([&] {
+        PgLink link(uri, password);
+        link.exec(QStringLiteral("SELECT 1"));
+    });
+}
+
 void run(const Options& options) {
     QDir().mkpath(options.scratch);
     qputenv("TMPDIR", QFile::encodeName(options.scratch));
@@ -243,6 +254,7 @@ void run(const Options& options) {
         link.execScript(QStringLiteral("SELECT pg_reload_conf()"));
     }
     WindowTimes sqlite, server;
+    std::vector<double> bareSessions;
     timeWindow(onSqlite, options.task, sqlite);  // warm-up of both, untimed
     timeWindow(onServer, options.task, server);
     sqlite = server = WindowTimes();
@@ -254,6 +266,7 @@ void run(const Options& options) {
             timeWindow(onSqlite, options.task, sqlite);
             timeWindow(onServer, options.task, server);
         }
+        bareSessions.push_back(timeBareSession(uri, onServer.databasePassword));
     }
 
     printLoad("at the end");
@@ -277,6 +290,7 @@ void run(const Options& options) {
     row("open the window", server.open, sqlite.open);
     row("show task with 10 answers", server.show, sqlite.show);
     row("open + show", serverTotal, sqliteTotal);
+    row("bare session (connect, SELECT 1) / SQLite's open + show", bareSessions, sqliteTotal);
     if (!options.statementLog.isEmpty()) {
         QFile::remove(options.statementLog);
         QFile::copy(cluster.directory() + QStringLiteral("/server.log"), options.statementLog);
