@@ -227,7 +227,7 @@ int runExport(const ExportArguments& arguments) {
     std::atomic<int64_t> writtenByWorkers{0};
     int status = ExitOk;
     try {
-        const QelSecrets secrets = readQelSecrets(true, file.needsPassword);
+        const QelSecrets secrets = readQelSecrets(true, file);
         const QString password = secrets.databasePassword;
         std::atomic<int64_t> total{0};
         std::atomic<bool> withCaption{false};

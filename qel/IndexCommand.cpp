@@ -64,7 +64,7 @@ int runIndex(const IndexArguments& arguments) {
                             .arg(file.shown, file.engine->name, what));
         return ExitError;
     }
-    const QelSecrets secrets = readQelSecrets(false, file.needsPassword);
+    const QelSecrets secrets = readQelSecrets(false, file);
     QelDatabase opened(file, secrets.databasePassword);
     Database& database = opened.database();
     if (database.indexOn(AnswersTable, TaskIdField) == IndexState::Present) {

@@ -37,11 +37,12 @@ int runInfo(const std::string& databaseArgument) {
     line(QStringLiteral("Database"), file.shown);
     line(QStringLiteral("Engine"), file.engine->name);
     if (file.isFile) line(QStringLiteral("File size"), QStringLiteral("%1 bytes").arg(QFileInfo(file.path).size()));
-    line(QStringLiteral("Password"),
-         file.needsPassword ? QStringLiteral("needed (DatabasePassword)") : QStringLiteral("not needed"));
+    line(QStringLiteral("Password"), !file.isFile ? QStringLiteral("DatabasePassword, else PGPASSWORD or ~/.pgpass")
+                                     : file.needsPassword ? QStringLiteral("needed (DatabasePassword)")
+                                                          : QStringLiteral("not needed"));
     std::fflush(stdout);
 
-    const QelSecrets secrets = readQelSecrets(false, file.needsPassword);
+    const QelSecrets secrets = readQelSecrets(false, file);
     QelDatabase database(file, secrets.databasePassword);
     std::printf("Tables:\n");
     for (const QString& name : database.database().tableNames()) {

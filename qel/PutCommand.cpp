@@ -3,7 +3,6 @@
 
 #include "Command.h"
 #include "DataError.h"
-#include "Importer.h"
 #include "Messages.h"
 #include "PutPage.h"
 #include "QelDatabase.h"
@@ -55,10 +54,7 @@ int runPut(const PutArguments& arguments) {
     for (const std::string& field : arguments.fields)
         request.fields.append(qel::parseFieldSetting(QString::fromLocal8Bit(field.c_str())));
     const DatabaseFile file = locateDatabase(arguments.database);
-    // A server whose password libpq does not find itself (PGPASSWORD, ~/.pgpass)
-    // gets it as import's destination does: QEL_DATABASE_PASSWORD,
-    // DatabasePassword, else a prompt.
-    const QelSecrets secrets = readQelSecrets(true, file.needsPassword || destinationWantsPassword(file.path));
+    const QelSecrets secrets = readQelSecrets(true, file);
     // After the secrets: a prompt for them reads standard input first.
     request.page = readPage(arguments.file);
     QelDatabase database(file, secrets.databasePassword);

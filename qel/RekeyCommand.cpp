@@ -4,7 +4,6 @@
 
 #include "Command.h"
 #include "DataError.h"
-#include "Importer.h"
 #include "Interrupt.h"
 #include "Messages.h"
 #include "PipelineOptions.h"
@@ -89,10 +88,7 @@ const char* stageText(qel::RekeyStage stage) {
 
 int runRekey(const RekeyArguments& arguments) {
     const DatabaseFile file = locateDatabase(arguments.database);
-    // A server whose password libpq does not find itself (PGPASSWORD, ~/.pgpass)
-    // gets it as import's destination does: QEL_DATABASE_PASSWORD,
-    // DatabasePassword, else a prompt.
-    const QelSecrets secrets = readQelSecrets(true, file.needsPassword || destinationWantsPassword(file.path));
+    const QelSecrets secrets = readQelSecrets(true, file);
     const QelSecrets next = newPrefix(secrets.prefixSource, secrets.contentKeyPrefix);
     QelDatabase database(file, secrets.databasePassword);
 

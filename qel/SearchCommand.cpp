@@ -173,7 +173,7 @@ int runSearch(const SearchArguments& arguments) {
     const bool questions = arguments.in != "answers";
     const bool answers = arguments.in != "questions";
     const DatabaseFile file = locateDatabase(arguments.database);
-    const QelSecrets secrets = readQelSecrets(true, file.needsPassword);
+    const QelSecrets secrets = readQelSecrets(true, file);
     const QString password = secrets.databasePassword;
 
     std::atomic<int64_t> total{0};

@@ -1,5 +1,7 @@
 #include "Secrets.h"
 
+#include "Importer.h"
+#include "QelDatabase.h"
 #include "Settings.h"
 
 #include <termios.h>
@@ -63,8 +65,9 @@ QelSecrets::~QelSecrets() {
     databasePassword.fill(QChar(0));
 }
 
-QelSecrets readQelSecrets(bool needPrefix, bool needPassword) {
-    const SecretSettings settings = readSecretSettings(SettingsPlaces::fromSystem());
+namespace {
+
+QelSecrets secretsFrom(const SecretSettings& settings, bool needPrefix, bool needPassword) {
     QelSecrets secrets;
     if (needPassword)
         secrets.databasePassword = obtain(settings.databasePassword, settings::PasswordKey, settings::PasswordVariable);
@@ -76,4 +79,18 @@ QelSecrets readQelSecrets(bool needPrefix, bool needPassword) {
         secrets.contentKeyPrefix = prefix.toLatin1().toStdString();
     }
     return secrets;
+}
+
+}  // namespace
+
+// Read once: reading takes the secrets out of the environment.
+QelSecrets readQelSecrets(bool needPrefix, bool needPassword) {
+    return secretsFrom(readSecretSettings(SettingsPlaces::fromSystem()), needPrefix, needPassword);
+}
+
+QelSecrets readQelSecrets(bool needPrefix, const DatabaseFile& database) {
+    const SecretSettings settings = readSecretSettings(SettingsPlaces::fromSystem());
+    const bool needPassword =
+        database.isFile ? database.needsPassword : settings.databasePassword || destinationWantsPassword(database.path);
+    return secretsFrom(settings, needPrefix, needPassword);
 }

@@ -19,9 +19,16 @@ struct QelSecrets {
     ~QelSecrets();
 };
 
+struct DatabaseFile;
+
 // Throws SettingsError (settings file unsafe or unreadable, a value missing or
 // invalid).
 QelSecrets readQelSecrets(bool needPrefix, bool needPassword);
+
+// The password the database wants: a file's own when it has one; for a server
+// DatabasePassword when it is set (as in the viewer), else none when libpq's
+// own sources (PGPASSWORD, ~/.pgpass) serve, else asked for as above.
+QelSecrets readQelSecrets(bool needPrefix, const DatabaseFile& database);
 
 // Asks for a secret on the terminal without echo (the name shown as the
 // prompt, on standard error) and returns the line typed.

@@ -36,7 +36,7 @@ void printLine(const QString& text) {
 
 int runVerify(const VerifyArguments& arguments) {
     const DatabaseFile file = locateDatabase(arguments.database);
-    const QelSecrets secrets = readQelSecrets(true, file.needsPassword);
+    const QelSecrets secrets = readQelSecrets(true, file);
     const QString password = secrets.databasePassword;
 
     std::atomic<int64_t> total{0};

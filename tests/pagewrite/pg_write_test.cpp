@@ -320,8 +320,8 @@ TEST(PgRekey, KilledHalfWayLeavesTheCurrentPrefix) {
     EXPECT_TRUE(generatedReadsUnder(uri, NewPrefix, PageSize, &failure)) << failure.toStdString();
 }
 
-// qel as a user runs it on a server: put and rekey take the password from
-// QEL_DATABASE_PASSWORD (libpq's own variable unset); put then export gives
+// qel as a user runs it on a server: put, rekey and export take the password
+// from QEL_DATABASE_PASSWORD (libpq's own variable unset); put then export gives
 // the file back, rekey then export gives the sample's pages under the new
 // prefix.
 TEST(PgQel, PutRekeyAndExport) {
@@ -332,9 +332,6 @@ TEST(PgQel, PutRekeyAndExport) {
     QProcessEnvironment environment = qeltest::sampleEnvironment(home);
     environment.remove(QStringLiteral("PGPASSWORD"));
     environment.insert(QStringLiteral("QEL_DATABASE_PASSWORD"), cluster->superPassword());
-    // qel export takes a server's password from libpq's sources only.
-    QProcessEnvironment exportEnvironment = environment;
-    exportEnvironment.insert(QStringLiteral("PGPASSWORD"), cluster->superPassword());
 
     const QString page = dir.filePath("page.htm");
     const QByteArray bytes = madePage(7, 1000);
@@ -348,7 +345,7 @@ TEST(PgQel, PutRekeyAndExport) {
     ASSERT_EQ(result.status, 0) << result.err.toStdString();
     result = qeltest::runQel({"put", uri, "--answer", "70", "--task-of", "7", page}, environment);
     ASSERT_EQ(result.status, 0) << result.err.toStdString();
-    result = qeltest::runQel({"export", uri, dir.filePath("put"), "--task", "7"}, exportEnvironment);
+    result = qeltest::runQel({"export", uri, dir.filePath("put"), "--task", "7"}, environment);
     ASSERT_EQ(result.status, 0) << result.err.toStdString();
     EXPECT_EQ(qeltest::readFile(dir.filePath("put/7.ques.htm")), bytes);
     EXPECT_EQ(qeltest::readFile(dir.filePath("put/7.ans.htm")), bytes);
@@ -359,8 +356,8 @@ TEST(PgQel, PutRekeyAndExport) {
     EXPECT_TRUE(result.out.contains("Verified")) << result.out.toStdString();
     for (const QString& text : {result.out, result.err}) EXPECT_FALSE(text.contains(cluster->superPassword()));
 
-    exportEnvironment.insert(QStringLiteral("QEL_CONTENT_KEY_PREFIX"), QString::fromStdString(NewPrefix));
-    result = qeltest::runQel({"export", uri, dir.filePath("rekeyed")}, exportEnvironment);
+    environment.insert(QStringLiteral("QEL_CONTENT_KEY_PREFIX"), QString::fromStdString(NewPrefix));
+    result = qeltest::runQel({"export", uri, dir.filePath("rekeyed")}, environment);
     ASSERT_EQ(result.status, 0) << result.err.toStdString();
     for (int task = 1; task <= 6; ++task) {
         EXPECT_EQ(qeltest::readFile(dir.filePath(QStringLiteral("rekeyed/%1.ques.htm").arg(task))),

@@ -292,6 +292,9 @@ void TestImport::qelImportThenExport() {
              qPrintable(imported.second));
     QVERIFY(!imported.second.contains(FCluster->superPassword()));
 
+    // DatabasePassword, when set, is the server's too (as in the viewer): the
+    // Jet file's is left out for the export.
+    environment.remove(QStringLiteral("QEL_DATABASE_PASSWORD"));
     const QString pages = FDir.filePath(QStringLiteral("exported"));
     const auto exported = qel({QStringLiteral("export"), target, pages});
     QVERIFY2(exported.first == 0, qPrintable(exported.second));
