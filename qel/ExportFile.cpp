@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <stdexcept>
 
@@ -64,14 +65,27 @@ ExportFile::ExportFile(const ExportDirectory& directory, std::string name)
 
 void ExportFile::openHidden() {
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    for (int attempt = 0; FFile < 0; ++attempt) {
-        FTemporaryName = temporaryName(FName);
-        FFile = openat(FDirectory.descriptor(), FTemporaryName.c_str(), flags, OwnerOnly);
-        if (FFile < 0 && (errno != EEXIST || attempt == 100)) {
-            FTemporaryName.clear();
-            fail(errno);
+    takeHiddenName([&](const std::string& hidden) {
+        FFile = openat(FDirectory.descriptor(), hidden.c_str(), flags, OwnerOnly);
+        return FFile >= 0;
+    });
+}
+
+void ExportFile::takeHiddenName(const std::function<bool(const std::string&)>& make) {
+    for (int attempt = 0;; ++attempt) {
+        std::string hidden = temporaryName(FName);
+        if (make(hidden)) {
+            FTemporaryName = std::move(hidden);
+            return;
         }
+        if (errno != EEXIST || attempt == 100) fail(errno);
     }
+}
+
+void ExportFile::renameIntoPlace() {
+    const int directory = FDirectory.descriptor();
+    if (renameat(directory, FTemporaryName.c_str(), directory, FName.c_str()) != 0) fail(errno);
+    FTemporaryName.clear();
 }
 
 ExportFile::~ExportFile() {
@@ -106,15 +120,8 @@ void ExportFile::nameUnnamed() {
     const int directory = FDirectory.descriptor();
     if (linkUnnamed(FFile, directory, FName) == 0) return;
     if (errno != EEXIST) fail(errno);
-    for (int attempt = 0; FTemporaryName.empty(); ++attempt) {
-        std::string hidden = temporaryName(FName);
-        if (linkUnnamed(FFile, directory, hidden) == 0)
-            FTemporaryName = std::move(hidden);
-        else if (errno != EEXIST || attempt == 100)
-            fail(errno);
-    }
-    if (renameat(directory, FTemporaryName.c_str(), directory, FName.c_str()) != 0) fail(errno);
-    FTemporaryName.clear();
+    takeHiddenName([&](const std::string& hidden) { return linkUnnamed(FFile, directory, hidden) == 0; });
+    renameIntoPlace();
 }
 
 void ExportFile::finish() {
@@ -136,9 +143,7 @@ void ExportFile::finish() {
     const int closed = close(FFile);
     FFile = -1;
     if (closed != 0) fail(errno);
-    const int directory = FDirectory.descriptor();
-    if (renameat(directory, FTemporaryName.c_str(), directory, FName.c_str()) != 0) fail(errno);
-    FTemporaryName.clear();
+    renameIntoPlace();
 }
 
 void ExportFile::writeWhole(const ExportDirectory& directory, std::string name, std::string_view bytes) {

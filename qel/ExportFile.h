@@ -16,6 +16,7 @@
 // time from different threads. Every failure throws std::runtime_error naming
 // the file and the system's reason.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,10 @@ public:
 
 private:
     void openHidden();
+    // Draws hidden names until `make` succeeds under one (a name already taken,
+    // EEXIST, is drawn again) and keeps it as the temporary name.
+    void takeHiddenName(const std::function<bool(const std::string&)>& make);
+    void renameIntoPlace();
     void nameUnnamed();
     [[noreturn]] void fail(int error);
     void discard() noexcept;

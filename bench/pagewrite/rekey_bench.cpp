@@ -18,20 +18,20 @@
 #include "PgCluster.h"
 #include "PgLink.h"
 #include "Rekey.h"
+#include "timing_support.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 using namespace qel::data;
+using bench::median;
+using bench::seconds;
 
 namespace {
 
@@ -71,34 +71,6 @@ Options parse(const QStringList& args) {
     return o;
 }
 
-std::string readPrefix(const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read the prefix file");
-    for (QByteArray line : f.readAll().split('\n')) {
-        line = line.trimmed();
-        if (line.startsWith("ContentKeyPrefix=")) {
-            QByteArray value = line.mid(17);
-            if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
-                value = value.mid(1, value.size() - 2);
-            return value.toStdString();
-        }
-    }
-    throw std::runtime_error("the prefix file has no ContentKeyPrefix line");
-}
-
-double seconds(const std::function<void()>& work) {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 struct Times {
     std::vector<double> check, rewrite;
     int64_t pages = 0;
@@ -123,7 +95,7 @@ void rekeyOnce(const QString& location, const QString& password, const std::stri
 
 void run(const Options& options) {
     QDir().mkpath(options.scratch);
-    const std::string prefixes[2] = {readPrefix(options.prefixFile), "rekey-bench:the|other~prefix.012"};
+    const std::string prefixes[2] = {bench::readPrefixFile(options.prefixFile), "rekey-bench:the|other~prefix.012"};
     const QString copy = QDir(options.scratch).filePath(QStringLiteral("rekey-bench.sqlite"));
     QFile::remove(copy);
     if (!QFile::copy(options.sqlite, copy)) throw std::runtime_error("cannot copy the SQLite database");

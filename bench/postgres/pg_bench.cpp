@@ -24,10 +24,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -38,8 +36,11 @@
 #include "PgLink.h"
 #include "Table.h"
 #include "Unit1.h"
+#include "timing_support.h"
 
 using namespace qel::data;
+using bench::median;
+using bench::seconds;
 
 namespace {
 
@@ -85,37 +86,9 @@ Options parse(const QStringList& args) {
     return o;
 }
 
-QString readPrefix(const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read the prefix file");
-    for (QByteArray line : f.readAll().split('\n')) {
-        line = line.trimmed();
-        if (line.startsWith("ContentKeyPrefix=")) {
-            QByteArray value = line.mid(17);
-            if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
-                value = value.mid(1, value.size() - 2);
-            return QString::fromUtf8(value);
-        }
-    }
-    throw std::runtime_error("the prefix file has no ContentKeyPrefix line");
-}
-
 void printLoad(const char* when) {
     double load[3] = {0, 0, 0};
     if (getloadavg(load, 3) == 3) std::printf("load average %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
-}
-
-double seconds(const std::function<void()>& work) {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e9;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // The SQLite side of the window measurement: a copy with the index on TaskID.
@@ -238,7 +211,7 @@ void run(const Options& options) {
 
     // The window over both, in turns.
     const QTemporaryDir pages(QDir(options.scratch).filePath(QStringLiteral("pages-XXXXXX")));
-    const QString prefix = readPrefix(options.prefixFile);
+    const QString prefix = QString::fromStdString(bench::readPrefixFile(options.prefixFile));
     FormSettings onSqlite;
     onSqlite.databasePath = indexedCopy(options.sqlite, options.scratch);
     onSqlite.contentKeyPrefix = prefix;

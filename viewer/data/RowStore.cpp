@@ -30,28 +30,20 @@ public:
         const QVariant& v = FRows[FPosition].at(FColumns[i]);
         ValueView view;
         if (v.isNull()) return view;
-        switch (v.typeId()) {
-            case QMetaType::Bool:
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-                view.type = ValueView::Type::Integer;
+        view.type = viewType(v);
+        switch (view.type) {
+            case ValueView::Type::Integer:
                 view.integer = v.toLongLong();
                 break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                view.type = ValueView::Type::Real;
+            case ValueView::Type::Real:
                 view.real = v.toDouble();
                 break;
-            case QMetaType::QByteArray: {
+            case ValueView::Type::Blob: {
                 const QByteArray& bytes = *static_cast<const QByteArray*>(v.constData());
-                view.type = ValueView::Type::Blob;
                 view.bytes = std::string_view(bytes.constData(), size_t(bytes.size()));
                 break;
             }
             default:
-                view.type = ValueView::Type::Text;
                 view.bytes = std::string_view(FText[i].constData(), size_t(FText[i].size()));
                 break;
         }
@@ -65,25 +57,28 @@ private:
         const RowValues& row = FRows[FPosition];
         for (int i = 0; i < FColumns.size(); ++i) {
             const QVariant& v = row.at(FColumns[i]);
-            const bool text = !v.isNull() && handedOutAsText(v);
+            const bool text = !v.isNull() && viewType(v) == ValueView::Type::Text;
             FText[i] = text ? v.toString().toUtf8() : QByteArray();
         }
         return true;
     }
 
-    static bool handedOutAsText(const QVariant& v) {
+    // Numbers and bytes are handed out as they are, everything else as text.
+    static ValueView::Type viewType(const QVariant& v) {
         switch (v.typeId()) {
             case QMetaType::Bool:
             case QMetaType::Int:
             case QMetaType::UInt:
             case QMetaType::LongLong:
             case QMetaType::ULongLong:
+                return ValueView::Type::Integer;
             case QMetaType::Double:
             case QMetaType::Float:
+                return ValueView::Type::Real;
             case QMetaType::QByteArray:
-                return false;
+                return ValueView::Type::Blob;
             default:
-                return true;
+                return ValueView::Type::Text;
         }
     }
 
