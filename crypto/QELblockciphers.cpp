@@ -107,28 +107,32 @@ void TQEL_blockcipher64::EncryptCBC(const void* Input, void* Output, uint32_t Co
     if (Count % B) CipherTail(in + whole, out + whole, Count % B);
 }
 
+void TQEL_blockcipher64::DecryptCBCBlocks(const uint8_t* Input, uint8_t* Output, uint32_t Blocks) {
+    // The blocks are independent: copy the ciphertext aside first, so that
+    // Output may be Input.
+    uint8_t saved[BatchBlocks * B];
+    for (; Blocks >= BatchBlocks; Blocks -= BatchBlocks, Input += sizeof saved, Output += sizeof saved) {
+        std::memcpy(saved, Input, sizeof saved);
+        DecryptBatch(saved, Output);
+        Xor8(Output, ChainValue);
+        for (uint32_t k = 1; k < BatchBlocks; ++k) Xor8(Output + k * B, saved + (k - 1) * B);
+        std::memcpy(ChainValue, saved + (BatchBlocks - 1) * B, B);
+    }
+    for (; Blocks > 0; --Blocks, Input += B, Output += B) {
+        std::memcpy(saved, Input, B);
+        DecryptBlock(saved, Output);
+        Xor8(Output, ChainValue);
+        std::memcpy(ChainValue, saved, B);
+    }
+}
+
 void TQEL_blockcipher64::DecryptCBC(const void* Input, void* Output, uint32_t Count) {
     RequireInitialized();
     const auto* in = static_cast<const uint8_t*>(Input);
     auto* out = static_cast<uint8_t*>(Output);
-    uint32_t n = Count / B;
-    // The blocks are independent: P(i) = D(C(i)) ^ C(i-1). Copy the ciphertext
-    // aside first, so that Output may be Input.
-    uint8_t saved[BatchBlocks * B];
-    for (; n >= BatchBlocks; n -= BatchBlocks, in += sizeof saved, out += sizeof saved) {
-        std::memcpy(saved, in, sizeof saved);
-        DecryptBatch(saved, out);
-        Xor8(out, ChainValue);
-        for (uint32_t k = 1; k < BatchBlocks; ++k) Xor8(out + k * B, saved + (k - 1) * B);
-        std::memcpy(ChainValue, saved + (BatchBlocks - 1) * B, B);
-    }
-    for (; n > 0; --n, in += B, out += B) {
-        std::memcpy(saved, in, B);
-        DecryptBlock(saved, out);
-        Xor8(out, ChainValue);
-        std::memcpy(ChainValue, saved, B);
-    }
-    if (Count % B) CipherTail(in, out, Count % B);
+    const uint32_t whole = Count / B * B;
+    DecryptCBCBlocks(in, out, Count / B);
+    if (Count % B) CipherTail(in + whole, out + whole, Count % B);
 }
 
 // ---- cmCFB8bit ------------------------------------------------------------

@@ -42,6 +42,11 @@ protected:
     // default goes through EncryptBlock; a concrete cipher may keep the chain in
     // registers instead.
     virtual void EncryptCBCBlocks(const uint8_t* Input, uint8_t* Output, uint32_t Blocks);
+    // The whole blocks of cmCBC decryption, P(i) = D(C(i)) ^ C(i-1), from and to
+    // ChainValue; Output may be Input. The default hands BatchBlocks blocks at a
+    // time to DecryptBatch; a concrete cipher may fold the chaining into its own
+    // interleaved loop instead.
+    virtual void DecryptCBCBlocks(const uint8_t* Input, uint8_t* Output, uint32_t Blocks);
 
     // Adds 1 to ChainValue read as a big-endian 64-bit number, wrapping at 2^64.
     void IncrementCounter();

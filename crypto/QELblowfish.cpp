@@ -19,33 +19,38 @@ inline void StoreBE(uint8_t* p, uint32_t v) {
     std::memcpy(p, &v, 4);
 }
 
+// The lanes below are table lookups that must stay in general registers: GCC's
+// vectoriser (on at -O2 and -O3) packs them into vector registers and loses more
+// to the shuffles than it gains (CBC decryption fell from about 3x to 1.8x
+// OpenSSL). It is off for this file whatever the build's flags.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("no-tree-loop-vectorize", "no-tree-slp-vectorize")
+#endif
+
 // Lane loops are unrolled whatever the optimisation level the library is built with.
 #define QEL_BF_FOR_LANES(l) _Pragma("GCC unroll 8") for (int l = 0; l < Lanes; ++l)
-// A lane's half as the round function reads it, pinned to a general register:
-// the round is four table lookups, and packing lanes into vector registers
-// (which GCC's vectoriser does at -O2 and -O3) only adds shuffles, so each lane
-// stays scalar whatever the build's flags.
-// A single lane has nothing to pack and is left to the compiler.
-template <int Lanes>
-inline uint32_t InRegister(uint32_t x) {
-    if constexpr (Lanes > 1) asm("" : "+r"(x));
-    return x;
-}
-#define QEL_BF_SCALAR(x) InRegister<Lanes>(x)
 
 // The round function over the key-dependent S-boxes.
 #define QEL_BF_F(S, x) \
     ((((S)[0][(x) >> 24] + (S)[1][((x) >> 16) & 0xFF]) ^ (S)[2][((x) >> 8) & 0xFF]) + (S)[3][(x)&0xFF])
 
-// One round pair step on `Lanes` independent blocks at once: the lanes share no
-// data, so their table lookups overlap in the processor's pipeline.
+// The sixteen rounds on `Lanes` independent blocks at once, the halves in a and
+// b: the lanes share no data, so their table lookups overlap in the processor's
+// pipeline. Inlined, so that the halves stay in registers.
 template <int Lanes>
-inline void Crypt(const uint32_t (&S)[4][256], const uint32_t* P, int step, uint32_t (&a)[Lanes],
-                  uint32_t (&b)[Lanes]) {
+[[gnu::always_inline]] inline void Crypt(const uint32_t (&S)[4][256], const uint32_t* P, int step, uint32_t (&a)[Lanes],
+                                         uint32_t (&b)[Lanes]) {
     // step is +1 for encryption (P[0] .. P[17]) and -1 for decryption (P[17] .. P[0]).
     const uint32_t* k = step > 0 ? P : P + 17;
-#define QEL_BF_ROUND(i, x, y) QEL_BF_FOR_LANES(l) y[l] = (y[l] ^ k[step * (i)]) ^ QEL_BF_F(S, QEL_BF_SCALAR(x[l]))
-    QEL_BF_FOR_LANES(l) a[l] ^= k[0];
+#define QEL_BF_ROUND(i, x, y)                                \
+    {                                                        \
+        const uint32_t key = k[step * (i)];                  \
+        QEL_BF_FOR_LANES(l) y[l] ^= key ^ QEL_BF_F(S, x[l]); \
+    }
+    {
+        const uint32_t key = k[0];
+        QEL_BF_FOR_LANES(l) a[l] ^= key;
+    }
     QEL_BF_ROUND(1, a, b);
     QEL_BF_ROUND(2, b, a);
     QEL_BF_ROUND(3, a, b);
@@ -62,14 +67,18 @@ inline void Crypt(const uint32_t (&S)[4][256], const uint32_t* P, int step, uint
     QEL_BF_ROUND(14, b, a);
     QEL_BF_ROUND(15, a, b);
     QEL_BF_ROUND(16, b, a);
-    QEL_BF_FOR_LANES(l) b[l] ^= k[step * 17];
+    {
+        const uint32_t key = k[step * 17];
+        QEL_BF_FOR_LANES(l) b[l] ^= key;
+    }
 #undef QEL_BF_ROUND
 }
 
 // Reads `Lanes` blocks, runs them through the cipher and writes them (the halves
 // swapped back by the final output order). Input may equal Output.
 template <int Lanes>
-inline void CryptBlocks(const uint32_t (&S)[4][256], const uint32_t* P, int step, const uint8_t* in, uint8_t* out) {
+[[gnu::always_inline]] inline void CryptBlocks(const uint32_t (&S)[4][256], const uint32_t* P, int step,
+                                               const uint8_t* in, uint8_t* out) {
     uint32_t a[Lanes], b[Lanes];
     for (int l = 0; l < Lanes; ++l) {
         a[l] = LoadBE(in + 8 * l);
@@ -110,11 +119,20 @@ void TQEL_blowfish::Wipe() {
     TQEL_blockcipher64::Wipe();
 }
 
-void TQEL_blowfish::MixKey(const uint8_t* Key, uint32_t KeyBytes) {
-    std::memcpy(SBoxes, InitialSBoxes, sizeof SBoxes);
-    std::memcpy(PArray, InitialPArray, sizeof PArray);
+namespace {
+
+// One key's tables while its schedule runs.
+struct KeyTables {
+    uint32_t SBoxes[4][256];
+    uint32_t PArray[18];
+};
+
+// Copies the initial tables and mixes the key into the P-array.
+void MixKey(KeyTables& t, const uint8_t* Key, uint32_t KeyBytes) {
+    std::memcpy(t.SBoxes, InitialSBoxes, sizeof t.SBoxes);
+    std::memcpy(t.PArray, InitialPArray, sizeof t.PArray);
     uint32_t j = 0;
-    for (uint32_t& p : PArray) {
+    for (uint32_t& p : t.PArray) {
         uint32_t word = 0;
         for (int k = 0; k < 4; ++k) {
             word = word << 8 | Key[j];
@@ -124,22 +142,23 @@ void TQEL_blowfish::MixKey(const uint8_t* Key, uint32_t KeyBytes) {
     }
 }
 
+}  // namespace
+
 template <int Lanes>
 void TQEL_blowfish::ScheduleLanes(TQEL_blowfish* const Ciphers[], const void* const Keys[], uint32_t KeyBytes) {
-    TQEL_blowfish* c[Lanes];
-    for (int l = 0; l < Lanes; ++l) {
-        c[l] = Ciphers[l];
-        c[l]->MixKey(static_cast<const uint8_t*>(Keys[l]), KeyBytes);
-    }
+    // The lanes' tables lie side by side on the stack, each at a fixed offset
+    // from one base, which spares the registers of a table pointer per lane;
+    // they are copied into the instances at the end and wiped.
+    KeyTables t[Lanes];
+    for (int l = 0; l < Lanes; ++l) MixKey(t[l], static_cast<const uint8_t*>(Keys[l]), KeyBytes);
     // Each lane encrypts the block its previous encryption left, the halves kept
-    // in registers (l and r are what the block's bytes 0..3 and 4..7 would hold),
+    // in registers (a and b are what the block's bytes 0..3 and 4..7 would hold),
     // and overwrites its own tables two words at a time. One lane's chain is
     // serial; the lanes' chains interleave.
     uint32_t a[Lanes] = {}, b[Lanes] = {};
-    auto next = [&](int table, int i) {
-#define QEL_BF_LANE_ROUND(n, x, y) \
-    QEL_BF_FOR_LANES(l) y[l] = (y[l] ^ c[l]->PArray[n]) ^ QEL_BF_F(c[l]->SBoxes, QEL_BF_SCALAR(x[l]))
-        QEL_BF_FOR_LANES(l) a[l] ^= c[l]->PArray[0];
+    auto next = [&](int table, int i) __attribute__((always_inline)) {
+#define QEL_BF_LANE_ROUND(n, x, y) QEL_BF_FOR_LANES(l) y[l] ^= t[l].PArray[n] ^ QEL_BF_F(t[l].SBoxes, x[l])
+        QEL_BF_FOR_LANES(l) a[l] ^= t[l].PArray[0];
         QEL_BF_LANE_ROUND(1, a, b);
         QEL_BF_LANE_ROUND(2, b, a);
         QEL_BF_LANE_ROUND(3, a, b);
@@ -158,9 +177,9 @@ void TQEL_blowfish::ScheduleLanes(TQEL_blowfish* const Ciphers[], const void* co
         QEL_BF_LANE_ROUND(16, b, a);
 #undef QEL_BF_LANE_ROUND
         QEL_BF_FOR_LANES(l) {
-            b[l] ^= c[l]->PArray[17];
+            b[l] ^= t[l].PArray[17];
             std::swap(a[l], b[l]);
-            uint32_t* out = table < 0 ? c[l]->PArray + i : c[l]->SBoxes[table] + i;
+            uint32_t* out = table < 0 ? t[l].PArray + i : t[l].SBoxes[table] + i;
             out[0] = a[l];
             out[1] = b[l];
         }
@@ -168,6 +187,11 @@ void TQEL_blowfish::ScheduleLanes(TQEL_blowfish* const Ciphers[], const void* co
     for (int i = 0; i < 18; i += 2) next(-1, i);
     for (int table = 0; table < 4; ++table)
         for (int i = 0; i < 256; i += 2) next(table, i);
+    for (int l = 0; l < Lanes; ++l) {
+        std::memcpy(Ciphers[l]->SBoxes, t[l].SBoxes, sizeof t[l].SBoxes);
+        std::memcpy(Ciphers[l]->PArray, t[l].PArray, sizeof t[l].PArray);
+    }
+    WipeBytes(t, 0, sizeof t);
 }
 
 template <int Lanes>
@@ -247,6 +271,37 @@ void TQEL_blowfish::EncryptCBCBlocks(const uint8_t* Input, uint8_t* Output, uint
     }
     StoreBE(ChainValue, l[0]);
     StoreBE(ChainValue + 4, r[0]);
+}
+
+void TQEL_blowfish::DecryptCBCBlocks(const uint8_t* Input, uint8_t* Output, uint32_t Blocks) {
+    constexpr int Lanes = CBCLanes;
+    // Each group's blocks are deciphered in registers, then chained from the
+    // last to the first: every ciphertext block is read before the output that
+    // may overwrite it is written.
+    uint64_t previous;  // the ciphertext block before the group, as stored
+    std::memcpy(&previous, ChainValue, 8);
+    for (; Blocks >= Lanes; Blocks -= Lanes, Input += 8 * Lanes, Output += 8 * Lanes) {
+        uint32_t a[Lanes], b[Lanes];
+        QEL_BF_FOR_LANES(l) {
+            a[l] = LoadBE(Input + 8 * l);
+            b[l] = LoadBE(Input + 8 * l + 4);
+        }
+        Crypt<Lanes>(SBoxes, PArray, -1, a, b);
+        uint64_t last;
+        std::memcpy(&last, Input + 8 * (Lanes - 1), 8);
+        for (int l = Lanes - 1; l >= 0; --l) {
+            uint64_t chain = previous;
+            if (l > 0) std::memcpy(&chain, Input + 8 * (l - 1), 8);
+            uint64_t plain;
+            StoreBE(reinterpret_cast<uint8_t*>(&plain), b[l]);
+            StoreBE(reinterpret_cast<uint8_t*>(&plain) + 4, a[l]);
+            plain ^= chain;
+            std::memcpy(Output + 8 * l, &plain, 8);
+        }
+        previous = last;
+    }
+    std::memcpy(ChainValue, &previous, 8);
+    if (Blocks > 0) TQEL_blockcipher64::DecryptCBCBlocks(Input, Output, Blocks);
 }
 
 bool TQEL_blowfish::Class::SelfTest() {

@@ -34,7 +34,7 @@ public:
     // encryptions, each waiting for the one before; the chains of different keys
     // are independent, so the processor overlaps them. The instances must be
     // distinct. An invalid key size wipes them all and raises what Init raises.
-    static constexpr size_t InitLanes = 4;
+    static constexpr size_t InitLanes = 8;
     static void InitMany(TQEL_blowfish* const Ciphers[], const void* const Keys[], uint32_t KeyBits, size_t Count);
 
     void Wipe() override;
@@ -46,6 +46,7 @@ protected:
     void EncryptBatch(const uint8_t* Input, uint8_t* Output) override;
     void DecryptBatch(const uint8_t* Input, uint8_t* Output) override;
     void EncryptCBCBlocks(const uint8_t* Input, uint8_t* Output, uint32_t Blocks) override;
+    void DecryptCBCBlocks(const uint8_t* Input, uint8_t* Output, uint32_t Blocks) override;
 
     uint32_t SBoxes[4][256];
     uint32_t PArray[18];
@@ -57,6 +58,6 @@ private:
     // ScheduleLanes for Count (at most Lanes) instances.
     template <int Lanes>
     static void ScheduleTail(TQEL_blowfish* const Ciphers[], const void* const Keys[], uint32_t KeyBytes, size_t Count);
-    // Copies the initial tables and mixes the key into the P-array.
-    void MixKey(const uint8_t* Key, uint32_t KeyBytes);
+    // Blocks deciphered at once in cmCBC.
+    static constexpr int CBCLanes = 8;
 };

@@ -38,7 +38,7 @@ public:
     void decipher(const StoredPage* rows, size_t count);
 
     // Rows keyed at once.
-    static constexpr size_t Lanes = 4;
+    static constexpr size_t Lanes = 8;
 
 private:
     // Deciphers up to Lanes rows, none of them empty.

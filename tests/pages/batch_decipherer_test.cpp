@@ -103,7 +103,7 @@ TEST(BatchDecipherer, AnOversizedRowIsRefusedBeforeAnyRowIsTouched) {
 
 TEST(BlowfishInitMany, KeysEveryInstanceAsInitDoesAndRefusesABadKeySize) {
     std::mt19937 rng(3);
-    for (size_t count : {1, 3, 4, 6, 9}) {
+    for (size_t count : {1, 2, 3, 4, 5, 6, 7, 8, 9, 17}) {
         std::vector<std::unique_ptr<TQEL_blowfish>> many, one;
         std::vector<std::vector<uint8_t>> keys;
         std::vector<TQEL_blowfish*> ptrs;
