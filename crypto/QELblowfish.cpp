@@ -121,14 +121,19 @@ void TQEL_blowfish::Wipe() {
 
 namespace {
 
-// One key's tables while its schedule runs.
+// A key's tables while its schedule runs: a block of its own, or an instance's.
 struct KeyTables {
     uint32_t SBoxes[4][256];
     uint32_t PArray[18];
 };
+struct KeyTableRefs {
+    uint32_t (&SBoxes)[4][256];
+    uint32_t (&PArray)[18];
+};
 
 // Copies the initial tables and mixes the key into the P-array.
-void MixKey(KeyTables& t, const uint8_t* Key, uint32_t KeyBytes) {
+template <class Tables>
+void MixKey(Tables& t, const uint8_t* Key, uint32_t KeyBytes) {
     std::memcpy(t.SBoxes, InitialSBoxes, sizeof t.SBoxes);
     std::memcpy(t.PArray, InitialPArray, sizeof t.PArray);
     uint32_t j = 0;
@@ -142,19 +147,13 @@ void MixKey(KeyTables& t, const uint8_t* Key, uint32_t KeyBytes) {
     }
 }
 
-}  // namespace
-
-template <int Lanes>
-void TQEL_blowfish::ScheduleLanes(TQEL_blowfish* const Ciphers[], const void* const Keys[], uint32_t KeyBytes) {
-    // The lanes' tables lie side by side on the stack, each at a fixed offset
-    // from one base, which spares the registers of a table pointer per lane;
-    // they are copied into the instances at the end and wiped.
-    KeyTables t[Lanes];
-    for (int l = 0; l < Lanes; ++l) MixKey(t[l], static_cast<const uint8_t*>(Keys[l]), KeyBytes);
-    // Each lane encrypts the block its previous encryption left, the halves kept
-    // in registers (a and b are what the block's bytes 0..3 and 4..7 would hold),
-    // and overwrites its own tables two words at a time. One lane's chain is
-    // serial; the lanes' chains interleave.
+// The schedules of `Lanes` keys whose tables t[l] hold the mixed key. Each lane
+// encrypts the block its previous encryption left, the halves kept in registers
+// (a and b are what the block's bytes 0..3 and 4..7 would hold), and overwrites
+// its own tables two words at a time. One lane's chain is serial; the lanes'
+// chains interleave.
+template <int Lanes, class Tables>
+[[gnu::always_inline]] inline void RunSchedules(Tables* t) {
     uint32_t a[Lanes] = {}, b[Lanes] = {};
     auto next = [&](int table, int i) __attribute__((always_inline)) {
 #define QEL_BF_LANE_ROUND(n, x, y) QEL_BF_FOR_LANES(l) y[l] ^= t[l].PArray[n] ^ QEL_BF_F(t[l].SBoxes, x[l])
@@ -187,11 +186,30 @@ void TQEL_blowfish::ScheduleLanes(TQEL_blowfish* const Ciphers[], const void* co
     for (int i = 0; i < 18; i += 2) next(-1, i);
     for (int table = 0; table < 4; ++table)
         for (int i = 0; i < 256; i += 2) next(table, i);
-    for (int l = 0; l < Lanes; ++l) {
-        std::memcpy(Ciphers[l]->SBoxes, t[l].SBoxes, sizeof t[l].SBoxes);
-        std::memcpy(Ciphers[l]->PArray, t[l].PArray, sizeof t[l].PArray);
+}
+
+}  // namespace
+
+template <int Lanes>
+void TQEL_blowfish::ScheduleLanes(TQEL_blowfish* const Ciphers[], const void* const Keys[], uint32_t KeyBytes) {
+    if constexpr (Lanes == 1) {
+        // One key runs in its instance's own tables.
+        KeyTableRefs t[1] = {{Ciphers[0]->SBoxes, Ciphers[0]->PArray}};
+        MixKey(t[0], static_cast<const uint8_t*>(Keys[0]), KeyBytes);
+        RunSchedules<1>(t);
+    } else {
+        // The lanes' tables lie side by side on the stack, each at a fixed
+        // offset from one base, which spares the registers of a table pointer
+        // per lane; they are copied into the instances at the end and wiped.
+        KeyTables t[Lanes];
+        for (int l = 0; l < Lanes; ++l) MixKey(t[l], static_cast<const uint8_t*>(Keys[l]), KeyBytes);
+        RunSchedules<Lanes>(t);
+        for (int l = 0; l < Lanes; ++l) {
+            std::memcpy(Ciphers[l]->SBoxes, t[l].SBoxes, sizeof t[l].SBoxes);
+            std::memcpy(Ciphers[l]->PArray, t[l].PArray, sizeof t[l].PArray);
+        }
+        WipeBytes(t, 0, sizeof t);
     }
-    WipeBytes(t, 0, sizeof t);
 }
 
 template <int Lanes>
