@@ -42,10 +42,10 @@ template <int Lanes>
                                          uint32_t (&b)[Lanes]) {
     // step is +1 for encryption (P[0] .. P[17]) and -1 for decryption (P[17] .. P[0]).
     const uint32_t* k = step > 0 ? P : P + 17;
-#define QEL_BF_ROUND(i, x, y)                                \
-    {                                                        \
-        const uint32_t key = k[step * (i)];                  \
-        QEL_BF_FOR_LANES(l) y[l] ^= key ^ QEL_BF_F(S, x[l]); \
+#define QEL_BF_ROUND(i, x, y)                                        \
+    {                                                                \
+        const uint32_t key = k[step * (i)];                          \
+        QEL_BF_FOR_LANES(l) y[l] = (y[l] ^ key) ^ QEL_BF_F(S, x[l]); \
     }
     {
         const uint32_t key = k[0];
@@ -156,7 +156,7 @@ template <int Lanes, class Tables>
 [[gnu::always_inline]] inline void RunSchedules(Tables* t) {
     uint32_t a[Lanes] = {}, b[Lanes] = {};
     auto next = [&](int table, int i) __attribute__((always_inline)) {
-#define QEL_BF_LANE_ROUND(n, x, y) QEL_BF_FOR_LANES(l) y[l] ^= t[l].PArray[n] ^ QEL_BF_F(t[l].SBoxes, x[l])
+#define QEL_BF_LANE_ROUND(n, x, y) QEL_BF_FOR_LANES(l) y[l] = (y[l] ^ t[l].PArray[n]) ^ QEL_BF_F(t[l].SBoxes, x[l])
         QEL_BF_FOR_LANES(l) a[l] ^= t[l].PArray[0];
         QEL_BF_LANE_ROUND(1, a, b);
         QEL_BF_LANE_ROUND(2, b, a);
