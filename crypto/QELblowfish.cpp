@@ -34,6 +34,17 @@ inline void StoreBE(uint8_t* p, uint32_t v) {
 #define QEL_BF_F(S, x) \
     ((((S)[0][(x) >> 24] + (S)[1][((x) >> 16) & 0xFF]) ^ (S)[2][((x) >> 8) & 0xFF]) + (S)[3][(x)&0xFF])
 
+// A lane's half after a round: y ^ key ^ F(x). One lane is a latency chain, and
+// y ^ key, ready early, is combined first, off the chain. With several lanes the
+// other order measured faster: GCC then keeps more of the halves in registers.
+template <int Lanes>
+[[gnu::always_inline]] inline uint32_t Mix(uint32_t y, uint32_t key, uint32_t f) {
+    if constexpr (Lanes == 1)
+        return (y ^ key) ^ f;
+    else
+        return y ^ (key ^ f);
+}
+
 // The sixteen rounds on `Lanes` independent blocks at once, the halves in a and
 // b: the lanes share no data, so their table lookups overlap in the processor's
 // pipeline. Inlined, so that the halves stay in registers.
@@ -42,10 +53,10 @@ template <int Lanes>
                                          uint32_t (&b)[Lanes]) {
     // step is +1 for encryption (P[0] .. P[17]) and -1 for decryption (P[17] .. P[0]).
     const uint32_t* k = step > 0 ? P : P + 17;
-#define QEL_BF_ROUND(i, x, y)                                        \
-    {                                                                \
-        const uint32_t key = k[step * (i)];                          \
-        QEL_BF_FOR_LANES(l) y[l] = (y[l] ^ key) ^ QEL_BF_F(S, x[l]); \
+#define QEL_BF_ROUND(i, x, y)                                                \
+    {                                                                        \
+        const uint32_t key = k[step * (i)];                                  \
+        QEL_BF_FOR_LANES(l) y[l] = Mix<Lanes>(y[l], key, QEL_BF_F(S, x[l])); \
     }
     {
         const uint32_t key = k[0];
@@ -156,7 +167,8 @@ template <int Lanes, class Tables>
 [[gnu::always_inline]] inline void RunSchedules(Tables* t) {
     uint32_t a[Lanes] = {}, b[Lanes] = {};
     auto next = [&](int table, int i) __attribute__((always_inline)) {
-#define QEL_BF_LANE_ROUND(n, x, y) QEL_BF_FOR_LANES(l) y[l] = (y[l] ^ t[l].PArray[n]) ^ QEL_BF_F(t[l].SBoxes, x[l])
+#define QEL_BF_LANE_ROUND(n, x, y) \
+    QEL_BF_FOR_LANES(l) y[l] = Mix<Lanes>(y[l], t[l].PArray[n], QEL_BF_F(t[l].SBoxes, x[l]))
         QEL_BF_FOR_LANES(l) a[l] ^= t[l].PArray[0];
         QEL_BF_LANE_ROUND(1, a, b);
         QEL_BF_LANE_ROUND(2, b, a);
@@ -298,13 +310,20 @@ void TQEL_blowfish::DecryptCBCBlocks(const uint8_t* Input, uint8_t* Output, uint
     // may overwrite it is written.
     uint64_t previous;  // the ciphertext block before the group, as stored
     std::memcpy(&previous, ChainValue, 8);
+    // The round keys are read from a copy in this frame, beside the halves the
+    // lanes spill: the processor may hold a load back behind an earlier store
+    // whose address has the same low twelve bits, and the instance's own array,
+    // read every round, measured up to four times slower wherever it lay at
+    // such a distance from the stack.
+    uint32_t keys[18];
+    std::memcpy(keys, PArray, sizeof keys);
     for (; Blocks >= Lanes; Blocks -= Lanes, Input += 8 * Lanes, Output += 8 * Lanes) {
         uint32_t a[Lanes], b[Lanes];
         QEL_BF_FOR_LANES(l) {
             a[l] = LoadBE(Input + 8 * l);
             b[l] = LoadBE(Input + 8 * l + 4);
         }
-        Crypt<Lanes>(SBoxes, PArray, -1, a, b);
+        Crypt<Lanes>(SBoxes, keys, -1, a, b);
         uint64_t last;
         std::memcpy(&last, Input + 8 * (Lanes - 1), 8);
         for (int l = Lanes - 1; l >= 0; --l) {
@@ -319,6 +338,7 @@ void TQEL_blowfish::DecryptCBCBlocks(const uint8_t* Input, uint8_t* Output, uint
         previous = last;
     }
     std::memcpy(ChainValue, &previous, 8);
+    WipeBytes(keys, 0, sizeof keys);
     if (Blocks > 0) TQEL_blockcipher64::DecryptCBCBlocks(Input, Output, Blocks);
 }
 
