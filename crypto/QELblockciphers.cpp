@@ -98,13 +98,17 @@ void TQEL_blockcipher64::EncryptCBCBlocks(const uint8_t* Input, uint8_t* Output,
     std::memcpy(ChainValue, &cv, B);
 }
 
-void TQEL_blockcipher64::EncryptCBC(const void* Input, void* Output, uint32_t Count) {
+void TQEL_blockcipher64::CipherCBC(const void* Input, void* Output, uint32_t Count, CBCBlocks Blocks) {
     RequireInitialized();
     const auto* in = static_cast<const uint8_t*>(Input);
     auto* out = static_cast<uint8_t*>(Output);
     const uint32_t whole = Count / B * B;
-    EncryptCBCBlocks(in, out, Count / B);
+    (this->*Blocks)(in, out, Count / B);
     if (Count % B) CipherTail(in + whole, out + whole, Count % B);
+}
+
+void TQEL_blockcipher64::EncryptCBC(const void* Input, void* Output, uint32_t Count) {
+    CipherCBC(Input, Output, Count, &TQEL_blockcipher64::EncryptCBCBlocks);
 }
 
 void TQEL_blockcipher64::DecryptCBCBlocks(const uint8_t* Input, uint8_t* Output, uint32_t Blocks) {
@@ -127,12 +131,7 @@ void TQEL_blockcipher64::DecryptCBCBlocks(const uint8_t* Input, uint8_t* Output,
 }
 
 void TQEL_blockcipher64::DecryptCBC(const void* Input, void* Output, uint32_t Count) {
-    RequireInitialized();
-    const auto* in = static_cast<const uint8_t*>(Input);
-    auto* out = static_cast<uint8_t*>(Output);
-    const uint32_t whole = Count / B * B;
-    DecryptCBCBlocks(in, out, Count / B);
-    if (Count % B) CipherTail(in + whole, out + whole, Count % B);
+    CipherCBC(Input, Output, Count, &TQEL_blockcipher64::DecryptCBCBlocks);
 }
 
 // ---- cmCFB8bit ------------------------------------------------------------

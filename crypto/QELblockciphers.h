@@ -63,4 +63,8 @@ protected:
 private:
     // The shared tail rule of CBC, CFB-block and OFB: CV := E(CV); out := in ^ CV[0..r).
     void CipherTail(const uint8_t* Input, uint8_t* Output, uint32_t TailCount);
+    // cmCBC either way: the whole blocks through Blocks (a virtual hook above),
+    // then the tail rule.
+    using CBCBlocks = void (TQEL_blockcipher64::*)(const uint8_t*, uint8_t*, uint32_t);
+    void CipherCBC(const void* Input, void* Output, uint32_t Count, CBCBlocks Blocks);
 };
