@@ -1,4 +1,4 @@
-#include "bench_pages.h"
+#include "bench/bench_pages.h"
 
 namespace bench {
 

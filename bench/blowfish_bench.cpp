@@ -7,8 +7,8 @@
 
 #include <map>
 
-#include "QELblowfish.h"
-#include "bench_support.h"
+#include "bench/bench_support.h"
+#include "crypto/QELblowfish.h"
 
 using namespace bench;
 

@@ -3,9 +3,9 @@
 #include <openssl/evp.h>
 #include <openssl/md5.h>
 
-#include "QELbase64.h"
-#include "QELmd5.h"
-#include "bench_support.h"
+#include "bench/bench_support.h"
+#include "crypto/QELbase64.h"
+#include "crypto/QELmd5.h"
 
 using namespace bench;
 

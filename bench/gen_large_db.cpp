@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "PageCipher.h"
-#include "QELblowfish.h"
-#include "bench_pages.h"
+#include "bench/bench_pages.h"
+#include "crypto/QELblowfish.h"
+#include "pages/PageCipher.h"
 
 using namespace bench;
 

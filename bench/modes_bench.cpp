@@ -8,8 +8,8 @@
 
 #include <openssl/blowfish.h>
 
-#include "QELblowfish.h"
-#include "bench_support.h"
+#include "bench/bench_support.h"
+#include "crypto/QELblowfish.h"
 
 using namespace bench;
 

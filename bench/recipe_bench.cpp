@@ -11,11 +11,11 @@
 #include <openssl/crypto.h>
 #include <openssl/md5.h>
 
-#include "PageCipher.h"
-#include "QELblowfish.h"
-#include "QELmd5.h"
-#include "RowKey.h"
-#include "bench_support.h"
+#include "bench/bench_support.h"
+#include "crypto/QELblowfish.h"
+#include "crypto/QELmd5.h"
+#include "pages/PageCipher.h"
+#include "pages/RowKey.h"
 
 using namespace bench;
 

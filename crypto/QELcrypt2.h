@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "Component.h"
-#include "Exception.h"
-#include "SecureWipe.h"  // WipeBytes, for key material
+#include "rtl/Component.h"
+#include "rtl/Exception.h"
+#include "rtl/SecureWipe.h"  // WipeBytes, for key material
 
 class EQEL_cipher : public Exception {
 public:

@@ -1,4 +1,4 @@
-#include "PageFile.h"
+#include "files/PageFile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -12,7 +12,7 @@
 // opened. Every failure throws PageFileError naming the path and the system's
 // reason.
 
-#include "Exception.h"
+#include "rtl/Exception.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "ImportRow.h"
+#include "import/ImportRow.h"
 
-#include "DataError.h"
-#include "RowChecksum.h"
+#include "data/DataError.h"
+#include "import/RowChecksum.h"
 
 #include <QByteArrayView>
 #include <QVariant>

@@ -12,8 +12,8 @@
 //   Text and the other kinds: a Text view of valid UTF-8
 // NULL stays NULL in every kind.
 
-#include "FieldInfo.h"
-#include "RowScan.h"
+#include "data/FieldInfo.h"
+#include "data/RowScan.h"
 
 #include <QByteArray>
 #include <QString>

@@ -4,8 +4,8 @@
 // transaction); nothing of it is visible until commit(), and a target destroyed
 // before that leaves the destination as it was.
 
-#include "FieldInfo.h"
-#include "RowChecksum.h"
+#include "data/FieldInfo.h"
+#include "import/RowChecksum.h"
 
 #include <QStringList>
 

@@ -1,11 +1,13 @@
-#include "Importer.h"
+#include "import/Importer.h"
 
-#include "DataError.h"
-#include "DatabaseEngine.h"
-#include "ImportRow.h"
-#include "ImportTarget.h"
-#include "PgLink.h"
-#include "RowChecksum.h"
+#include "data/DataError.h"
+#include "data/DatabaseEngine.h"
+#include "data/Location.h"
+#include "data/engines/DatabaseOpener.h"
+#include "data/postgres/PgLink.h"
+#include "import/ImportRow.h"
+#include "import/ImportTarget.h"
+#include "import/RowChecksum.h"
 
 using namespace qel::data;
 

@@ -9,7 +9,7 @@
 // of the copy is compared with the source: row counts and a checksum of every
 // row's values (RowChecksum), the copy's computed where it is kept.
 
-#include "FieldInfo.h"
+#include "data/FieldInfo.h"
 
 #include <QStringList>
 

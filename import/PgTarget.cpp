@@ -3,14 +3,14 @@
 // re-encoded) while the source is still being read, the primary key and the
 // index made after the rows are in, and the copy checked by the server itself.
 
-#include "ImportTarget.h"
+#include "import/ImportTarget.h"
 
-#include "ImportRow.h"
+#include "import/ImportRow.h"
 
-#include "DataError.h"
-#include "PgLink.h"
-#include "PgValues.h"
-#include "RowChecksum.h"
+#include "data/DataError.h"
+#include "data/postgres/PgLink.h"
+#include "data/postgres/PgValues.h"
+#include "import/RowChecksum.h"
 
 #include <QDateTime>
 #include <QtEndian>

@@ -1,7 +1,7 @@
-#include "RowChecksum.h"
+#include "import/RowChecksum.h"
 
-#include "DataError.h"
-#include "ImportRow.h"
+#include "data/DataError.h"
+#include "import/ImportRow.h"
 
 #include <QDateTime>
 #include <QStringList>

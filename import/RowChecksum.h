@@ -11,7 +11,7 @@
 // PostgreSQL server computes the same over a table import made, in one query
 // (pgChecksumQuery), so the copy is checked without sending it back.
 
-#include "FieldInfo.h"
+#include "data/FieldInfo.h"
 
 #include <QDateTime>
 #include <QString>

@@ -2,13 +2,13 @@
 // destination, checked, flushed to disk and renamed over the destination at
 // commit, so the destination is either untouched or complete.
 
-#include "ImportTarget.h"
+#include "import/ImportTarget.h"
 
-#include "DataError.h"
-#include "ImportRow.h"
-#include "RowChecksum.h"
-#include "sqlite/SqliteNames.h"
-#include "sqlite/SqliteRowScan.h"
+#include "data/DataError.h"
+#include "data/sqlite/SqliteNames.h"
+#include "data/sqlite/SqliteRowScan.h"
+#include "import/ImportRow.h"
+#include "import/RowChecksum.h"
 
 #include <QDir>
 #include <QFileInfo>

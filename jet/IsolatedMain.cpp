@@ -10,8 +10,8 @@
 #include <exception>
 #include <new>
 
-#include "IsolatedReply.h"
-#include "IsolatedRun.h"
+#include "jet/IsolatedReply.h"
+#include "jet/IsolatedRun.h"
 
 namespace {
 

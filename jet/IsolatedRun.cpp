@@ -1,4 +1,4 @@
-#include "IsolatedRun.h"
+#include "jet/IsolatedRun.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "IsolatedReply.h"
-#include "JetError.h"
+#include "jet/IsolatedReply.h"
+#include "jet/JetError.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "JetDatabase.h"
+#include "jet/JetDatabase.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "JetError.h"
-#include "JetHeader.h"
-#include "SnapshotWire.h"
+#include "jet/JetError.h"
+#include "jet/JetHeader.h"
+#include "jet/SnapshotWire.h"
 
 namespace {
 

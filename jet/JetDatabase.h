@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "IsolatedRun.h"
-#include "JetSnapshot.h"
-#include "MdbReader.h"
+#include "jet/IsolatedRun.h"
+#include "jet/JetSnapshot.h"
+#include "jet/MdbReader.h"
 
 struct JetOpenOptions {
     std::vector<std::string> tables;  // tables to read, in this order; empty: every user table

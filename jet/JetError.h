@@ -2,7 +2,7 @@
 // The one error type of the Jet reader: a message naming the file and what is
 // wrong with it, fit to show to the user as it is.
 
-#include "Exception.h"
+#include "rtl/Exception.h"
 
 class EJetError : public Exception {
 public:

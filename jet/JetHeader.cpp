@@ -1,14 +1,14 @@
-#include "JetHeader.h"
+#include "jet/JetHeader.h"
 
 #include <cmath>
 #include <cstring>
 #include <string_view>
 
-#include "JetError.h"
-#include "JetText.h"
-#include "LittleEndian.h"
-#include "Rc4.h"
-#include "SecureWipe.h"
+#include "jet/JetError.h"
+#include "jet/JetText.h"
+#include "jet/LittleEndian.h"
+#include "jet/Rc4.h"
+#include "rtl/SecureWipe.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "IsolatedRun.h"
-#include "MdbReader.h"
-#include "SnapshotWire.h"
+#include "jet/IsolatedRun.h"
+#include "jet/MdbReader.h"
+#include "jet/SnapshotWire.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "JetSnapshot.h"
+#include "jet/JetSnapshot.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
-#include "JetText.h"
-#include "Utf8.h"
+#include "jet/JetText.h"
+#include "rtl/Utf8.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "LongValue.h"
+#include "jet/LongValue.h"
 
 #include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
-#include "JetError.h"
-#include "LittleEndian.h"
+#include "jet/JetError.h"
+#include "jet/LittleEndian.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "MdbReader.h"
+#include "jet/MdbReader.h"
 
-#include "JetError.h"
-#include "JetText.h"
-#include "LittleEndian.h"
-#include "LongValue.h"
+#include "jet/JetError.h"
+#include "jet/JetText.h"
+#include "jet/LittleEndian.h"
+#include "jet/LongValue.h"
 
 // glib first: libmdb's header includes it inside extern "C", which its C++ parts reject.
 #include <glib.h>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "JetSnapshot.h"
+#include "jet/JetSnapshot.h"
 
 struct JetContentLimits {
     uint64_t maxValueBytes = uint64_t(256) << 20;   // one long value

@@ -1,4 +1,4 @@
-#include "Rc4.h"
+#include "jet/Rc4.h"
 
 #include <utility>
 

@@ -1,9 +1,9 @@
-#include "SnapshotWire.h"
+#include "jet/SnapshotWire.h"
 
 #include <cstring>
 
-#include "JetError.h"
-#include "LittleEndian.h"
+#include "jet/JetError.h"
+#include "jet/LittleEndian.h"
 
 namespace {
 

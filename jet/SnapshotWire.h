@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "JetSnapshot.h"
+#include "jet/JetSnapshot.h"
 
 std::string serializeSnapshot(const JetSnapshot& snapshot);
 

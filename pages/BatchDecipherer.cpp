@@ -1,9 +1,9 @@
-#include "BatchDecipherer.h"
+#include "pages/BatchDecipherer.h"
 
-#include "PageCipher.h"
-#include "QELblowfish.h"
-#include "QELcrypt2.h"
-#include "RowKey.h"
+#include "crypto/QELblowfish.h"
+#include "crypto/QELcrypt2.h"
+#include "pages/PageCipher.h"
+#include "pages/RowKey.h"
 
 namespace qel {
 

@@ -1,7 +1,7 @@
-#include "PageCipher.h"
+#include "pages/PageCipher.h"
 
-#include "QELblowfish.h"
-#include "QELcrypt2.h"
+#include "crypto/QELblowfish.h"
+#include "crypto/QELcrypt2.h"
 
 #include <limits>
 #include <stdexcept>

@@ -8,7 +8,7 @@
 // PageDecipherer bundles the recipe with the key derivation (RowKey.h) and a
 // cipher of its own, for code that deciphers rows outside the window.
 
-#include "RowKey.h"
+#include "pages/RowKey.h"
 
 #include <cstddef>
 #include <cstdint>

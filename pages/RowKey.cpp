@@ -1,7 +1,7 @@
-#include "RowKey.h"
+#include "pages/RowKey.h"
 
-#include "QELcrypt2.h"
-#include "QELmd5.h"
+#include "crypto/QELcrypt2.h"
+#include "crypto/QELmd5.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "ContentWriter.h"
+#include "pagewrite/ContentWriter.h"
 
-#include "PgRowStore.h"
+#include "data/postgres/PgRowStore.h"
 
 using namespace qel::data;
 

@@ -4,7 +4,7 @@
 // sent as they are, elsewhere an update per row (SQLite's are calls within the
 // process, not round trips).
 
-#include "RowStore.h"
+#include "data/RowStore.h"
 
 #include <QByteArray>
 #include <QVector>

@@ -1,6 +1,6 @@
-#include "PageRows.h"
+#include "pagewrite/PageRows.h"
 
-#include "DataError.h"
+#include "data/DataError.h"
 
 #include <algorithm>
 

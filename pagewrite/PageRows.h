@@ -3,9 +3,9 @@
 // answers tables, a row's Id (its key needs a whole number within 32 bits) and
 // its stored page, read a batch of rows at a time in table order.
 
-#include "RowKeyId.h"
-#include "RowStore.h"
-#include "TaskPages.h"
+#include "data/RowStore.h"
+#include "taskpages/RowKeyId.h"
+#include "taskpages/TaskPages.h"
 
 #include <QByteArray>
 #include <QString>

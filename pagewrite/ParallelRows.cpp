@@ -1,4 +1,4 @@
-#include "ParallelRows.h"
+#include "pagewrite/ParallelRows.h"
 
 #include <exception>
 #include <mutex>

@@ -1,9 +1,9 @@
-#include "PutPage.h"
+#include "pagewrite/PutPage.h"
 
-#include "DataError.h"
-#include "PageCipher.h"
-#include "Transaction.h"
-#include "WriteAccess.h"
+#include "data/DataError.h"
+#include "data/Transaction.h"
+#include "pages/PageCipher.h"
+#include "pagewrite/WriteAccess.h"
 
 #include <QDateTime>
 #include <QSet>

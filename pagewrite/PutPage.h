@@ -6,8 +6,8 @@
 // field's kind. Before committing, the stored bytes are read back and
 // deciphered: unless they give the page exactly, nothing is written.
 
-#include "Database.h"
-#include "PageRows.h"
+#include "data/Database.h"
+#include "pagewrite/PageRows.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,13 +1,13 @@
-#include "Rekey.h"
+#include "pagewrite/Rekey.h"
 
-#include "BatchDecipherer.h"
-#include "ContentWriter.h"
-#include "DataError.h"
-#include "PageCipher.h"
-#include "PageText.h"
-#include "ParallelRows.h"
-#include "Transaction.h"
-#include "WriteAccess.h"
+#include "data/DataError.h"
+#include "data/Transaction.h"
+#include "pages/BatchDecipherer.h"
+#include "pages/PageCipher.h"
+#include "pages/PageText.h"
+#include "pagewrite/ContentWriter.h"
+#include "pagewrite/ParallelRows.h"
+#include "pagewrite/WriteAccess.h"
 
 #include <algorithm>
 #include <atomic>

@@ -21,8 +21,8 @@
 // Rows without content stay as they are (an empty page has no bytes to
 // encipher). Rows whose Id gives no key are left as stored.
 
-#include "Database.h"
-#include "PageRows.h"
+#include "data/Database.h"
+#include "pagewrite/PageRows.h"
 
 #include <cstdint>
 #include <functional>

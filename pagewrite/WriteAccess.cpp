@@ -1,7 +1,7 @@
-#include "WriteAccess.h"
+#include "pagewrite/WriteAccess.h"
 
-#include "DataError.h"
-#include "PgRowStore.h"
+#include "data/DataError.h"
+#include "data/postgres/PgRowStore.h"
 
 using namespace qel::data;
 

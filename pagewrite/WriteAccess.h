@@ -4,7 +4,7 @@
 // the message names what the role lacks (a table right, or a session that may
 // not write at all), so that its owner knows what to grant.
 
-#include "Database.h"
+#include "data/Database.h"
 
 #include <QString>
 #include <QStringList>

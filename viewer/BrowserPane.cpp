@@ -1,6 +1,6 @@
-#include "BrowserPane.h"
+#include "viewer/BrowserPane.h"
 
-#include "PageGuard.h"
+#include "viewer/PageGuard.h"
 
 #include <QLoggingCategory>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "CommandLine.h"
+#include "viewer/CommandLine.h"
 
-#include "Settings.h"
+#include "settings/Settings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
-#include "DataGrid.h"
+#include "viewer/DataGrid.h"
 
-#include "DataError.h"
-#include "TableModel.h"
+#include "data/DataError.h"
+#include "viewer/dataset/TableModel.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "Diagnostics.h"
+#include "viewer/Diagnostics.h"
 
 #include <QByteArray>
 #include <QLoggingCategory>

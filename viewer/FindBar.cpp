@@ -1,6 +1,6 @@
-#include "FindBar.h"
+#include "viewer/FindBar.h"
 
-#include "BrowserPane.h"
+#include "viewer/BrowserPane.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
-#include "KeyPrefixNotice.h"
+#include "viewer/KeyPrefixNotice.h"
 
-#include "PageText.h"
-#include "Settings.h"
+#include "pages/PageText.h"
+#include "settings/Settings.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

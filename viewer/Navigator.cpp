@@ -1,7 +1,7 @@
-#include "Navigator.h"
+#include "viewer/Navigator.h"
 
-#include "DataError.h"
-#include "TableModel.h"
+#include "data/DataError.h"
+#include "viewer/dataset/TableModel.h"
 
 #include <QEvent>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "PageDirectory.h"
+#include "viewer/PageDirectory.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "PageGuard.h"
+#include "viewer/PageGuard.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 // The viewer's entry: the command line, the application, the main window, the
 // event loop.
 
-#include "CommandLine.h"
-#include "Diagnostics.h"
-#include "Startup.h"
+#include "viewer/CommandLine.h"
+#include "viewer/Diagnostics.h"
+#include "viewer/Startup.h"
 
 #include <QApplication>
 

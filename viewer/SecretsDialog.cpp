@@ -1,7 +1,7 @@
-#include "SecretsDialog.h"
+#include "viewer/SecretsDialog.h"
 
-#include "SecretWipe.h"
-#include "Settings.h"
+#include "secrets/SecretWipe.h"
+#include "settings/Settings.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,10 +1,11 @@
-#include "Startup.h"
+#include "viewer/Startup.h"
 
-#include "DataError.h"
-#include "DatabaseEngine.h"
-#include "PageDirectory.h"
-#include "SecretWipe.h"
-#include "ViewMemory.h"
+#include "data/DataError.h"
+#include "data/DatabaseEngine.h"
+#include "data/engines/DatabaseOpener.h"
+#include "secrets/SecretWipe.h"
+#include "viewer/PageDirectory.h"
+#include "viewer/ViewMemory.h"
 
 #include <QMessageBox>
 

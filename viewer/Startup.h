@@ -3,9 +3,9 @@
 // failure is shown and ends start-up with an exit status before any window is
 // shown.
 
-#include "SecretsDialog.h"
-#include "Settings.h"
-#include "Unit1.h"
+#include "settings/Settings.h"
+#include "viewer/SecretsDialog.h"
+#include "viewer/Unit1.h"
 
 #include <functional>
 #include <memory>

@@ -11,7 +11,7 @@
 // right pane. A new task without an Id yet, or no task at all, gives empty
 // pages. The page files lie in the page directory (the program's own).
 
-#include "Navigator.h"
+#include "viewer/Navigator.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
-#include "ViewMemory.h"
+#include "viewer/ViewMemory.h"
 
-#include "Settings.h"
+#include "settings/Settings.h"
 
 #include <QFileInfo>
 #include <QHeaderView>

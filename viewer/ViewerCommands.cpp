@@ -1,9 +1,9 @@
-#include "ViewerCommands.h"
+#include "viewer/ViewerCommands.h"
 
-#include "BrowserPane.h"
-#include "FindBar.h"
-#include "PageFile.h"
-#include "ViewMemory.h"
+#include "files/PageFile.h"
+#include "viewer/BrowserPane.h"
+#include "viewer/FindBar.h"
+#include "viewer/ViewMemory.h"
 
 #include <QAction>
 #include <QDir>

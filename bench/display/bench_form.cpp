@@ -1,4 +1,4 @@
-#include "bench_form.h"
+#include "bench/display/bench_form.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,11 +17,11 @@
 #include <map>
 #include <stdexcept>
 
-#include "PageCipher.h"
-#include "QELblowfish.h"
-#include "Settings.h"
-#include "Table.h"
-#include "Unit1.h"
+#include "crypto/QELblowfish.h"
+#include "pages/PageCipher.h"
+#include "settings/Settings.h"
+#include "viewer/Unit1.h"
+#include "viewer/dataset/Table.h"
 
 using namespace qel::data;
 

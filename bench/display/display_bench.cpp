@@ -21,11 +21,11 @@
 
 #include <chrono>
 
-#include "QELblowfish.h"
-#include "Table.h"
-#include "Unit1.h"
-#include "bench_form.h"
-#include "benchmarks.h"
+#include "bench/display/bench_form.h"
+#include "bench/display/benchmarks.h"
+#include "crypto/QELblowfish.h"
+#include "viewer/Unit1.h"
+#include "viewer/dataset/Table.h"
 
 namespace bench {
 

@@ -13,8 +13,8 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "bench_form.h"
-#include "benchmarks.h"
+#include "bench/display/bench_form.h"
+#include "bench/display/benchmarks.h"
 
 namespace {
 

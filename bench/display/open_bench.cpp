@@ -19,10 +19,10 @@
 #include <QTemporaryDir>
 #include <chrono>
 
-#include "Table.h"
-#include "Unit1.h"
-#include "bench_form.h"
-#include "benchmarks.h"
+#include "bench/display/bench_form.h"
+#include "bench/display/benchmarks.h"
+#include "viewer/Unit1.h"
+#include "viewer/dataset/Table.h"
 
 namespace bench {
 

@@ -8,9 +8,9 @@
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
-#include "JetDatabase.h"
-#include "JetError.h"
-#include "MdbReader.h"
+#include "jet/JetDatabase.h"
+#include "jet/JetError.h"
+#include "jet/MdbReader.h"
 
 namespace {
 

@@ -12,13 +12,14 @@
 // Medians are reported with the ratios ours / peer (lower is better). The
 // server is a throwaway cluster started here under the scratch directory.
 
-#include "DataError.h"
-#include "DatabaseEngine.h"
-#include "Importer.h"
-#include "PgCluster.h"
-#include "PgLink.h"
-#include "Rekey.h"
-#include "timing_support.h"
+#include "bench/timing_support.h"
+#include "data/DataError.h"
+#include "data/DatabaseEngine.h"
+#include "data/engines/DatabaseOpener.h"
+#include "data/postgres/PgLink.h"
+#include "import/Importer.h"
+#include "pagewrite/Rekey.h"
+#include "tests/support/postgres/PgCluster.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -30,13 +30,13 @@
 #include <stdexcept>
 #include <vector>
 
-#include "DataError.h"
-#include "Importer.h"
-#include "PgCluster.h"
-#include "PgLink.h"
-#include "Table.h"
-#include "Unit1.h"
-#include "timing_support.h"
+#include "bench/timing_support.h"
+#include "data/DataError.h"
+#include "data/postgres/PgLink.h"
+#include "import/Importer.h"
+#include "tests/support/postgres/PgCluster.h"
+#include "viewer/Unit1.h"
+#include "viewer/dataset/Table.h"
 
 using namespace qel::data;
 using bench::median;

@@ -12,8 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "BatchDecipherer.h"
-#include "openssl_recipe.h"
+#include "bench/qel/openssl_recipe.h"
+#include "pages/BatchDecipherer.h"
 
 namespace {
 

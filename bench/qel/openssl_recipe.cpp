@@ -1,4 +1,4 @@
-#include "openssl_recipe.h"
+#include "bench/qel/openssl_recipe.h"
 
 #include <openssl/blowfish.h>
 #include <openssl/crypto.h>

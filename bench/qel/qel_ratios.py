@@ -164,7 +164,7 @@ def main():
     p.add_argument("--db", required=True)
     p.add_argument("--prefix-file", required=True)
     p.add_argument("--build", default="build-bench", help="the CMake build folder (default build-bench)")
-    p.add_argument("--qel", help="the qel program (default BUILD/qel/qel)")
+    p.add_argument("--qel", help="the qel program (default BUILD/cli/qel)")
     p.add_argument("--reference", help="the reference program (default BUILD/bench/qel/qel_reference)")
     p.add_argument("--batch-bench", help="the batch benchmark (default BUILD/bench/qel/batch_bench)")
     p.add_argument("--runs", type=int, default=3)
@@ -176,7 +176,7 @@ def main():
     p.add_argument("--json", help="write the rounds' raw figures here")
     a = p.parse_args()
 
-    tools = {"qel": a.qel or os.path.join(a.build, "qel", "qel"),
+    tools = {"qel": a.qel or os.path.join(a.build, "cli", "qel"),
              "reference": a.reference or os.path.join(a.build, "bench", "qel", "qel_reference"),
              "batch": a.batch_bench or os.path.join(a.build, "bench", "qel", "batch_bench")}
     for name, path in tools.items():

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "openssl_recipe.h"
+#include "bench/qel/openssl_recipe.h"
 
 namespace {
 

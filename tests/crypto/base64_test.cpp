@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "QELbase64.h"
-#include "VecFile.h"
+#include "crypto/QELbase64.h"
+#include "tests/support/VecFile.h"
 
 using namespace std::literals;
 

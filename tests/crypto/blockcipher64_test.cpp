@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "CipherProbes.h"
-#include "VecFile.h"
+#include "tests/support/CipherProbes.h"
+#include "tests/support/VecFile.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <random>
 
-#include "CipherProbes.h"
-#include "VecFile.h"
+#include "tests/support/CipherProbes.h"
+#include "tests/support/VecFile.h"
 
 using testing::StrEq;
 using testing::ThrowsMessage;

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <new>
 
-#include "CipherProbes.h"
-#include "VecFile.h"
+#include "tests/support/CipherProbes.h"
+#include "tests/support/VecFile.h"
 
 using testing::AllOf;
 using testing::HasSubstr;

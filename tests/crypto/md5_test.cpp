@@ -8,8 +8,8 @@
 #include <cstring>
 #include <random>
 
-#include "QELmd5.h"
-#include "VecFile.h"
+#include "crypto/QELmd5.h"
+#include "tests/support/VecFile.h"
 
 namespace {
 

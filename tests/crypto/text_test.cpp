@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "CipherProbes.h"
-#include "QELbase64.h"
+#include "crypto/QELbase64.h"
+#include "tests/support/CipherProbes.h"
 
 using namespace std::literals;
 

@@ -2,8 +2,8 @@
 // a FIFO), the result is a new owner-only regular file or an error, and the
 // old file stays whole until the new one is complete.
 
-#include "PageFile.h"
-#include "QtFiles.h"
+#include "files/PageFile.h"
+#include "tests/support/QtFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "FuzzCheck.h"
-#include "QELbase64.h"
+#include "crypto/QELbase64.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t count = int32_t(size);

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "FuzzCheck.h"
-#include "QELblowfish.h"
+#include "crypto/QELblowfish.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 namespace {
 

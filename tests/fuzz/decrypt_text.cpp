@@ -4,9 +4,9 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "FuzzCheck.h"
-#include "QELbase64.h"
-#include "QELblowfish.h"
+#include "crypto/QELbase64.h"
+#include "crypto/QELblowfish.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "FuzzCheck.h"
-#include "JetError.h"
-#include "JetHeader.h"
+#include "jet/JetError.h"
+#include "jet/JetHeader.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 // Input: the file's first bytes (up to the header area), then the password given.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "FuzzCheck.h"
-#include "JetError.h"
-#include "LongValue.h"
+#include "jet/JetError.h"
+#include "jet/LongValue.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 namespace {
 

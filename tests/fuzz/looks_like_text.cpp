@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "FuzzCheck.h"
-#include "PageText.h"
+#include "pages/PageText.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t control = 0;

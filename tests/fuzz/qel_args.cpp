@@ -4,8 +4,8 @@
 // a message that names what is wrong; an option that names a secret is never
 // accepted and its value never repeated.
 
-#include "CommandLine.h"
-#include "FuzzCheck.h"
+#include "cli/CommandLine.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <QCoreApplication>
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "DataError.h"
-#include "FuzzCheck.h"
-#include "RowFilter.h"
+#include "data/DataError.h"
+#include "data/RowFilter.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 using namespace qel::data;
 

@@ -11,9 +11,9 @@
 
 #include <string>
 
-#include "FuzzCheck.h"
-#include "PageCipher.h"
-#include "QELblowfish.h"
+#include "crypto/QELblowfish.h"
+#include "pages/PageCipher.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 namespace {
 

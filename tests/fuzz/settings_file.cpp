@@ -7,9 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "FuzzCheck.h"
-#include "FuzzScratch.h"
-#include "Settings.h"
+#include "settings/Settings.h"
+#include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzScratch.h"
 
 namespace {
 

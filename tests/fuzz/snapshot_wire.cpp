@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "FuzzCheck.h"
-#include "JetError.h"
-#include "SnapshotWire.h"
+#include "jet/JetError.h"
+#include "jet/SnapshotWire.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A copy of exactly the input's size, so that ASan sees reads past its end.

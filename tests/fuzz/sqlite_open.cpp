@@ -11,13 +11,13 @@
 
 #include <cstdio>
 
-#include "DataError.h"
-#include "FuzzCheck.h"
-#include "FuzzScratch.h"
-#include "PageCipher.h"
-#include "Table.h"
-#include "TaskPages.h"
-#include "sqlite/SqliteDatabase.h"
+#include "data/DataError.h"
+#include "data/sqlite/SqliteDatabase.h"
+#include "pages/PageCipher.h"
+#include "taskpages/TaskPages.h"
+#include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzScratch.h"
+#include "viewer/dataset/Table.h"
 
 using namespace qel::data;
 

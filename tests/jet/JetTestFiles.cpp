@@ -1,4 +1,4 @@
-#include "JetTestFiles.h"
+#include "tests/jet/JetTestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Files for the Jet tests: the fixtures in tests/data/jet, scratch copies to
 // damage, and the few page facts needed to damage them on purpose.
 
-#include "SampleSecrets.h"
+#include "tests/support/SampleSecrets.h"
 
 #include <cstdint>
 #include <string>

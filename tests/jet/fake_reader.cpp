@@ -11,7 +11,7 @@
 #include <list>
 #include <stdexcept>
 
-#include "IsolatedRun.h"
+#include "jet/IsolatedRun.h"
 
 namespace {
 

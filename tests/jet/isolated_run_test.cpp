@@ -9,10 +9,10 @@
 
 #include <cstdlib>
 
-#include "IsolatedRun.h"
-#include "JetDatabase.h"
-#include "JetError.h"
-#include "JetTestFiles.h"
+#include "jet/IsolatedRun.h"
+#include "jet/JetDatabase.h"
+#include "jet/JetError.h"
+#include "tests/jet/JetTestFiles.h"
 
 namespace {
 

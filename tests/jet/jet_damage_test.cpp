@@ -7,9 +7,9 @@
 #include <functional>
 #include <random>
 
-#include "JetDatabase.h"
-#include "JetError.h"
-#include "JetTestFiles.h"
+#include "jet/JetDatabase.h"
+#include "jet/JetError.h"
+#include "tests/jet/JetTestFiles.h"
 
 using testing::AllOf;
 using testing::AnyOf;

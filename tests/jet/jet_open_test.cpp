@@ -8,11 +8,11 @@
 #include <cstring>
 #include <memory>
 
-#include "JetDatabase.h"
-#include "JetError.h"
-#include "JetHeader.h"
-#include "JetTestFiles.h"
-#include "Rc4.h"
+#include "jet/JetDatabase.h"
+#include "jet/JetError.h"
+#include "jet/JetHeader.h"
+#include "jet/Rc4.h"
+#include "tests/jet/JetTestFiles.h"
 
 using testing::AllOf;
 using testing::HasSubstr;

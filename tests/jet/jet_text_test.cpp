@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "JetText.h"
+#include "jet/JetText.h"
 
 namespace {
 

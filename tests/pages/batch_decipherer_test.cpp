@@ -8,11 +8,11 @@
 #include <random>
 #include <stdexcept>
 
-#include "BatchDecipherer.h"
-#include "PageCipher.h"
-#include "QELblowfish.h"
-#include "SampleSecrets.h"
-#include "VecFile.h"
+#include "crypto/QELblowfish.h"
+#include "pages/BatchDecipherer.h"
+#include "pages/PageCipher.h"
+#include "tests/support/SampleSecrets.h"
+#include "tests/support/VecFile.h"
 
 namespace {
 

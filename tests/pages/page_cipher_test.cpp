@@ -9,10 +9,10 @@
 #include <cstring>
 #include <random>
 
-#include "PageCipher.h"
-#include "QELblowfish.h"
-#include "SampleSecrets.h"
-#include "VecFile.h"
+#include "crypto/QELblowfish.h"
+#include "pages/PageCipher.h"
+#include "tests/support/SampleSecrets.h"
+#include "tests/support/VecFile.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <iterator>
 #include <random>
 
-#include "PageCipher.h"
-#include "PageText.h"
-#include "SampleSecrets.h"
+#include "pages/PageCipher.h"
+#include "pages/PageText.h"
+#include "tests/support/SampleSecrets.h"
 
 namespace {
 

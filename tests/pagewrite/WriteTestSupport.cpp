@@ -1,8 +1,8 @@
-#include "WriteTestSupport.h"
+#include "tests/pagewrite/WriteTestSupport.h"
 
-#include "PageCipher.h"
-#include "PgLink.h"
-#include "PgValues.h"
+#include "data/postgres/PgLink.h"
+#include "data/postgres/PgValues.h"
+#include "pages/PageCipher.h"
 
 #include <QAtomicInt>
 #include <QFile>

@@ -3,9 +3,10 @@
 // undone writes left them: SQLite's in-memory lookup of a field without an
 // index forgets what it learnt inside the transaction.
 
-#include "DatabaseEngine.h"
-#include "Transaction.h"
-#include "WriteTestSupport.h"
+#include "data/DatabaseEngine.h"
+#include "data/Transaction.h"
+#include "data/engines/DatabaseOpener.h"
+#include "tests/pagewrite/WriteTestSupport.h"
 
 #include <gtest/gtest.h>
 

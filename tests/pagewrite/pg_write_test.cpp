@@ -6,15 +6,16 @@
 // re-enciphers and exports with the password from its settings, never from the
 // command line.
 
-#include "DataError.h"
-#include "DatabaseEngine.h"
-#include "Importer.h"
-#include "PgCluster.h"
-#include "PgLink.h"
-#include "PutPage.h"
-#include "QelRun.h"
-#include "Rekey.h"
-#include "WriteTestSupport.h"
+#include "data/DataError.h"
+#include "data/DatabaseEngine.h"
+#include "data/engines/DatabaseOpener.h"
+#include "data/postgres/PgLink.h"
+#include "import/Importer.h"
+#include "pagewrite/PutPage.h"
+#include "pagewrite/Rekey.h"
+#include "tests/cli/QelRun.h"
+#include "tests/pagewrite/WriteTestSupport.h"
+#include "tests/support/postgres/PgCluster.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,11 +2,12 @@
 // size and extreme Ids read back, rows made when missing, other fields bound by
 // kind, and every refusal leaving the file as it was.
 
-#include "DataError.h"
-#include "DatabaseEngine.h"
-#include "PutPage.h"
-#include "VecFile.h"
-#include "WriteTestSupport.h"
+#include "data/DataError.h"
+#include "data/DatabaseEngine.h"
+#include "data/engines/DatabaseOpener.h"
+#include "pagewrite/PutPage.h"
+#include "tests/pagewrite/WriteTestSupport.h"
+#include "tests/support/VecFile.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -2,9 +2,10 @@
 // sample prefix to the tests' new one and, once at least ROWS rows are written
 // in the transaction, says "written" on standard output and waits to be killed.
 
-#include "DatabaseEngine.h"
-#include "Rekey.h"
-#include "WriteTestSupport.h"
+#include "data/DatabaseEngine.h"
+#include "data/engines/DatabaseOpener.h"
+#include "pagewrite/Rekey.h"
+#include "tests/pagewrite/WriteTestSupport.h"
 
 #include <QCoreApplication>
 

@@ -3,10 +3,11 @@
 // failure, an interruption and a kill half-way all leave every row under the
 // current prefix.
 
-#include "Rekey.h"
-#include "DataError.h"
-#include "DatabaseEngine.h"
-#include "WriteTestSupport.h"
+#include "pagewrite/Rekey.h"
+#include "data/DataError.h"
+#include "data/DatabaseEngine.h"
+#include "data/engines/DatabaseOpener.h"
+#include "tests/pagewrite/WriteTestSupport.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "CipherProbes.h"
+#include "tests/support/CipherProbes.h"
 
 #include <cstring>
 

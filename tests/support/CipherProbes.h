@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "QELblowfish.h"
+#include "crypto/QELblowfish.h"
 
 // TQEL_blowfish with its key schedule and chaining state open to the tests.
 class BlowfishProbe : public TQEL_blowfish {

@@ -1,4 +1,4 @@
-#include "QtFiles.h"
+#include "tests/support/QtFiles.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "VecFile.h"
+#include "tests/support/VecFile.h"
 
 #include <fstream>
 #include <stdexcept>

@@ -1,6 +1,6 @@
-#include "TestSupport.h"
+#include "tests/viewer/TestSupport.h"
 
-#include "DataError.h"
+#include "data/DataError.h"
 
 #include <QAtomicInt>
 #include <QFile>

@@ -2,10 +2,10 @@
 // Helpers shared by the viewer tests: the sample database, a scratch copy of
 // it, an in-memory store, and a main() that prepares the browser engine.
 
-#include "QtFiles.h"
-#include "RowStore.h"
-#include "SampleSecrets.h"
-#include "Unit1.h"
+#include "data/RowStore.h"
+#include "tests/support/QtFiles.h"
+#include "tests/support/SampleSecrets.h"
+#include "viewer/Unit1.h"
 
 #include <QApplication>
 #include <QSqlDatabase>

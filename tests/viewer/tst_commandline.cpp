@@ -2,9 +2,9 @@
 // real program, a database named on it, and a quiet start unless the browser
 // engine's diagnostics are asked for.
 
-#include "CommandLine.h"
-#include "Settings.h"
-#include "TestSupport.h"
+#include "settings/Settings.h"
+#include "tests/viewer/TestSupport.h"
+#include "viewer/CommandLine.h"
 
 #include <QProcess>
 

@@ -2,15 +2,15 @@
 // like text, find in the pages, go to a task, zoom and column widths
 // remembered, saving and printing the shown pages, the panes' context menu.
 
-#include "BrowserPane.h"
-#include "DataGrid.h"
-#include "FindBar.h"
-#include "KeyPrefixNotice.h"
-#include "Navigator.h"
-#include "Table.h"
-#include "TestSupport.h"
-#include "Unit1.h"
-#include "ViewerCommands.h"
+#include "tests/viewer/TestSupport.h"
+#include "viewer/BrowserPane.h"
+#include "viewer/DataGrid.h"
+#include "viewer/FindBar.h"
+#include "viewer/KeyPrefixNotice.h"
+#include "viewer/Navigator.h"
+#include "viewer/Unit1.h"
+#include "viewer/ViewerCommands.h"
+#include "viewer/dataset/Table.h"
 
 #include <QFile>
 #include <QLabel>

@@ -1,12 +1,12 @@
 // The data layer: the answers filter, the cursor and its end flags, reading in
 // batches, field values, the grid model, read-only tables.
 
-#include "Connection.h"
-#include "DataError.h"
-#include "Navigator.h"
-#include "Table.h"
-#include "TableModel.h"
-#include "TestSupport.h"
+#include "data/DataError.h"
+#include "tests/viewer/TestSupport.h"
+#include "viewer/Navigator.h"
+#include "viewer/dataset/Connection.h"
+#include "viewer/dataset/Table.h"
+#include "viewer/dataset/TableModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QTableView>

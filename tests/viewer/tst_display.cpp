@@ -3,16 +3,16 @@
 // display, the failures (refused filter, unwritable page file, missing field),
 // and the panes showing each display's new content.
 
-#include "BrowserPane.h"
-#include "DataError.h"
-#include "DataGrid.h"
-#include "PageCipher.h"
-#include "QELblowfish.h"
-#include "Table.h"
-#include "TableModel.h"
-#include "TestSupport.h"
-#include "Unit1.h"
-#include "VecFile.h"
+#include "crypto/QELblowfish.h"
+#include "data/DataError.h"
+#include "pages/PageCipher.h"
+#include "tests/support/VecFile.h"
+#include "tests/viewer/TestSupport.h"
+#include "viewer/BrowserPane.h"
+#include "viewer/DataGrid.h"
+#include "viewer/Unit1.h"
+#include "viewer/dataset/Table.h"
+#include "viewer/dataset/TableModel.h"
 
 #include <QFile>
 #include <QMessageBox>

@@ -2,11 +2,11 @@
 // from the SQLite copy, the grids list every row and field, editing is refused
 // with a visible hint, and the file never changes.
 
-#include "DataGrid.h"
-#include "Table.h"
-#include "TableModel.h"
-#include "TestSupport.h"
-#include "Unit1.h"
+#include "tests/viewer/TestSupport.h"
+#include "viewer/DataGrid.h"
+#include "viewer/Unit1.h"
+#include "viewer/dataset/Table.h"
+#include "viewer/dataset/TableModel.h"
 
 #include <QCryptographicHash>
 #include <QFile>

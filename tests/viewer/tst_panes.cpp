@@ -2,10 +2,10 @@
 // it, and nothing else: no network, no file outside the page directory, no new
 // windows. JavaScript stays on.
 
-#include "BrowserPane.h"
-#include "PageDirectory.h"
-#include "PageGuard.h"
-#include "TestSupport.h"
+#include "tests/viewer/TestSupport.h"
+#include "viewer/BrowserPane.h"
+#include "viewer/PageDirectory.h"
+#include "viewer/PageGuard.h"
 
 #include <QImage>
 #include <QJsonDocument>

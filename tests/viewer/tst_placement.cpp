@@ -3,10 +3,10 @@
 // at the form's place and outer size when that fits, and with every control
 // reachable when it does not.
 
-#include "Navigator.h"
-#include "TestSupport.h"
-#include "Unit1.h"
-#include "WindowPlacement.h"
+#include "tests/viewer/TestSupport.h"
+#include "viewer/Navigator.h"
+#include "viewer/Unit1.h"
+#include "viewer/WindowPlacement.h"
 
 #include <QScreen>
 #include <QScrollArea>

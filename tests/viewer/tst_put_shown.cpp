@@ -1,13 +1,13 @@
 // A task and its answers put with the page writer are shown by the window:
 // the page files hold the pages put, and the pane shows the question.
 
-#include "BrowserPane.h"
-#include "DatabaseEngine.h"
-#include "Navigator.h"
-#include "PutPage.h"
-#include "Table.h"
-#include "TestSupport.h"
-#include "Unit1.h"
+#include "data/DatabaseEngine.h"
+#include "pagewrite/PutPage.h"
+#include "tests/viewer/TestSupport.h"
+#include "viewer/BrowserPane.h"
+#include "viewer/Navigator.h"
+#include "viewer/Unit1.h"
+#include "viewer/dataset/Table.h"
 
 #include <QFile>
 #include <QToolButton>
@@ -70,4 +70,5 @@ private slots:
 };
 
 QEL_VIEWER_TEST_MAIN(PutShownTest)
+#include "data/engines/DatabaseOpener.h"
 #include "tst_put_shown.moc"

@@ -7,11 +7,11 @@
 // searched for its characters. Every test first shows the search finds the
 // secret while someone still holds it.
 
-#include "SecretWipe.h"
-#include "SecretsDialog.h"
-#include "SecureWipe.h"
-#include "Settings.h"
-#include "TestSupport.h"
+#include "rtl/SecureWipe.h"
+#include "secrets/SecretWipe.h"
+#include "settings/Settings.h"
+#include "tests/viewer/TestSupport.h"
+#include "viewer/SecretsDialog.h"
 
 #include <QLineEdit>
 

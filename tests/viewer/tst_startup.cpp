@@ -1,10 +1,10 @@
 // Start-up: where the settings come from, the settings file's safety, the
 // dialog, and the failures that end the program before the window shows.
 
-#include "BrowserPane.h"
-#include "Settings.h"
-#include "Startup.h"
-#include "TestSupport.h"
+#include "settings/Settings.h"
+#include "tests/viewer/TestSupport.h"
+#include "viewer/BrowserPane.h"
+#include "viewer/Startup.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,13 +1,13 @@
 // The window: its components and layout, the navigator's effect on the tasks
 // table and the file, in-place editing, an empty tasks table, closing.
 
-#include "BrowserPane.h"
-#include "Connection.h"
-#include "DataGrid.h"
-#include "Table.h"
-#include "TableModel.h"
-#include "TestSupport.h"
-#include "Unit1.h"
+#include "tests/viewer/TestSupport.h"
+#include "viewer/BrowserPane.h"
+#include "viewer/DataGrid.h"
+#include "viewer/Unit1.h"
+#include "viewer/dataset/Connection.h"
+#include "viewer/dataset/Table.h"
+#include "viewer/dataset/TableModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>

@@ -2,9 +2,9 @@
 // presses the arrow keys in the tasks grid, waits for both panes, and saves a
 // picture of the screen to the file named on the command line.
 
-#include "BrowserPane.h"
-#include "DataGrid.h"
-#include "Startup.h"
+#include "viewer/BrowserPane.h"
+#include "viewer/DataGrid.h"
+#include "viewer/Startup.h"
 
 #include <QApplication>
 #include <QDir>

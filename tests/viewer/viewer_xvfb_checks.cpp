@@ -7,14 +7,14 @@
 //                     pages, for a person to look at.
 // Exit status 0 when the check passed.
 
-#include "BrowserPane.h"
-#include "DataGrid.h"
-#include "FindBar.h"
-#include "KeyPrefixNotice.h"
-#include "Navigator.h"
-#include "Table.h"
-#include "TestSupport.h"
-#include "Unit1.h"
+#include "tests/viewer/TestSupport.h"
+#include "viewer/BrowserPane.h"
+#include "viewer/DataGrid.h"
+#include "viewer/FindBar.h"
+#include "viewer/KeyPrefixNotice.h"
+#include "viewer/Navigator.h"
+#include "viewer/Unit1.h"
+#include "viewer/dataset/Table.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "PgCluster.h"
+#include "tests/support/postgres/PgCluster.h"
 
-#include "PgLink.h"
+#include "data/postgres/PgLink.h"
 
 #include <QDir>
 #include <QFile>

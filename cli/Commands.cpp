@@ -1,0 +1,20 @@
+// The one place where qel's subcommands are listed. Adding one: write
+// <Name>Command.cpp with a `Command <name>Command()` and list it here.
+
+#include "cli/Command.h"
+
+Command infoCommand();
+Command exportCommand();
+Command searchCommand();
+Command verifyCommand();
+Command importCommand();
+Command putCommand();
+Command rekeyCommand();
+Command indexCommand();
+
+std::vector<Command> allCommands() {
+    return {
+        infoCommand(),   exportCommand(), searchCommand(), verifyCommand(),
+        importCommand(), putCommand(),    rekeyCommand(),  indexCommand(),
+    };
+}

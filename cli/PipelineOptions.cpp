@@ -1,0 +1,12 @@
+#include "cli/PipelineOptions.h"
+
+#include "cli/Pipeline.h"
+
+void PipelineOptions::addTo(CLI::App& sub) {
+    sub.add_option("-j,--jobs", jobs, "Deciphering threads (default: one per core)")->check(CLI::Range(1, 1024));
+    sub.add_flag("-q,--quiet", quiet, "No progress line");
+}
+
+int PipelineOptions::workers() const {
+    return jobs > 0 ? jobs : defaultJobs();
+}

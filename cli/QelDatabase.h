@@ -1,0 +1,41 @@
+#pragma once
+// The database named on the command line, opened the way the viewer opens it:
+// the engine that recognises the file's content, the same tables and fields.
+
+#include "data/Database.h"
+#include "data/DatabaseEngine.h"
+#include "taskpages/TaskPages.h"
+
+#include <QString>
+
+#include <memory>
+#include <string>
+
+// A database file, or a server database named by a URI ("postgresql://...").
+struct DatabaseFile {
+    QString path;   // the location the engine opens
+    QString shown;  // for messages: a URI without any password in it
+    bool isFile = true;
+    const qel::data::DatabaseEngine* engine = nullptr;
+    bool needsPassword = false;
+};
+
+// Throws DataError when the file is missing, unreadable or not a database, or
+// no engine serves the URI's scheme.
+DatabaseFile locateDatabase(const std::string& argument);
+
+class QelDatabase {
+public:
+    // Opens the file and its tasks and answers tables; throws DataError.
+    QelDatabase(const DatabaseFile& file, const QString& password);
+    ~QelDatabase();
+
+    qel::data::Database& database() { return *FDatabase; }
+    TaskPages& pages() { return *FPages; }
+
+private:
+    std::unique_ptr<qel::data::Database> FDatabase;
+    std::unique_ptr<qel::data::RowStore> FTasks;
+    std::unique_ptr<qel::data::RowStore> FAnswers;
+    std::unique_ptr<TaskPages> FPages;
+};

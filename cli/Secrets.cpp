@@ -1,0 +1,96 @@
+#include "cli/Secrets.h"
+
+#include "cli/QelDatabase.h"
+#include "import/Importer.h"
+#include "settings/Settings.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+
+namespace {
+
+termios savedTerminal;
+
+// Ctrl+C at the prompt must not leave the terminal without echo.
+extern "C" void restoreTerminalAndExit(int) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+    _exit(130);
+}
+
+}  // namespace
+
+QString promptWithoutEcho(const QString& name) {
+    std::fprintf(stderr, "%s: ", name.toUtf8().constData());
+    std::fflush(stderr);
+    const bool terminal = tcgetattr(STDIN_FILENO, &savedTerminal) == 0;
+    struct sigaction previous = {};
+    if (terminal) {
+        struct sigaction restore = {};
+        restore.sa_handler = restoreTerminalAndExit;
+        sigaction(SIGINT, &restore, &previous);
+        termios quiet = savedTerminal;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+        sigaction(SIGINT, &previous, nullptr);
+    }
+    std::fputs("\n", stderr);
+    const QString value = QString::fromUtf8(line);
+    std::fill(line.begin(), line.end(), '\0');
+    return value;
+}
+
+namespace {
+
+QString obtain(const std::optional<QString>& configured, const QString& key, const QString& variable) {
+    if (configured) return *configured;
+    if (isatty(STDIN_FILENO)) return promptWithoutEcho(key);
+    throw SettingsError(QStringLiteral("%1 is not set: set the environment variable %2 or put %1=\"...\" in %3 "
+                                       "(qel asks for it only when standard input is a terminal)")
+                            .arg(key, variable, SettingsPlaces::defaultUserFile()));
+}
+
+}  // namespace
+
+QelSecrets::~QelSecrets() {
+    std::fill(contentKeyPrefix.begin(), contentKeyPrefix.end(), '\0');
+    databasePassword.fill(QChar(0));
+}
+
+namespace {
+
+QelSecrets secretsFrom(const SecretSettings& settings, bool needPrefix, bool needPassword) {
+    QelSecrets secrets;
+    if (needPassword)
+        secrets.databasePassword = obtain(settings.databasePassword, settings::PasswordKey, settings::PasswordVariable);
+    if (needPrefix) {
+        const bool asked = !settings.contentKeyPrefix;
+        const QString prefix = obtain(settings.contentKeyPrefix, settings::PrefixKey, settings::PrefixVariable);
+        secrets.prefixSource = asked ? QStringLiteral("the prompt") : settings.prefixSource;
+        checkContentKeyPrefix(prefix, secrets.prefixSource);
+        secrets.contentKeyPrefix = prefix.toLatin1().toStdString();
+    }
+    return secrets;
+}
+
+}  // namespace
+
+// Read once: reading takes the secrets out of the environment.
+QelSecrets readQelSecrets(bool needPrefix, bool needPassword) {
+    return secretsFrom(readSecretSettings(SettingsPlaces::fromSystem()), needPrefix, needPassword);
+}
+
+QelSecrets readQelSecrets(bool needPrefix, const DatabaseFile& database) {
+    const SecretSettings settings = readSecretSettings(SettingsPlaces::fromSystem());
+    const bool needPassword =
+        database.isFile ? database.needsPassword : settings.databasePassword || destinationWantsPassword(database.path);
+    return secretsFrom(settings, needPrefix, needPassword);
+}

@@ -1,0 +1,27 @@
+// qel: the viewer's command-line companion. Subcommands work on a database the
+// way the viewer reads it, with the same settings (see Commands.cpp).
+
+#include "cli/CommandLine.h"
+#include "cli/Messages.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+    std::fputs(parsed.output.c_str(), stdout);
+    std::fputs(parsed.error.c_str(), stderr);
+    if (!parsed.run) return parsed.status;
+    try {
+        return parsed.run();
+    } catch (const std::exception& e) {
+        messages::error(e.what());
+        return ExitError;
+    }
+}

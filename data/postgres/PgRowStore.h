@@ -1,0 +1,89 @@
+#pragma once
+// One PostgreSQL table as a RowStore. Rows are addressed by the table's primary
+// key, which must be one integer column (qel import makes "Id" so): it is also
+// the table order, so the window pages through a table by key ranges and never
+// reads a whole table to open it. The filter becomes "field = $1" with the
+// number bound. Edits are checked against the values read (see updateRowAsRead).
+
+#include "data/RowStore.h"
+#include "data/postgres/PgCatalog.h"
+#include "data/postgres/PgLink.h"
+
+#include <QHash>
+#include <QStringList>
+
+namespace qel::data {
+
+class PgRowStore : public RowStore {
+public:
+    // Throws DataError naming the table when it has no single integer primary key.
+    PgRowStore(PgLink& link, const PgTableInfo& table);
+
+    QString name() const override { return FName; }
+    const QVector<FieldInfo>& fields() const override { return FFields; }
+    bool isReadOnly() const override { return FReadOnly; }
+
+    QVector<RowKey> keys(const RowFilter& filter, std::optional<RowKey> after, int limit) override;
+    QVector<RowValues> rows(const QVector<RowKey>& keys) override;
+    RowKey insertRow(const RowValues& values) override;
+    RowKey updateRow(RowKey key, const RowValues& values, const QVector<bool>& changed) override;
+    void deleteRow(RowKey key) override;
+    RowKey updateRowAsRead(RowKey key, const RowValues& asRead, const RowValues& values,
+                           const QVector<bool>& changed) override;
+    void deleteRowAsRead(RowKey key, const RowValues& asRead) override;
+    int64_t rowCount() override;
+
+    // How many rows' values come with the first keys of a table or filter: the
+    // rows a grid shows first.
+    static constexpr int PrefetchedRows = 64;
+
+    // For the commands that write pages (PgRowStoreWrites.cpp).
+    struct WriteAccess {
+        QString role;                  // the role connected
+        QStringList missing;           // the rights asked for that it lacks on the table
+        bool readOnlySession = false;  // a standby, or default_transaction_read_only
+    };
+    // Asks the server which of these table rights ("SELECT", "INSERT",
+    // "UPDATE", "DELETE") the role lacks.
+    WriteAccess writeAccess(const QStringList& rights);
+    // Whether the column is a bytea, which writeBytes() sets.
+    bool holdsBytes(int column) const;
+    // Sets a bytea column of many rows (keys distinct, one value each) with
+    // one statement, the bytes sent as they are. Throws DataError unless every
+    // key names one row; the caller's transaction then undoes what was set.
+    void writeBytes(int column, const QVector<RowKey>& keys, const QVector<QByteArray>& values);
+    // In a transaction: other sessions may read the table but not change it
+    // until the transaction ends (waiting for those changing it now).
+    void holdOffOtherWriters();
+
+private:
+    struct Column {
+        QString quoted;
+        QString typeName;  // as format_type() writes it, for casts
+        unsigned typeOid = 0;
+    };
+
+    // The table's values from `firstColumn` on, in the select list's form.
+    RowValues rowValues(const PgResult& result, int row, int firstColumn) const;
+    RowKey update(RowKey key, const RowValues* asRead, const RowValues& values, const QVector<bool>& changed);
+    void remove(RowKey key, const RowValues* asRead);
+    // "and every column still holds its value as read", its parameters appended.
+    QString unchangedCondition(const RowValues& asRead, QVector<PgParam>& params) const;
+    [[noreturn]] void failConflict(RowKey key, const char* action);
+    [[noreturn]] void fail(const QString& reason) const;
+    QString quotedField(const QString& field) const;
+
+    PgLink& FLink;
+    QString FName;
+    QString FQualifiedName;
+    QVector<FieldInfo> FFields;
+    QVector<Column> FColumns;
+    int FKeyColumn = -1;
+    bool FReadOnly = true;
+    QStringList FSelectItems;  // the columns as read
+    // Values read with the first keys of a table or filter, for the rows()
+    // call that follows; dropped at any other call.
+    QHash<RowKey, RowValues> FPrefetched;
+};
+
+}  // namespace qel::data

@@ -1,0 +1,123 @@
+#include "taskpages/TaskPages.h"
+
+#include "data/DataError.h"
+
+using namespace qel::data;
+
+namespace {
+
+int columnOf(const RowStore& table, const QString& name) {
+    const QVector<FieldInfo>& fields = table.fields();
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+const char* kindName(FieldKind kind) {
+    return kind == FieldKind::Blob ? "a blob" : "an integer";
+}
+
+}  // namespace
+
+void taskpages::requireField(const RowStore& table, const QString& name, FieldKind kind) {
+    const int column = columnOf(table, name);
+    if (column < 0) throw DataError(QStringLiteral("Table \"%1\" has no field \"%2\"").arg(table.name(), name));
+    if (table.fields()[column].kind != kind)
+        throw DataError(QStringLiteral("Field \"%1\" of table \"%2\" is not %3 field")
+                            .arg(name, table.name(), QLatin1String(kindName(kind))));
+}
+
+TaskPages::TaskPages(RowStore& tasks, RowStore& answers) : FTasks(tasks), FAnswers(answers) {
+    using namespace taskpages;
+    requireField(tasks, IdField, FieldKind::Integer);
+    requireField(tasks, ContentField, FieldKind::Blob);
+    requireField(tasks, ImageField, FieldKind::Blob);
+    requireField(answers, IdField, FieldKind::Integer);
+    requireField(answers, TaskIdField, FieldKind::Integer);
+    requireField(answers, ContentField, FieldKind::Blob);
+    FTaskColumns = {columnOf(tasks, IdField), columnOf(tasks, ContentField)};
+    const int caption = columnOf(tasks, CaptionField);
+    if (caption >= 0) {
+        FCaptionColumn = FTaskColumns.size();
+        FTaskColumns.append(caption);
+    }
+    FAnswerColumns = {columnOf(answers, IdField), columnOf(answers, TaskIdField), columnOf(answers, ContentField)};
+}
+
+std::unique_ptr<RowScan> TaskPages::scanTasks(const RowFilter& filter) {
+    return FTasks.scan(FTaskColumns, filter);
+}
+
+StoredPageRow TaskPages::questionRow(const RowScan& row) const {
+    StoredPageRow page;
+    page.kind = PageKind::Question;
+    page.id = rowKeyId(row.value(0));
+    page.taskId = page.id;
+    page.stored = row.value(1).bytes;
+    if (FCaptionColumn >= 0) {
+        const ValueView caption = row.value(FCaptionColumn);
+        if (caption.type == ValueView::Type::Text) page.caption = caption.bytes;
+    }
+    return page;
+}
+
+bool TaskPages::visitAnswersOf(const RowKeyId& taskId, const Visit& visit) {
+    // Without a whole-number Id a task has no answers: none can name it.
+    if (!taskId.hasKey()) return true;
+    const auto answers = FAnswers.scan(FAnswerColumns, RowFilter(FieldEquals{taskpages::TaskIdField, *taskId.id}));
+    StoredPageRow page;
+    page.kind = PageKind::Answer;
+    page.taskId = taskId;
+    while (answers->next()) {
+        page.id = rowKeyId(answers->value(0));
+        page.stored = answers->value(2).bytes;
+        if (!visit(page)) return false;
+    }
+    return true;
+}
+
+bool TaskPages::forEachTask(const Visit& visit) {
+    const auto tasks = scanTasks(RowFilter());
+    while (tasks->next()) {
+        const StoredPageRow question = questionRow(*tasks);
+        if (!visit(question) || !visitAnswersOf(question.id, visit)) return false;
+    }
+    return true;
+}
+
+bool TaskPages::forEachTask(const QVector<int32_t>& ids, const Visit& visit) {
+    for (const int32_t id : ids) {
+        const auto tasks = scanTasks(RowFilter(FieldEquals{taskpages::IdField, id}));
+        if (!tasks->next()) continue;
+        const StoredPageRow question = questionRow(*tasks);
+        if (!visit(question) || !visitAnswersOf(question.id, visit)) return false;
+    }
+    return true;
+}
+
+QVector<int32_t> TaskPages::unknownTasks(const QVector<int32_t>& ids) {
+    QVector<int32_t> unknown;
+    for (const int32_t id : ids)
+        if (!scanTasks(RowFilter(FieldEquals{taskpages::IdField, id}))->next()) unknown.append(id);
+    return unknown;
+}
+
+bool TaskPages::forEachQuestion(const Visit& visit) {
+    const auto tasks = scanTasks(RowFilter());
+    while (tasks->next())
+        if (!visit(questionRow(*tasks))) return false;
+    return true;
+}
+
+bool TaskPages::forEachAnswer(const Visit& visit) {
+    const auto answers = FAnswers.scan(FAnswerColumns, RowFilter());
+    StoredPageRow page;
+    page.kind = PageKind::Answer;
+    while (answers->next()) {
+        page.id = rowKeyId(answers->value(0));
+        page.taskId = rowKeyId(answers->value(1));
+        page.stored = answers->value(2).bytes;
+        if (!visit(page)) return false;
+    }
+    return true;
+}

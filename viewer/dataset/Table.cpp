@@ -1,0 +1,434 @@
+#include "viewer/dataset/Table.h"
+
+#include "data/DataError.h"
+
+#include <algorithm>
+
+namespace qel::data {
+
+namespace {
+
+// Keys are read in batches: the first batch fills the grid, later ones come as
+// the cursor or the grid moves on. Values are read a batch of rows at a time and
+// kept in a cache that is emptied when it grows past its limit.
+constexpr int KeyBatch = 256;
+constexpr int RowBatch = 64;
+constexpr int CacheLimit = 1024;
+constexpr int AllKeysBatch = 1 << 20;
+
+}  // namespace
+
+Table::Table(QObject* parent) : QObject(parent) {}
+
+template <typename Signal, typename... Args>
+void Table::announce(Signal signal, Args... args) {
+    const bool outer = !FAnnouncing;
+    FAnnouncing = true;
+    emit(this->*signal)(args...);
+    if (outer) FAnnouncing = false;
+}
+
+Table::~Table() = default;
+
+void Table::open(std::unique_ptr<RowStore> store) {
+    const QVector<RowKey> firstKeys = store->keys(FFilter, std::nullopt, KeyBatch);
+    announce(&Table::aboutToReset);
+    FStore = std::move(store);
+    FName = FStore->name();
+    FFields = FStore->fields();
+    FKeys = firstKeys;
+    FAllKeysLoaded = firstKeys.size() < KeyBatch;
+    FCache.clear();
+    FBuffer.clear();
+    FAsRead.clear();
+    FChanged.clear();
+    FState = State::Browse;
+    FCurrent = FKeys.isEmpty() ? -1 : 0;
+    FBof = true;
+    FEof = FKeys.isEmpty();
+    announce(&Table::reset);
+    emit cursorChanged();
+}
+
+void Table::close() {
+    if (!isActive()) return;
+    announce(&Table::aboutToReset);
+    FState = State::Inactive;
+    FStore.reset();
+    FFields.clear();
+    FKeys.clear();
+    FAllKeysLoaded = true;
+    FCache.clear();
+    FBuffer.clear();
+    FAsRead.clear();
+    FChanged.clear();
+    FCurrent = -1;
+    FBof = FEof = true;
+    announce(&Table::reset);
+    emit cursorChanged();
+}
+
+RowStore& Table::store() const {
+    if (!FStore) throw DataError(QStringLiteral("Table \"%1\" is not open").arg(FName));
+    return *FStore;
+}
+
+bool Table::isReadOnly() const {
+    return !FStore || FStore->isReadOnly();
+}
+
+int Table::fieldIndex(const QString& name) const {
+    for (int i = 0; i < FFields.size(); ++i)
+        if (FFields[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+Field Table::fieldByName(const QString& name) {
+    store();
+    const int column = fieldIndex(name);
+    if (column < 0) throw DataError(QStringLiteral("Table \"%1\" has no field \"%2\"").arg(FName, name));
+    return Field(*this, column);
+}
+
+void Table::setFilterText(const QString& text) {
+    const RowFilter filter = RowFilter::parse(text);
+    if (!filter.isEmpty() && fieldIndex(filter.condition().field) < 0)
+        throw DataError(QStringLiteral("Filter \"%1\" refused: table \"%2\" has no field \"%3\"")
+                            .arg(text, FName, filter.condition().field));
+    if (!isActive()) {
+        FFilter = filter;
+        FFilterText = text;
+        return;
+    }
+    checkBrowseMode();
+    // Read before changing anything: a failing engine leaves the table as it was.
+    const QVector<RowKey> firstKeys = store().keys(filter, std::nullopt, KeyBatch);
+    announce(&Table::aboutToReset);
+    FFilter = filter;
+    FFilterText = text;
+    FKeys = firstKeys;
+    FAllKeysLoaded = firstKeys.size() < KeyBatch;
+    FCurrent = FKeys.isEmpty() ? -1 : 0;
+    FBof = true;
+    FEof = FKeys.isEmpty();
+    announce(&Table::reset);
+    emit cursorChanged();
+}
+
+int Table::loadedRowCount() const {
+    return FKeys.size() + (insertPending() ? 1 : 0);
+}
+
+bool Table::loadMore() {
+    if (!canLoadMore()) return false;
+    const std::optional<RowKey> after = FKeys.isEmpty() ? std::nullopt : std::optional<RowKey>(FKeys.last());
+    const QVector<RowKey> batch = store().keys(FFilter, after, KeyBatch);
+    FAllKeysLoaded = batch.size() < KeyBatch;
+    if (batch.isEmpty()) return false;
+    const int firstRow = loadedRowCount();
+    announce(&Table::rowsAboutToBeAppended, firstRow, firstRow + int(batch.size()) - 1);
+    FKeys += batch;
+    announce(&Table::rowsAppended);
+    return true;
+}
+
+void Table::loadAllKeys() {
+    if (!canLoadMore()) return;
+    const std::optional<RowKey> after = FKeys.isEmpty() ? std::nullopt : std::optional<RowKey>(FKeys.last());
+    QVector<RowKey> rest;
+    for (std::optional<RowKey> from = after;;) {
+        const QVector<RowKey> batch = store().keys(FFilter, from, AllKeysBatch);
+        rest += batch;
+        if (batch.size() < AllKeysBatch) break;
+        from = batch.last();
+    }
+    FAllKeysLoaded = true;
+    if (rest.isEmpty()) return;
+    const int firstRow = loadedRowCount();
+    announce(&Table::rowsAboutToBeAppended, firstRow, firstRow + int(rest.size()) - 1);
+    FKeys += rest;
+    announce(&Table::rowsAppended);
+}
+
+int Table::keyIndex(int row) const {
+    return insertPending() && row > FCurrent ? row - 1 : row;
+}
+
+RowValues Table::storedRow(int row) {
+    const int first = keyIndex(row);
+    const RowKey key = FKeys.at(first);
+    const auto cached = FCache.constFind(key);
+    if (cached != FCache.constEnd()) return *cached;
+
+    const QVector<RowKey> batch = FKeys.mid(first, RowBatch);
+    const QVector<RowValues> values = store().rows(batch);
+    if (FCache.size() + batch.size() > CacheLimit) FCache.clear();
+    for (int i = 0; i < batch.size(); ++i) FCache.insert(batch[i], values[i]);
+    return values.first();
+}
+
+QVariant Table::value(int row, int column) {
+    if (row < 0 || row >= loadedRowCount() || column < 0 || column >= FFields.size()) return QVariant();
+    if (row == FCurrent && (FState == State::Edit || FState == State::Insert)) return FBuffer.value(column);
+    return storedRow(row).value(column);
+}
+
+QVariant Table::currentValue(int column) {
+    store();
+    return FCurrent < 0 ? QVariant() : value(FCurrent, column);
+}
+
+void Table::setCursor(int row, bool bof, bool eof) {
+    if (row == FCurrent && bof == FBof && eof == FEof) return;
+    FCurrent = row;
+    FBof = bof;
+    FEof = eof;
+    emit cursorChanged();
+}
+
+void Table::setState(State state) {
+    FState = state;
+    emit cursorChanged();
+}
+
+void Table::first() {
+    store();
+    checkBrowseMode();
+    setCursor(isEmpty() ? -1 : 0, true, isEmpty());
+}
+
+void Table::prior() {
+    store();
+    checkBrowseMode();
+    if (FCurrent > 0)
+        setCursor(FCurrent - 1, false, false);
+    else
+        setCursor(FCurrent, true, FCurrent < 0);
+}
+
+void Table::next() {
+    store();
+    checkBrowseMode();
+    if (FCurrent < 0)
+        setCursor(-1, true, true);
+    else if (FCurrent + 1 < loadedRowCount() || loadMore())
+        setCursor(FCurrent + 1, false, false);
+    else
+        setCursor(FCurrent, false, true);
+}
+
+void Table::last() {
+    store();
+    checkBrowseMode();
+    loadAllKeys();
+    setCursor(isEmpty() ? -1 : loadedRowCount() - 1, isEmpty(), true);
+}
+
+void Table::moveTo(int row) {
+    store();
+    if (FAnnouncing || row == FCurrent || row < 0 || row >= loadedRowCount()) return;
+    if (FState == State::Browse) {
+        setCursor(row, false, false);
+        return;
+    }
+    // Leaving an edited or inserted row posts or drops it, which may renumber the
+    // rows: find the target again by its key.
+    const bool targetIsStored = !(insertPending() && row == FCurrent);
+    const RowKey target = FKeys.at(keyIndex(row));
+    checkBrowseMode();
+    if (!targetIsStored) return;
+    loadKeysUntil(target);
+    const auto found = std::lower_bound(FKeys.cbegin(), FKeys.cend(), target);
+    if (found != FKeys.cend() && *found == target) setCursor(int(found - FKeys.cbegin()), false, false);
+}
+
+bool Table::locate(const QString& field, int32_t value) {
+    store();
+    if (fieldIndex(field) < 0) throw DataError(QStringLiteral("Table \"%1\" has no field \"%2\"").arg(FName, field));
+    // The engine's filter finds the row's key without reading the rows before it.
+    const QVector<RowKey> found = store().keys(RowFilter(FieldEquals{field, value}), std::nullopt, 1);
+    if (found.isEmpty()) return false;
+    checkBrowseMode();
+    if (!FFilter.isEmpty()) {
+        // Under a filter the row must also pass it.
+        const QVector<RowKey> passing = store().keys(FFilter, found.first() - 1, 1);
+        if (passing.isEmpty() || passing.first() != found.first()) return false;
+    }
+    loadKeysUntil(found.first());
+    const auto row = std::lower_bound(FKeys.cbegin(), FKeys.cend(), found.first());
+    if (row == FKeys.cend() || *row != found.first()) return false;
+    setCursor(int(row - FKeys.cbegin()), false, false);
+    return true;
+}
+
+bool Table::isModified() const {
+    return std::find(FChanged.cbegin(), FChanged.cend(), true) != FChanged.cend();
+}
+
+void Table::requireWritable(const char* operation) const {
+    store();
+    if (isReadOnly())
+        throw DataError(QStringLiteral("Table \"%1\" is read-only: cannot %2").arg(FName, QLatin1String(operation)));
+}
+
+void Table::checkBrowseMode() {
+    if (FState != State::Edit && FState != State::Insert) return;
+    if (isModified())
+        post();
+    else
+        cancel();
+}
+
+RowValues Table::emptyRow() const {
+    return RowValues(FFields.size());
+}
+
+void Table::edit() {
+    requireWritable("edit");
+    if (FState == State::Edit || FState == State::Insert) return;
+    if (FCurrent < 0) {
+        insert();
+        return;
+    }
+    FBuffer = storedRow(FCurrent);
+    FAsRead = FBuffer;
+    FChanged = QVector<bool>(FFields.size(), false);
+    setState(State::Edit);
+    emit rowChanged(FCurrent);
+}
+
+void Table::insert() {
+    requireWritable("insert");
+    checkBrowseMode();
+    const int row = std::max(FCurrent, 0);
+    announce(&Table::rowAboutToBeInserted, row);
+    FBuffer = emptyRow();
+    FChanged = QVector<bool>(FFields.size(), false);
+    FState = State::Insert;
+    FCurrent = row;
+    FBof = FEof = false;
+    announce(&Table::rowInserted);
+    emit cursorChanged();
+}
+
+void Table::setValue(int column, const QVariant& value) {
+    requireWritable("edit");
+    if (column < 0 || column >= FFields.size())
+        throw DataError(QStringLiteral("Table \"%1\" has no field number %2").arg(FName).arg(column));
+    if (FState == State::Browse) edit();
+    FBuffer[column] = value;
+    FChanged[column] = true;
+    emit rowChanged(FCurrent);
+}
+
+void Table::post() {
+    if (FState == State::Edit) {
+        const RowKey key = FKeys.at(FCurrent);
+        const RowKey newKey = store().updateRowAsRead(key, FAsRead, FBuffer, FChanged);
+        FCache.remove(key);
+        FBuffer.clear();
+        FAsRead.clear();
+        FChanged.clear();
+        FState = State::Browse;
+        if (newKey != key) {
+            reload(newKey);
+        } else {
+            emit rowChanged(FCurrent);
+            emit cursorChanged();
+        }
+    } else if (FState == State::Insert) {
+        const RowKey newKey = store().insertRow(FBuffer);
+        reload(newKey);
+    }
+}
+
+void Table::cancel() {
+    if (FState == State::Edit) {
+        FBuffer.clear();
+        FAsRead.clear();
+        FChanged.clear();
+        setState(State::Browse);
+        emit rowChanged(FCurrent);
+    } else if (FState == State::Insert) {
+        const int row = FCurrent;
+        announce(&Table::rowAboutToBeRemoved, row);
+        FBuffer.clear();
+        FAsRead.clear();
+        FChanged.clear();
+        FState = State::Browse;
+        FCurrent = FKeys.isEmpty() ? -1 : std::min(row, int(FKeys.size()) - 1);
+        FBof = FEof = FKeys.isEmpty();
+        announce(&Table::rowRemoved);
+        emit cursorChanged();
+    }
+}
+
+void Table::deleteCurrent() {
+    requireWritable("delete");
+    if (FState == State::Insert) {
+        cancel();
+        return;
+    }
+    if (FState == State::Edit) cancel();
+    if (FCurrent < 0) throw DataError(QStringLiteral("Table \"%1\" has no row to delete").arg(FName));
+
+    const int row = FCurrent;
+    const RowKey key = FKeys.at(row);
+    // Also keeps the row readable while the grids let go of it.
+    const RowValues asRead = storedRow(row);
+    store().deleteRowAsRead(key, asRead);
+    announce(&Table::rowAboutToBeRemoved, row);
+    FKeys.removeAt(row);
+    FCache.remove(key);
+    announce(&Table::rowRemoved);
+    if (row >= FKeys.size()) loadMore();
+    if (FKeys.isEmpty())
+        FCurrent = -1;
+    else
+        FCurrent = std::min(row, int(FKeys.size()) - 1);
+    FBof = FEof = FKeys.isEmpty();
+    emit cursorChanged();
+}
+
+void Table::refresh() {
+    store();
+    checkBrowseMode();
+    reload(FCurrent < 0 ? std::nullopt : std::optional<RowKey>(FKeys.at(FCurrent)));
+}
+
+void Table::loadKeysUntil(RowKey key) {
+    while (!FAllKeysLoaded && (FKeys.isEmpty() || FKeys.last() < key)) loadMore();
+}
+
+void Table::reload(std::optional<RowKey> keepKey) {
+    // Read everything first, then swap it in between the reset signals.
+    QVector<RowKey> keys = store().keys(FFilter, std::nullopt, KeyBatch);
+    bool allLoaded = keys.size() < KeyBatch;
+    while (keepKey && !allLoaded && (keys.isEmpty() || keys.last() < *keepKey)) {
+        const QVector<RowKey> batch = store().keys(FFilter, keys.last(), KeyBatch);
+        allLoaded = batch.size() < KeyBatch;
+        keys += batch;
+    }
+
+    announce(&Table::aboutToReset);
+    FKeys = std::move(keys);
+    FAllKeysLoaded = allLoaded;
+    FCache.clear();
+    FBuffer.clear();
+    FAsRead.clear();
+    FChanged.clear();
+    FState = State::Browse;
+    if (FKeys.isEmpty()) {
+        FCurrent = -1;
+    } else if (keepKey) {
+        const auto found = std::lower_bound(FKeys.cbegin(), FKeys.cend(), *keepKey);
+        FCurrent = found == FKeys.cend() ? int(FKeys.size()) - 1 : int(found - FKeys.cbegin());
+    } else {
+        FCurrent = 0;
+    }
+    FBof = FEof = FKeys.isEmpty();
+    announce(&Table::reset);
+    emit cursorChanged();
+}
+
+}  // namespace qel::data

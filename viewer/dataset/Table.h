@@ -1,0 +1,148 @@
+#pragma once
+// Table: an open table as the window uses it, whatever the engine. It keeps one
+// current row, the end flags, the filter and an edit buffer, and tells the grids
+// and the navigator about every change through its signals.
+//
+// Rows are numbered 0.. in table order under the current filter. Only the keys
+// of the rows reached so far are known (loadedRowCount); more are read on demand,
+// so opening a large table reads one batch of keys, not every row. Row values are
+// read in batches and kept in a bounded cache.
+//
+// Data-layer failures throw DataError.
+
+#include "data/FieldInfo.h"
+#include "data/RowFilter.h"
+#include "data/RowStore.h"
+#include "viewer/dataset/Field.h"
+
+#include <QHash>
+#include <QObject>
+
+#include <memory>
+
+namespace qel::data {
+
+class Table : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    explicit Table(QObject* parent = nullptr);
+    ~Table() override;
+
+    // Takes the store over and makes the first row current.
+    void open(std::unique_ptr<RowStore> store);
+    // Switches the table off: a pending edit is dropped, rows are forgotten; the
+    // name stays for messages.
+    void close();
+
+    bool isActive() const { return FState != State::Inactive; }
+    bool isReadOnly() const;
+    QString name() const { return FName; }
+    // Empty while the table is switched off.
+    const QVector<FieldInfo>& fields() const { return FFields; }
+    int fieldIndex(const QString& name) const;  // -1 when absent
+    // The field on the current row; throws DataError naming table and field.
+    Field fieldByName(const QString& name);
+
+    // See RowFilter for the accepted form. On success the first row becomes
+    // current; a refused text leaves filter, rows and cursor as they were.
+    QString filterText() const { return FFilterText; }
+    void setFilterText(const QString& text);
+
+    // Rows known so far (plus the pending inserted row, if any).
+    int loadedRowCount() const;
+    // Not while the table announces a change: a listener loading then would
+    // read the same batch a second time.
+    bool canLoadMore() const { return isActive() && !FAllKeysLoaded && !FAnnouncing; }
+    // Reads the next batch of keys; returns false when there were none.
+    bool loadMore();
+
+    // Value of a known row; the current row shows the edit buffer while editing.
+    QVariant value(int row, int column);
+    QVariant currentValue(int column);
+
+    // The cursor. currentRow() is -1 when there are no rows.
+    int currentRow() const { return FCurrent; }
+    bool isEmpty() const { return loadedRowCount() == 0; }
+    bool bof() const { return FBof; }
+    // True after next() from the last row (the last row stays current), after
+    // last(), and at once when there are no rows.
+    bool eof() const { return FEof; }
+    void first();
+    void prior();
+    void next();
+    void last();
+    // Moves to a row chosen in a grid. Ignored while the table is announcing a
+    // change of its rows: a grid moving its own selection then must not move
+    // (and so post or drop) the row being changed.
+    void moveTo(int row);
+    // Makes the first row (in table order, under the current filter) whose
+    // field equals value current, posting or dropping an edit first. Returns
+    // false, leaving the cursor, when no row has it. Throws DataError.
+    bool locate(const QString& field, int32_t value);
+
+    // Editing: a cursor move, a filter change or a refresh posts a modified row
+    // first and drops an unmodified one. A post the engine refuses (for example
+    // because another user changed the row meanwhile) throws and leaves the
+    // row in Edit with everything typed.
+    State state() const { return FState; }
+    bool isModified() const;
+    void edit();
+    void insert();
+    // Sets a field of the current row, entering Edit when browsing.
+    void setValue(int column, const QVariant& value);
+    void post();
+    void cancel();
+    void deleteCurrent();
+    // Reads the rows again, keeping the current row where it still exists.
+    void refresh();
+
+signals:
+    void aboutToReset();
+    void reset();
+    void rowsAboutToBeAppended(int first, int last);
+    void rowsAppended();
+    void rowAboutToBeInserted(int row);
+    void rowInserted();
+    void rowAboutToBeRemoved(int row);
+    void rowRemoved();
+    void rowChanged(int row);
+    // The current row, the end flags or the state changed.
+    void cursorChanged();
+
+private:
+    RowStore& store() const;
+    int keyIndex(int row) const;
+    bool insertPending() const { return FState == State::Insert; }
+    void requireWritable(const char* operation) const;
+    void checkBrowseMode();
+    void loadKeysUntil(RowKey key);
+    void loadAllKeys();
+    void reload(std::optional<RowKey> keepKey);
+    RowValues storedRow(int row);
+    void setCursor(int row, bool bof, bool eof);
+    void setState(State state);
+    RowValues emptyRow() const;
+    template <typename Signal, typename... Args>
+    void announce(Signal signal, Args... args);
+
+    std::unique_ptr<RowStore> FStore;
+    QString FName;
+    QVector<FieldInfo> FFields;
+    State FState = State::Inactive;
+    QString FFilterText;
+    RowFilter FFilter;
+    QVector<RowKey> FKeys;
+    bool FAllKeysLoaded = true;
+    QHash<RowKey, RowValues> FCache;
+    int FCurrent = -1;
+    bool FBof = true;
+    bool FEof = true;
+    RowValues FBuffer;
+    RowValues FAsRead;  // the edited row's values when editing began
+    QVector<bool> FChanged;
+    bool FAnnouncing = false;
+};
+
+}  // namespace qel::data

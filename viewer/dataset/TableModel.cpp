@@ -1,0 +1,183 @@
+#include "viewer/dataset/TableModel.h"
+
+#include "data/DataError.h"
+
+#include <QDebug>
+#include <QTimer>
+
+namespace qel::data {
+
+TableModel::TableModel(Table& table, QObject* parent) : QAbstractTableModel(parent), FTable(&table) {
+    connect(FTable, &Table::aboutToReset, this, [this] { beginResetModel(); });
+    connect(FTable, &Table::reset, this, [this] {
+        FMarkedRow = -1;
+        // Rows fetched from inside the reset's own announcement would reach the
+        // listeners still handling it before the reset; they are fetched when
+        // asked again.
+        FAnnouncingReset = true;
+        endResetModel();
+        FAnnouncingReset = false;
+    });
+    connect(FTable, &Table::rowsAboutToBeAppended, this,
+            [this](int first, int last) { beginInsertRows(QModelIndex(), first, last); });
+    connect(FTable, &Table::rowsAppended, this, [this] { endInsertRows(); });
+    connect(FTable, &Table::rowAboutToBeInserted, this, [this](int row) {
+        FMarkedRow = -1;
+        beginInsertRows(QModelIndex(), row, row);
+    });
+    connect(FTable, &Table::rowInserted, this, [this] { endInsertRows(); });
+    connect(FTable, &Table::rowAboutToBeRemoved, this, [this](int row) {
+        FMarkedRow = -1;
+        beginRemoveRows(QModelIndex(), row, row);
+    });
+    connect(FTable, &Table::rowRemoved, this, [this] { endRemoveRows(); });
+    connect(FTable, &Table::rowChanged, this, [this](int row) {
+        if (row >= 0 && row < rowCount() && columnCount() > 0)
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    });
+    connect(FTable, &Table::cursorChanged, this, &TableModel::onCursorChanged);
+}
+
+QString TableModel::browseMark() {
+    return QStringLiteral("\u25B6");
+}
+QString TableModel::editMark() {
+    return QStringLiteral("I");
+}
+QString TableModel::insertMark() {
+    return QStringLiteral("*");
+}
+
+int TableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : FTable->loadedRowCount();
+}
+
+int TableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : FTable->fields().size();
+}
+
+QVariant TableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid)) return QVariant();
+    const FieldKind kind = FTable->fields()[index.column()].kind;
+    if (role == Qt::TextAlignmentRole) {
+        const bool number = kind == FieldKind::Integer || kind == FieldKind::Real;
+        return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return QVariant();
+
+    QVariant value;
+    try {
+        value = FTable->value(index.row(), index.column());
+    } catch (const DataError& e) {
+        // Painting cannot stop for an error box; the cell stays empty.
+        qWarning().noquote() << e.text();
+        return QVariant();
+    }
+    if (kind == FieldKind::Blob)
+        return role == Qt::DisplayRole ? QVariant(value.isNull() ? QStringLiteral("(blob)") : QStringLiteral("(BLOB)"))
+                                       : QVariant();
+    if (role == Qt::EditRole) return value.isNull() ? QString() : value.toString();
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        if (text.size() > DisplayedTextLength) {
+            // Never half of a surrogate pair.
+            const int length = DisplayedTextLength - (text[DisplayedTextLength - 1].isHighSurrogate() ? 1 : 0);
+            return QString(text.left(length) + QChar(0x2026));
+        }
+    }
+    return value;
+}
+
+QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) return QVariant();
+    if (orientation == Qt::Horizontal)
+        return section >= 0 && section < columnCount() ? QVariant(FTable->fields()[section].name) : QVariant();
+    if (section != FTable->currentRow()) return QString();
+    switch (FTable->state()) {
+        case Table::State::Edit:
+            return editMark();
+        case Table::State::Insert:
+            return insertMark();
+        default:
+            return browseMark();
+    }
+}
+
+Qt::ItemFlags TableModel::flags(const QModelIndex& index) const {
+    if (!index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid)) return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    if (!FTable->isReadOnly() && FTable->fields()[index.column()].kind != FieldKind::Blob) flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+QVariant TableModel::convertForField(int column, const QVariant& edited) const {
+    const FieldInfo& field = FTable->fields()[column];
+    const QString text = edited.toString().trimmed();
+    if (text.isEmpty()) return QVariant();
+    bool ok = true;
+    QVariant converted;
+    switch (field.kind) {
+        case FieldKind::Integer:
+            converted = text.toLongLong(&ok);
+            break;
+        case FieldKind::Real:
+            converted = text.toDouble(&ok);
+            break;
+        case FieldKind::Boolean:
+            ok = text == "0" || text == "1" || text.compare("true", Qt::CaseInsensitive) == 0 ||
+                 text.compare("false", Qt::CaseInsensitive) == 0;
+            converted = text == "1" || text.compare("true", Qt::CaseInsensitive) == 0;
+            break;
+        default:
+            converted = edited.toString();
+            break;
+    }
+    if (!ok) throw DataError(QStringLiteral("\"%1\" is not a valid value for field \"%2\"").arg(text, field.name));
+    return converted;
+}
+
+bool TableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
+    try {
+        FTable->moveTo(index.row());
+        if (FTable->currentRow() != index.row()) return false;
+        FTable->setValue(index.column(), convertForField(index.column(), value));
+        return true;
+    } catch (const DataError& e) {
+        emit error(e.text());
+        return false;
+    }
+}
+
+bool TableModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && !FAnnouncingReset && FTable->canLoadMore();
+}
+
+void TableModel::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent)) return;
+    try {
+        FTable->loadMore();
+    } catch (const DataError& e) {
+        emit error(e.text());
+    }
+}
+
+void TableModel::onCursorChanged() {
+    // A loop over many rows moves the cursor once per row: the marks are
+    // repainted once, when control is back in the event loop.
+    if (!FMarksPending) {
+        FMarksPending = true;
+        QTimer::singleShot(0, this, &TableModel::updateMarks);
+    }
+    emit cursorChanged();
+}
+
+void TableModel::updateMarks() {
+    FMarksPending = false;
+    const int current = FTable->currentRow();
+    for (int row : {FMarkedRow, current})
+        if (row >= 0 && row < rowCount()) emit headerDataChanged(Qt::Vertical, row, row);
+    FMarkedRow = current;
+}
+
+}  // namespace qel::data
