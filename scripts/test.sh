@@ -16,6 +16,8 @@ export QTWEBENGINE_DISABLE_SANDBOX=1
 
 # The configure lines are the presets in CMakePresets.json.
 cmake --preset default
+# Every include within the layers its target links, and the layer table true to the build.
+scripts/check-layers.py build
 cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs"
 

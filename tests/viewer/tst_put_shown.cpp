@@ -2,6 +2,7 @@
 // the page files hold the pages put, and the pane shows the question.
 
 #include "data/DatabaseEngine.h"
+#include "data/engines/DatabaseOpener.h"
 #include "pagewrite/PutPage.h"
 #include "tests/viewer/TestSupport.h"
 #include "viewer/BrowserPane.h"
@@ -70,5 +71,4 @@ private slots:
 };
 
 QEL_VIEWER_TEST_MAIN(PutShownTest)
-#include "data/engines/DatabaseOpener.h"
 #include "tst_put_shown.moc"
