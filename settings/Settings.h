@@ -72,6 +72,11 @@ struct ViewerSettings {
 // Throws SettingsError (unsafe or unreadable settings file, no database found).
 ViewerSettings readSettings(const SettingsPlaces& places);
 
+// The shared data directory of an installed program (<prefix>/share/qel-viewer,
+// holding the demo, for a program in <prefix>/bin); empty for a program that is
+// not installed (the build tree).
+QString installedDataDirectory(const QString& programDir);
+
 // The two secrets alone, for a program that is given its database: each from
 // its environment variable, else from the user's settings file (which must be
 // private). Throws SettingsError.
