@@ -4,6 +4,7 @@
 
 #include "data/DataError.h"
 #include "data/DatabaseEngine.h"
+#include "data/engines/DatabaseOpener.h"
 #include "data/postgres/PgDatabase.h"
 #include "tests/support/postgres/PgCluster.h"
 #include "tests/viewer/TestSupport.h"
@@ -393,5 +394,4 @@ void TestPgEngine::transactions() {
 }
 
 QEL_VIEWER_TEST_MAIN(TestPgEngine)
-#include "data/engines/DatabaseOpener.h"
 #include "tst_pg_engine.moc"
