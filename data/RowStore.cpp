@@ -73,4 +73,21 @@ int64_t RowStore::rowCount() {
     }
 }
 
+void RowStore::requireWriteAccess(const Database& database, const QStringList& rights, const QString& command) {
+    (void)rights;
+    if (isReadOnly())
+        throw DataError(QStringLiteral("The %1 database %2 is read-only: %3 cannot change it")
+                            .arg(database.engineName(), database.filePath(), command));
+}
+
+void RowStore::writeColumn(int column, const QVector<RowKey>& keys, const QVector<QByteArray>& values) {
+    RowValues row(fields().size());
+    QVector<bool> changed(fields().size(), false);
+    changed[column] = true;
+    for (int i = 0; i < keys.size(); ++i) {
+        row[column] = values[i];
+        updateRow(keys[i], row, changed);
+    }
+}
+
 }  // namespace qel::data
