@@ -39,7 +39,8 @@ QString columnType(FieldKind kind) {
     }
 }
 
-// Microseconds from 2000-01-01 00:00, PostgreSQL's timestamp epoch.
+// 2000-01-01 00:00 UTC, PostgreSQL's timestamp epoch, in milliseconds from the
+// Unix epoch (a timestamp goes as microseconds from PostgreSQL's).
 constexpr qint64 PgEpochMs = 946684800000;
 // Sent in pieces of this size: the server stores one while the next is read.
 constexpr int FlushBytes = 1 << 16;
