@@ -149,10 +149,18 @@ def main():
         for source in targets[name][1]:
             owners[os.path.dirname(source)].add(name)
 
+    def is_test_side(path):
+        return path.startswith(('tests/', 'bench/'))
+
     def check(path, name, allowed):
         for inc in project_includes(path):
             folder = os.path.dirname(inc)
             if folder == os.path.dirname(path):
+                continue
+            # Test and benchmark helpers are shared among tests and benchmarks, never the product's.
+            if is_test_side(inc):
+                if not is_test_side(path):
+                    problems.append(f'{path} (target {name}): includes {inc}, a test or benchmark helper')
                 continue
             owner = owners.get(folder)
             if owner is None:
