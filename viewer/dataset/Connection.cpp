@@ -10,20 +10,26 @@ Connection::Connection(QObject* parent) : QObject(parent) {}
 
 Connection::~Connection() = default;
 
-void Connection::open(const QString& location, const QString& password) {
+void Connection::open(const QString& location, const QString& password, const DatabaseWrapper& wrap) {
     const DatabaseEngine& engine = engineForLocation(location);
     FDatabase = engine.open(location, password);
+    if (wrap) FDatabase = wrap(std::move(FDatabase));
     FOpen = true;
 }
 
-std::unique_ptr<RowStore> Connection::openTable(const QString& name) {
+Database& Connection::database() {
     if (!FOpen) throw DataError(QStringLiteral("The database connection is not open"));
-    return FDatabase->openTable(name);
+    return *FDatabase;
+}
+
+std::unique_ptr<RowStore> Connection::openTable(const QString& name) {
+    return database().openTable(name);
 }
 
 void Connection::close() {
-    if (FDatabase) FDatabase->close();
+    // Closed even when the engine fails at it: its tables are switched off next.
     FOpen = false;
+    if (FDatabase) FDatabase->close();
 }
 
 }  // namespace qel::data
