@@ -153,11 +153,11 @@ private:
     int FCalls = 0;
 
     // Shows the first task and checks that the panes hold its pages.
-    static void expectFirstTaskShown(Session& s) {
+    static void expectFirstTaskShown(Session& s, const QString& run) {
         s.form().DBGrid1->setFocus();
-        click(s, NavigateButton::First);
+        QTest::keyClick(s.form().DBGrid1, Qt::Key_Home, Qt::ControlModifier);
         settle();
-        QVERIFY2(s.errors().isEmpty(), qPrintable(s.errors().join('\n')));
+        QVERIFY2(s.errors().isEmpty(), qPrintable(run + ": " + s.errors().join('\n')));
         QCOMPARE(s.form().ADOTable2->fieldByName(QStringLiteral("Id")).asInteger(), 1);
         QCOMPARE(readFile(s.page("ques.htm")), readFile(expectedPage(1, QStringLiteral("ques"))));
         QCOMPARE(readFile(s.page("ans.htm")), readFile(expectedPage(1, QStringLiteral("ans"))));
@@ -193,7 +193,7 @@ private slots:
                 QVERIFY2(!s.openError.isEmpty() && s.plan.failures == 1, qPrintable(run));
                 s.plan.failAt = 0;
                 QVERIFY2(s.start(), qPrintable(run + ": " + s.openError));
-                expectFirstTaskShown(s);
+                expectFirstTaskShown(s, run);
                 continue;
             }
             const std::vector<Step>& steps = script();
@@ -237,7 +237,7 @@ private slots:
             QVERIFY2(s.errors().isEmpty(), qPrintable(QStringLiteral("%1, step after \"%2\": %3")
                                                           .arg(run, QLatin1String(steps[failedStep].name),
                                                                s.errors().join('\n'))));
-            if (s.form().isVisible()) expectFirstTaskShown(s);
+            if (s.form().isVisible()) expectFirstTaskShown(s, run);
             if (QTest::currentTestFailed()) return;
         }
     }

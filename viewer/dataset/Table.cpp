@@ -403,7 +403,15 @@ void Table::post() {
         }
     } else if (FState == State::Insert) {
         const RowKey newKey = store().insertRow(FBuffer);
-        reload(newKey);
+        try {
+            reload(newKey);
+        } catch (const DataError& e) {
+            // Stored all the same: it must not be posted a second time.
+            cancel();
+            throw DataError(QStringLiteral("Table \"%1\": the new row was saved, but the table could not be read "
+                                           "again (%2). Refresh shows the row.")
+                                .arg(FName, e.text()));
+        }
     }
 }
 
