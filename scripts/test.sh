@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the formatting, builds everything and runs every test: the full build, then the component
-# library and the window's fault-injection test again under AddressSanitizer + UndefinedBehaviorSanitizer, then every
-# fuzz harness briefly (a finding fails; its input is kept in build/ci-artifacts/fuzz/).
+# library and the window's fault-injection test again under AddressSanitizer + UndefinedBehaviorSanitizer,
+# then every fuzz harness briefly (a finding fails; its input is kept in build/ci-artifacts/fuzz/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # QEL_SKIP_DEPS=1 skips the package step.

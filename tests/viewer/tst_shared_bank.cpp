@@ -68,12 +68,15 @@ private:
         return uri;
     }
 
-    // SQL run by another program on the bank (table and field names quoted).
-    void changeElsewhere(const QString& bank, const QString& sql) {
-        if (bank.startsWith(QStringLiteral("postgresql:")))
-            FCluster->sql(sql, bank.section('/', 3).section('?', 0, 0));
-        else
-            execute(bank, sql);
+    // SQL run by another program on the bank (table and field names quoted),
+    // one statement at a time.
+    void changeElsewhere(const QString& bank, const QStringList& statements) {
+        for (const QString& sql : statements) {
+            if (bank.startsWith(QStringLiteral("postgresql:")))
+                FCluster->sql(sql, bank.section('/', 3).section('?', 0, 0));
+            else
+                execute(bank, sql);
+        }
     }
 
     std::unique_ptr<OpenForm> openWindow(const QString& bank, QTemporaryDir& pages) {
@@ -118,8 +121,8 @@ private slots:
         TableModel* tasks = form.DataSource1;
         QVERIFY(shownText(tasks, 2, 1).startsWith(QStringLiteral("Is 91 a prime")));
 
-        changeElsewhere(bank, QStringLiteral("DELETE FROM \"t_Tasks\" WHERE \"Id\" = 2; "
-                                             "UPDATE \"t_Tasks\" SET \"Caption\" = 'changed elsewhere' WHERE \"Id\" = 3"));
+        changeElsewhere(bank, {QStringLiteral("DELETE FROM \"t_Tasks\" WHERE \"Id\" = 2"),
+                               QStringLiteral("UPDATE \"t_Tasks\" SET \"Caption\" = 'changed elsewhere' WHERE \"Id\" = 3")});
         while (form.ADOTable2->currentRow() < 2100) press(form, Qt::Key_PageDown);
         click(form, NavigateButton::First);
         QCOMPARE(currentTaskId(form), 1);
@@ -254,7 +257,7 @@ private slots:
         TForm1& form = *open->form;
         form.askUnpostedEdit = [](const char*) { return UnpostedEditChoice::Post; };
         typeIntoGridCell(form.DBGrid1, 0, 1, QStringLiteral("typed"));
-        changeElsewhere(bank, QStringLiteral("UPDATE \"t_Tasks\" SET \"Score\" = 99 WHERE \"Id\" = 1"));
+        changeElsewhere(bank, {QStringLiteral("UPDATE \"t_Tasks\" SET \"Score\" = 99 WHERE \"Id\" = 1")});
         form.close();
         QVERIFY(form.isVisible());
         QCOMPARE(open->errors.size(), 1);
@@ -274,7 +277,7 @@ private slots:
         press(form, Qt::Key_Down);
         QCOMPARE(form.DataSource2->rowCount(), 2);
         const int rows = form.DataSource1->rowCount();
-        changeElsewhere(bank, QStringLiteral("UPDATE \"t_Tasks\" SET \"Score\" = 99 WHERE \"Id\" = 2"));
+        changeElsewhere(bank, {QStringLiteral("UPDATE \"t_Tasks\" SET \"Score\" = 99 WHERE \"Id\" = 2")});
         click(form, NavigateButton::Delete);
         QCOMPARE(open->errors.size(), 1);
         QVERIFY2(open->errors.first().contains("changed by another user"), qPrintable(open->errors.first()));
