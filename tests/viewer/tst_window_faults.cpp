@@ -46,6 +46,9 @@ struct Session {
         plan.failAt = failAt;
         plan.painting = [] { return paintDepth > 0; };
         file = copySample(dir);
+        // Tasks beyond the rows the window reads at first.
+        execute(file, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                                     "INSERT INTO t_Tasks (Id, Caption) SELECT 1000 + i, 'filler' FROM n"));
     }
 
     // False when opening failed (the error is in openError).
@@ -63,7 +66,7 @@ struct Session {
         TForm1& f = form();
         f.askTaskDeletion = [] { return TaskDeletionChoice::TaskAndAnswers; };
         f.askUnpostedEdit = [](const char*) { return UnpostedEditChoice::Post; };
-        f.Commands->askTaskId = [] { return std::optional<int32_t>(5); };
+        f.Commands->askTaskId = [this] { return std::optional<int32_t>(goToId); };
         f.Commands->tell = [this](const QString& message) { told << message; };
         f.show();
         if (!QTest::qWaitForWindowExposed(&f)) qFatal("the window was not shown");
@@ -81,6 +84,7 @@ struct Session {
     FaultPlan plan;
     std::unique_ptr<OpenForm> open;
     QString openError;
+    int goToId = 5;
     QStringList told;
 };
 
@@ -126,7 +130,14 @@ const std::vector<Step>& script() {
         {"cancel", [](Session& s) { click(s, NavigateButton::Cancel); }},
         {"type in place", [](Session& s) { typeIntoCurrentTask(s, 1, QStringLiteral("in place")); }},
         {"refresh (posts)", [](Session& s) { click(s, NavigateButton::Refresh); }},
-        {"go to", [](Session& s) { s.form().Commands->goToTask(); }},
+        {"go to a task not read yet", [](Session& s) {
+             s.goToId = 1200;
+             s.form().Commands->goToTask();
+         }},
+        {"go to", [](Session& s) {
+             s.goToId = 5;
+             s.form().Commands->goToTask();
+         }},
         {"delete with answers", [](Session& s) { click(s, NavigateButton::Delete); }},
         {"answers grid", [](Session& s) { clickRow(s.form().DBGrid2, 1); }},
         {"find", [](Session& s) {
