@@ -307,6 +307,30 @@ private slots:
                  QString("typed in place"));
     }
 
+    // Text still in an open cell editor counts as an edit when the window
+    // closes: asked about, and posted.
+    void closingWithTextInAnOpenEditor() {
+        int asked = 0;
+        form().askUnpostedEdit = [&](const char*) {
+            ++asked;
+            return UnpostedEditChoice::Post;
+        };
+        form().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form()));
+        DataGrid* grid = form().DBGrid1;
+        grid->setFocus();
+        grid->setCurrentIndex(form().DataSource1->index(1, 1));
+        QTest::keyClick(grid, Qt::Key_F2);
+        auto* editor = grid->viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, "not yet entered");
+        QVERIFY(form().close());
+        QCOMPARE(asked, 1);
+        QCOMPARE(query(FFile, "SELECT Caption FROM t_Tasks WHERE Id = 2").value(0).toString(),
+                 QString("not yet entered"));
+    }
+
     // Every key pressed and released in the grid or its cell editor is reported
     // once; a release alone is not, nor is a mouse click.
     void keyReleases() {
