@@ -4,10 +4,10 @@
 #include <QPushButton>
 
 UnpostedEditChoice askAboutUnpostedEdit(QWidget* window, const char* what) {
-    QMessageBox box(QMessageBox::Question, window->windowTitle(),
-                    QStringLiteral("A row has changes that are not posted yet. Post them before you %1?")
-                        .arg(QLatin1String(what)),
-                    QMessageBox::NoButton, window);
+    QMessageBox box(
+        QMessageBox::Question, window->windowTitle(),
+        QStringLiteral("A row has changes that are not posted yet. Post them before you %1?").arg(QLatin1String(what)),
+        QMessageBox::NoButton, window);
     QPushButton* post = box.addButton(QStringLiteral("Post"), QMessageBox::AcceptRole);
     QPushButton* discard = box.addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
     QPushButton* back = box.addButton(QStringLiteral("Go back"), QMessageBox::RejectRole);

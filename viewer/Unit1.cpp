@@ -226,11 +226,13 @@ void TForm1::placeNoticeBand() {
 void TForm1::showRowNote(RowMark mark) {
     QString note;
     if (mark == RowMark::Deleted)
-        note = QStringLiteral("This task was deleted by another user after the list was read: it has no pages. "
-                              "Refresh shows the tasks as they are now.");
+        note = QStringLiteral(
+            "This task was deleted by another user after the list was read: it has no pages. "
+            "Refresh shows the tasks as they are now.");
     else if (mark == RowMark::Changed)
-        note = QStringLiteral("This task was changed by another user after the list was read: it is shown as it is "
-                              "now. Refresh reads all tasks afresh.");
+        note = QStringLiteral(
+            "This task was changed by another user after the list was read: it is shown as it is "
+            "now. Refresh reads all tasks afresh.");
     if (note == RowNote->toolTip() && RowNote->isHidden() == note.isEmpty()) return;
     RowNote->setToolTip(note);
     RowNote->setVisible(!note.isEmpty());

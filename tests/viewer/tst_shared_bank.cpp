@@ -81,8 +81,8 @@ private:
 
     std::unique_ptr<OpenForm> openWindow(const QString& bank, QTemporaryDir& pages) {
         const bool server = bank.startsWith(QStringLiteral("postgresql:"));
-        auto open = openForm(FormSettings{bank, server ? FCluster->superPassword() : QString(), demoPrefix(),
-                                          pages.path(), {}, {}});
+        auto open = openForm(
+            FormSettings{bank, server ? FCluster->superPassword() : QString(), demoPrefix(), pages.path(), {}, {}});
         open->form->show();
         if (!QTest::qWaitForWindowExposed(open->form.get())) qFatal("the window was not shown");
         settle();
@@ -99,9 +99,10 @@ private slots:
     void initTestCase() {
         FCluster = std::make_unique<PgCluster>();
         FBankFile = copySample(FDir, QStringLiteral("bank.sqlite"));
-        execute(FBankFile, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                          "INSERT INTO t_Tasks (Id, Caption) SELECT 1000 + i, 'filler ' || i FROM n")
-                               .arg(FillerTasks));
+        execute(FBankFile,
+                QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                               "INSERT INTO t_Tasks (Id, Caption) SELECT 1000 + i, 'filler ' || i FROM n")
+                    .arg(FillerTasks));
     }
 
     void cleanupTestCase() { FCluster.reset(); }
@@ -121,8 +122,9 @@ private slots:
         TableModel* tasks = form.DataSource1;
         QVERIFY(shownText(tasks, 2, 1).startsWith(QStringLiteral("Is 91 a prime")));
 
-        changeElsewhere(bank, {QStringLiteral("DELETE FROM \"t_Tasks\" WHERE \"Id\" = 2"),
-                               QStringLiteral("UPDATE \"t_Tasks\" SET \"Caption\" = 'changed elsewhere' WHERE \"Id\" = 3")});
+        changeElsewhere(bank,
+                        {QStringLiteral("DELETE FROM \"t_Tasks\" WHERE \"Id\" = 2"),
+                         QStringLiteral("UPDATE \"t_Tasks\" SET \"Caption\" = 'changed elsewhere' WHERE \"Id\" = 3")});
         while (form.ADOTable2->currentRow() < 2100) press(form, Qt::Key_PageDown);
         click(form, NavigateButton::First);
         QCOMPARE(currentTaskId(form), 1);

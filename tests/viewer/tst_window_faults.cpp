@@ -130,21 +130,25 @@ const std::vector<Step>& script() {
         {"cancel", [](Session& s) { click(s, NavigateButton::Cancel); }},
         {"type in place", [](Session& s) { typeIntoCurrentTask(s, 1, QStringLiteral("in place")); }},
         {"refresh (posts)", [](Session& s) { click(s, NavigateButton::Refresh); }},
-        {"go to a task not read yet", [](Session& s) {
+        {"go to a task not read yet",
+         [](Session& s) {
              s.goToId = 1200;
              s.form().Commands->goToTask();
          }},
-        {"go to", [](Session& s) {
+        {"go to",
+         [](Session& s) {
              s.goToId = 5;
              s.form().Commands->goToTask();
          }},
         {"delete with answers", [](Session& s) { click(s, NavigateButton::Delete); }},
         {"answers grid", [](Session& s) { clickRow(s.form().DBGrid2, 1); }},
-        {"find", [](Session& s) {
+        {"find",
+         [](Session& s) {
              s.form().Commands->openFind();
              QTest::keyClicks(s.form().FindBar1->field(), QStringLiteral("a"));
          }},
-        {"print", [](Session& s) {
+        {"print",
+         [](Session& s) {
              QSignalSpy printed(s.form().Commands, &ViewerCommands::printed);
              s.form().Commands->printToPdf(s.dir.filePath(QStringLiteral("task.pdf")));
              if (!printed.wait(60000)) qFatal("printing did not end");
@@ -245,9 +249,9 @@ private slots:
             s.errors().clear();
             steps[failedStep + 1].act(s);
             settle();
-            QVERIFY2(s.errors().isEmpty(), qPrintable(QStringLiteral("%1, step after \"%2\": %3")
-                                                          .arg(run, QLatin1String(steps[failedStep].name),
-                                                               s.errors().join('\n'))));
+            QVERIFY2(s.errors().isEmpty(),
+                     qPrintable(QStringLiteral("%1, step after \"%2\": %3")
+                                    .arg(run, QLatin1String(steps[failedStep].name), s.errors().join('\n'))));
             if (s.form().isVisible()) expectFirstTaskShown(s, run);
             if (QTest::currentTestFailed()) return;
         }

@@ -309,8 +309,9 @@ bool Table::locate(const QString& field, int32_t value) {
     store();
     if (fieldIndex(field) < 0) throw DataError(QStringLiteral("Table \"%1\" has no field \"%2\"").arg(FName, field));
     // The engine's filter finds the row's key without reading the rows before it.
-    const QVector<RowKey> found =
-        read([&] { return store().keys(RowFilter(FieldEquals{field, value}), std::nullopt, 1); });
+    const QVector<RowKey> found = read([&] {
+        return store().keys(RowFilter(FieldEquals{field, value}), std::nullopt, 1);
+    });
     if (found.isEmpty()) return false;
     checkBrowseMode();
     if (!FFilter.isEmpty()) {

@@ -68,11 +68,13 @@ namespace {
 QString markExplained(RowMark mark, const QString& readError) {
     switch (mark) {
         case RowMark::Deleted:
-            return QStringLiteral("Deleted by another user after the list was read. Refresh shows the table as it is "
-                                  "now.");
+            return QStringLiteral(
+                "Deleted by another user after the list was read. Refresh shows the table as it is "
+                "now.");
         case RowMark::Changed:
-            return QStringLiteral("Changed by another user after it was first read: shown with its values as they are "
-                                  "now. Refresh reads the whole table afresh.");
+            return QStringLiteral(
+                "Changed by another user after it was first read: shown with its values as they are "
+                "now. Refresh reads the whole table afresh.");
         case RowMark::NotRead:
             return QStringLiteral("Could not be read (%1). The next action tries again.").arg(readError);
         case RowMark::None:
@@ -112,7 +114,8 @@ QVariant TableModel::shownData(const QModelIndex& index, int role) const {
     RowMark mark = RowMark::None;
     const QVariant value = FTable->shownValue(index.row(), index.column(), mark);
     const bool noValues = mark == RowMark::Deleted || mark == RowMark::NotRead;
-    if (role == Qt::ToolTipRole) return mark == RowMark::None ? QVariant() : markExplained(mark, FTable->lastReadError());
+    if (role == Qt::ToolTipRole)
+        return mark == RowMark::None ? QVariant() : markExplained(mark, FTable->lastReadError());
     if (role == Qt::ForegroundRole) return noValues ? QVariant(QBrush(Qt::gray)) : QVariant();
     if (noValues) {
         if (role != Qt::DisplayRole || index.column() != 0) return QVariant();
@@ -218,9 +221,7 @@ void TableModel::fetchMore(const QModelIndex& parent) {
     // control is back in the event loop, and the table tries no more until a
     // read works again.
     guarded([this] { FTable->loadMore(); },
-            [this](const QString& message) {
-                QTimer::singleShot(0, this, [this, message] { emit error(message); });
-            });
+            [this](const QString& message) { QTimer::singleShot(0, this, [this, message] { emit error(message); }); });
 }
 
 void TableModel::onCursorChanged() {

@@ -150,10 +150,9 @@ void PgCluster::start() {
 }
 
 void PgCluster::stop(bool immediately) {
-    run(FBinDir + QStringLiteral("/pg_ctl"),
-        {QStringLiteral("-D"), FDataDir, QStringLiteral("-m"),
-         immediately ? QStringLiteral("immediate") : QStringLiteral("fast"), QStringLiteral("-w"),
-         QStringLiteral("stop")});
+    run(FBinDir + QStringLiteral("/pg_ctl"), {QStringLiteral("-D"), FDataDir, QStringLiteral("-m"),
+                                              immediately ? QStringLiteral("immediate") : QStringLiteral("fast"),
+                                              QStringLiteral("-w"), QStringLiteral("stop")});
     FRunning = false;
 }
 
