@@ -406,10 +406,12 @@ void TForm1::deleteCurrentTask() {
         ADOTable2->deleteCurrent();  // a new task, not stored yet
         return;
     }
-    const Field id = ADOTable2->fieldByName(QStringLiteral("Id"));
+    // The Id as stored (an edit under way may have changed it); a task without
+    // a whole-number Id has no answers.
+    const RowKeyId id = rowKeyId(ADOTable2->currentStoredValue(ADOTable2->fieldIndex(QStringLiteral("Id"))));
     Transaction transaction(ADOConnection1->database());
-    if (choice == TaskDeletionChoice::TaskAndAnswers && !id.isNull())
-        ADOTable1->deleteStoredRows(QStringLiteral("TaskID"), id.asInteger());
+    if (choice == TaskDeletionChoice::TaskAndAnswers && id.hasKey())
+        ADOTable1->deleteStoredRows(QStringLiteral("TaskID"), *id.id);
     // The task leaves the grid only once both deletions are committed.
     ADOTable2->deleteCurrent([&] { transaction.commit(); });
 }

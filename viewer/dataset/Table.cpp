@@ -199,6 +199,12 @@ QVariant Table::value(int row, int column) {
     return storedRow(row).value(column);
 }
 
+QVariant Table::currentStoredValue(int column) {
+    store();
+    if (FCurrent < 0 || insertPending() || column < 0 || column >= FFields.size()) return QVariant();
+    return storedRow(FCurrent).value(column);
+}
+
 QVariant Table::shownValue(int row, int column, RowMark& mark) {
     mark = RowMark::None;
     if (row < 0 || row >= loadedRowCount() || column < 0 || column >= FFields.size()) return QVariant();
@@ -397,22 +403,25 @@ void Table::post() {
         FChanged.clear();
         FState = State::Browse;
         if (newKey != key) {
-            reload(newKey);
+            reloadAfterWrite(newKey);
         } else {
             emit rowChanged(FCurrent);
             emit cursorChanged();
         }
     } else if (FState == State::Insert) {
-        const RowKey newKey = store().insertRow(FBuffer);
-        try {
-            reload(newKey);
-        } catch (const DataError& e) {
-            // Stored all the same: it must not be posted a second time.
-            cancel();
-            throw DataError(QStringLiteral("Table \"%1\": the new row was saved, but the table could not be read "
-                                           "again (%2). Refresh shows the row.")
-                                .arg(FName, e.text()));
-        }
+        reloadAfterWrite(store().insertRow(FBuffer));
+    }
+}
+
+void Table::reloadAfterWrite(RowKey key) {
+    try {
+        reload(key);
+    } catch (const DataError& e) {
+        // Stored all the same: a new row must not be posted a second time.
+        cancel();
+        throw DataError(QStringLiteral("Table \"%1\": the row was saved, but the table could not be read again "
+                                       "(%2). Refresh shows the row.")
+                            .arg(FName, e.text()));
     }
 }
 
@@ -458,13 +467,11 @@ void Table::deleteCurrent(const std::function<void()>& commit) {
     FKeys.removeAt(row);
     FRows.forget(key);
     announce(&Table::rowRemoved);
-    if (row >= FKeys.size()) loadNextKeys();
-    if (FKeys.isEmpty())
-        FCurrent = -1;
-    else
-        FCurrent = std::min(row, int(FKeys.size()) - 1);
+    FCurrent = FKeys.isEmpty() ? -1 : std::min(row, int(FKeys.size()) - 1);
     FBof = FEof = FKeys.isEmpty();
     emit cursorChanged();
+    // The row after it, when it was the last one read so far.
+    if (row >= FKeys.size() && loadNextKeys()) setCursor(row, false, false);
 }
 
 int Table::deleteStoredRows(const QString& field, int32_t value) {

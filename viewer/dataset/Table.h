@@ -72,6 +72,8 @@ public:
     // A row deleted by others gives null values.
     QVariant value(int row, int column);
     QVariant currentValue(int column);
+    // The current row's value as stored, also while it is being edited.
+    QVariant currentStoredValue(int column);
     // For the grids: the same without an exception; `mark` says what else to
     // show. A failed read gives NotRead (and lastReadError() the reason).
     QVariant shownValue(int row, int column, RowMark& mark);
@@ -151,6 +153,8 @@ private:
     void loadKeysUntil(RowKey key);
     void loadAllKeys();
     void reload(std::optional<RowKey> keepKey);
+    // After a post: a failure to read says that the row was saved all the same.
+    void reloadAfterWrite(RowKey key);
     RowValues storedRow(int row);
     // Runs a read of the store, noting whether reads fail.
     template <typename Read>
