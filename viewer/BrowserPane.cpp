@@ -60,12 +60,18 @@ private:
 
 // Switches of the browser engine that no profile setting offers; they must be
 // in place before the engine starts, which the first profile does.
+// - Every host name resolves to nothing: the engine looks names up itself,
+//   past every request check (WebRTC's servers and candidates, prefetching),
+//   and a lookup alone carries data out.
 // - WebRTC sends its STUN and TURN packets itself, past every request check:
-//   only "proxied" transport is allowed, and ...
+//   only "proxied" transport is allowed, and the only proxy leads nowhere
+//   (loopback included); nor does it announce local names by multicast.
 QString engineSwitches() {
     return QStringLiteral(
+        " --host-resolver-rules=\"MAP * ~NOTFOUND\""
         " --force-webrtc-ip-handling-policy=disable_non_proxied_udp"
-        " --proxy-server=socks5://127.0.0.1:0 --proxy-bypass-list=<-loopback>");
+        " --proxy-server=socks5://127.0.0.1:0 --proxy-bypass-list=<-loopback>"
+        " --disable-features=WebRtcHideLocalIpsWithMdns");
 }
 
 QWebEngineProfile* newEngineProfile(QObject* parent) {

@@ -39,6 +39,7 @@ public:
     void showFile(const QString& path);
     // The file last shown; empty while the pane is blank.
     QString shownFile() const { return FShownFile; }
+    PaneProfile& paneProfile() const { return FProfile; }
 
     // How long a page may go without answering before it is closed.
     static constexpr int UnresponsiveMilliseconds = 5000;

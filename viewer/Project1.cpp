@@ -3,6 +3,7 @@
 
 #include "viewer/CommandLine.h"
 #include "viewer/Diagnostics.h"
+#include "viewer/ProcessProtection.h"
 #include "viewer/Startup.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
+    protectProcess();
     quietBrowserEngineUnlessAsked();
     // Needed by the browser panes, before the application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

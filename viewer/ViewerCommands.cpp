@@ -19,6 +19,7 @@
 #include <QWebEngineProfile>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -194,10 +195,13 @@ void ViewerCommands::printPages(std::function<void(QWebEngineView*)> start, cons
         return;
     }
 
-    auto* view = new QWebEngineView;
-    view->setPage(new QWebEnginePage(FTargets.question->page()->profile(), view));
-    view->page()->setZoomFactor(1.0);
-    const auto finish = [this, view, path, cleanup](bool ok, const QString& message) {
+    // A pane of its own, so that the pages keep the panes' rules while printed
+    // (a page can tell): no dialogs, no network, nothing but the page files,
+    // and a page that stops answering is closed, which ends the printing.
+    auto* view = new BrowserPane(FTargets.question->paneProfile());
+    auto finished = std::make_shared<bool>(false);
+    const auto finish = [this, view, path, cleanup, finished](bool ok, const QString& message) {
+        if (std::exchange(*finished, true)) return;
         QFile::remove(path);
         view->deleteLater();
         cleanup();
@@ -209,6 +213,9 @@ void ViewerCommands::printPages(std::function<void(QWebEngineView*)> start, cons
     });
     connect(view, &QWebEngineView::printFinished, this,
             [finish](bool ok) { finish(ok, ok ? QString() : QStringLiteral("Printing failed")); });
+    connect(view, &BrowserPane::pageClosed, this, [finish] {
+        finish(false, QStringLiteral("Printing stopped: the pages stopped answering while being printed."));
+    });
     connect(
         view, &QWebEngineView::loadFinished, this,
         [view, start, finish](bool ok) {
@@ -218,7 +225,7 @@ void ViewerCommands::printPages(std::function<void(QWebEngineView*)> start, cons
                 finish(false, QStringLiteral("Cannot prepare the pages for printing"));
         },
         Qt::SingleShotConnection);
-    view->load(QUrl::fromLocalFile(path));
+    view->showFile(path);
 }
 
 void ViewerCommands::savePages() {

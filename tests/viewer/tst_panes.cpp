@@ -17,6 +17,8 @@
 #include <QUdpSocket>
 #include <QWebEnginePage>
 
+#include <unistd.h>
+
 using namespace qeltest;
 
 namespace {
@@ -62,6 +64,26 @@ private slots:
         PageGuard guard("/pages");
         guard.setPrivateFiles({"/pages/data.htm", "/home/someone/.config/qel-viewer/viewer.ini"});
         QCOMPARE(guard.allows(QUrl(url)), allowed);
+    }
+
+    // A second name, in the page directory and of a page's kind, for the
+    // settings file or the database: not served, though the page itself is.
+    void hardLinksAreNotServed() {
+        QTemporaryDir pages;
+        QTemporaryDir outside;
+        QVERIFY(writeFile(pages.filePath("ques.htm"), "<p>page</p>"));
+        QVERIFY(writeFile(outside.filePath("viewer.ini"), "ContentKeyPrefix=secret"));
+        QVERIFY(writeFile(outside.filePath("bank.sqlite"), "SQLite format 3"));
+        QVERIFY(QDir(pages.path()).mkdir("img"));
+        const auto hardLink = [](const QString& file, const QString& name) {
+            return ::link(QFile::encodeName(file).constData(), QFile::encodeName(name).constData()) == 0;
+        };
+        QVERIFY(hardLink(outside.filePath("viewer.ini"), pages.filePath("settings.htm")));
+        QVERIFY(hardLink(outside.filePath("bank.sqlite"), pages.filePath("img/bank.png")));
+        PageGuard guard(pages.path());
+        QVERIFY(guard.allows(QUrl::fromLocalFile(pages.filePath("ques.htm"))));
+        QVERIFY(!guard.allows(QUrl::fromLocalFile(pages.filePath("settings.htm"))));
+        QVERIFY(!guard.allows(QUrl::fromLocalFile(pages.filePath("img/bank.png"))));
     }
 
     // A program in the root directory: its pages are "/ques.htm", which the
