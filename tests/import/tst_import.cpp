@@ -279,7 +279,7 @@ void TestImport::checksumsAgreeOnEveryKind() {
 
 void TestImport::keepsEachValueAsStored() {
     // SQLite keeps a blob, or text that is not UTF-8, in a column declared TEXT.
-    const QString source = copySample(FDir, QStringLiteral("stored.sqlite"));
+    const QString source = copySample(FDir, QStringLiteral("odd-values.sqlite"));
     execute(source, QStringLiteral("CREATE TABLE Odd (Id INTEGER PRIMARY KEY, Body TEXT)"));
     execute(source, QStringLiteral("INSERT INTO Odd VALUES (1, X'%1'), "
                                    "(2, CAST(X'C328FF00' AS TEXT)), (3, 'plain'), (4, NULL)")
@@ -289,7 +289,9 @@ void TestImport::keepsEachValueAsStored() {
     all.allTables = true;
 
     const QString copy = destination(QStringLiteral("sqlite"), QStringLiteral("stored"));
-    const ImportReport report = importDatabase(source, QString(), copy, QString(), all);
+    ImportReport report;
+    const QString copyError = errorOf([&] { report = importDatabase(source, QString(), copy, QString(), all); });
+    QVERIFY2(copyError.isEmpty(), qPrintable(copyError));
     QCOMPARE(query(copy, stored), query(source, stored));
     QVERIFY2(query(copy, stored).value(0).toString().startsWith(QStringLiteral("blob 00FF10C328FEFF41")),
              qPrintable(query(copy, stored).value(0).toString()));
