@@ -1,6 +1,7 @@
 #include "tests/viewer/TestSupport.h"
 
 #include "data/DataError.h"
+#include "viewer/FindBar.h"
 
 #include <QAtomicInt>
 #include <QFile>
@@ -38,6 +39,15 @@ std::unique_ptr<OpenForm> openForm(const FormSettings& settings) {
 std::unique_ptr<OpenForm> openForm(const QString& database, const QString& pageDirectory, const QString& prefix) {
     return openForm(FormSettings{database, QString(), prefix, pageDirectory, {}, {}});
 }
+
+PanesWithCommands::PanesWithCommands(const QString& pageDirectory)
+    : profile(pageDirectory), question(new BrowserPane(profile, &window)), answers(new BrowserPane(profile, &window)) {
+    auto* find = new FindBar(question, answers, &window);
+    commands = std::make_unique<ViewerCommands>(ViewerCommandsTargets{&window, question, answers, find, nullptr, {}, {}});
+    commands->tell = [this](const QString& message) { told << message; };
+}
+
+PanesWithCommands::~PanesWithCommands() = default;
 
 QString copySample(const QTemporaryDir& dir, const QString& name) {
     const QString path = dir.filePath(name);

@@ -5,7 +5,9 @@
 #include "data/RowStore.h"
 #include "tests/support/QtFiles.h"
 #include "tests/support/SampleSecrets.h"
+#include "viewer/BrowserPane.h"
 #include "viewer/Unit1.h"
+#include "viewer/ViewerCommands.h"
 
 #include <QApplication>
 #include <QSqlDatabase>
@@ -38,6 +40,21 @@ std::unique_ptr<OpenForm> openForm(const FormSettings& settings);
 // The usual case: no password, the sample's prefix unless told otherwise.
 std::unique_ptr<OpenForm> openForm(const QString& database, const QString& pageDirectory,
                                    const QString& prefix = demoPrefix());
+
+// The window's two panes (one profile) and its commands over them, without a
+// database: for pages written by the test itself. What the commands would
+// tell the user is collected in `told`.
+struct PanesWithCommands {
+    explicit PanesWithCommands(const QString& pageDirectory);
+    ~PanesWithCommands();
+
+    PaneProfile profile;
+    QWidget window;
+    BrowserPane* question;
+    BrowserPane* answers;
+    std::unique_ptr<ViewerCommands> commands;
+    QStringList told;
+};
 
 // A writable copy of the sample database inside `dir`.
 QString copySample(const QTemporaryDir& dir, const QString& name = QStringLiteral("sample.sqlite"));

@@ -12,7 +12,6 @@
 #include "tests/viewer/PrivateNetwork.h"
 #include "tests/viewer/TestSupport.h"
 #include "viewer/BrowserPane.h"
-#include "viewer/FindBar.h"
 #include "viewer/ViewerCommands.h"
 
 #include <QHostInfo>
@@ -72,20 +71,14 @@ private slots:
         QTemporaryDir pages;
         QVERIFY(placeHostilePages(pages, {QStringLiteral("ques.htm"), QStringLiteral("ans.htm")}));
 
-        PaneProfile profile(pages.path());
-        QWidget window;
-        auto* question = new BrowserPane(profile, &window);
-        auto* answers = new BrowserPane(profile, &window);
-        auto* find = new FindBar(question, answers, &window);
-        ViewerCommands commands({&window, question, answers, find, nullptr, {}, {}});
-        commands.tell = [](const QString&) {};
-        question->showFile(pages.filePath("ques.htm"));
-        answers->showFile(pages.filePath("ans.htm"));
-        QTRY_COMPARE_WITH_TIMEOUT(question->title(), QString("done"), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(answers->title(), QString("done"), 30000);
+        PanesWithCommands panes(pages.path());
+        panes.question->showFile(pages.filePath("ques.htm"));
+        panes.answers->showFile(pages.filePath("ans.htm"));
+        QTRY_COMPARE_WITH_TIMEOUT(panes.question->title(), QString("done"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(panes.answers->title(), QString("done"), 30000);
 
-        QSignalSpy printed(&commands, &ViewerCommands::printed);
-        commands.printToPdf(pages.filePath("printed.pdf"));
+        QSignalSpy printed(panes.commands.get(), &ViewerCommands::printed);
+        panes.commands->printToPdf(pages.filePath("printed.pdf"));
         QVERIFY(printed.wait(60000) || !printed.isEmpty());
         QTest::qWait(7000);  // the print view's own WebRTC attempts, and late lookups
         QVERIFY2(newLog().isEmpty(), qPrintable(newLog().join('\n')));

@@ -6,6 +6,7 @@
 #include "viewer/BrowserPane.h"
 #include "viewer/PageDirectory.h"
 #include "viewer/PageGuard.h"
+#include "viewer/ViewerCommands.h"
 
 #include <QImage>
 #include <QJsonDocument>
@@ -203,6 +204,63 @@ document.title = 'after ' + confirmed + ' ' + entered;
         QTRY_VERIFY_WITH_TIMEOUT(pane.title().startsWith("after"), 20000);
         QCOMPARE(pane.title(), QString("after false null"));
         QCOMPARE(dialogs, 0);
+    }
+
+    // A page that can tell it is being printed (its name, the print events)
+    // and then asks for the password, locks the window with alerts or keeps
+    // its renderer busy: the print view is a pane like the others, so no
+    // dialog shows, and a page that stops answering ends the printing.
+    void printViewIsHardened_data() {
+        QTest::addColumn<QString>("attack");
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("password prompt") << "prompt('Re-enter the database password')" << true;
+        QTest::newRow("alert loop") << "for (;;) alert('Locked')" << false;
+        QTest::newRow("busy renderer") << "for (;;) {}" << false;
+    }
+
+    void printViewIsHardened() {
+        QFETCH(QString, attack);
+        QFETCH(bool, printed);
+        QTemporaryDir pages;
+        QVERIFY(writeFile(pages.filePath("ques.htm"), QString(R"(<html><body><p>question</p><script>
+let attacked = false;
+const attack = () => { if (!attacked) { attacked = true; %1; } };
+if (location.pathname.endsWith('/print.htm')) attack();
+window.addEventListener('beforeprint', attack);
+matchMedia('print').addListener(query => { if (query.matches) attack(); });
+</script></body></html>)")
+                                                          .arg(attack)
+                                                          .toUtf8()));
+        QVERIFY(writeFile(pages.filePath("ans.htm"), "<html><body><p>answers</p></body></html>"));
+        int dialogs = 0;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                ++dialogs;
+                modal->close();
+            }
+        });
+        closer.start(50);
+        PanesWithCommands panes(pages.path());
+        panes.window.show();
+        QSignalSpy loaded(panes.question, &QWebEngineView::loadFinished);
+        panes.question->showFile(pages.filePath("ques.htm"));
+        panes.answers->showFile(pages.filePath("ans.htm"));
+        QVERIFY(loaded.wait(20000) || !loaded.isEmpty());
+
+        QSignalSpy done(panes.commands.get(), &ViewerCommands::printed);
+        panes.commands->printToPdf(pages.filePath("task.pdf"));
+        QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 60000);
+        QCOMPARE(dialogs, 0);
+        QCOMPARE(done.first().at(0).toBool(), printed);
+        if (!printed)
+            QVERIFY2(done.first().at(1).toString().contains("stopped answering"),
+                     qPrintable(done.first().at(1).toString()));
+        QVERIFY(!QFile::exists(pages.filePath("print.htm")));
+        // The panes answer again: no renderer is left busy.
+        bool answered = false;
+        panes.question->page()->runJavaScript("1", [&](const QVariant&) { answered = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 20000);
     }
 
     // A page that never stops computing is closed after a few seconds; the next
