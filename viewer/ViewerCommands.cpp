@@ -197,7 +197,8 @@ void ViewerCommands::printPages(std::function<void(QWebEngineView*)> start, cons
 
     // A pane of its own, so that the pages keep the panes' rules while printed
     // (a page can tell): no dialogs, no network, nothing but the page files,
-    // and a page that stops answering is closed, which ends the printing.
+    // the memory limit, and a page that stops answering is closed; a page
+    // stopped ends the printing.
     auto* view = new BrowserPane(FTargets.question->paneProfile());
     auto finished = std::make_shared<bool>(false);
     const auto finish = [this, view, path, cleanup, finished](bool ok, const QString& message) {
@@ -213,8 +214,8 @@ void ViewerCommands::printPages(std::function<void(QWebEngineView*)> start, cons
     });
     connect(view, &QWebEngineView::printFinished, this,
             [finish](bool ok) { finish(ok, ok ? QString() : QStringLiteral("Printing failed")); });
-    connect(view, &BrowserPane::pageClosed, this, [finish] {
-        finish(false, QStringLiteral("Printing stopped: the pages stopped answering while being printed."));
+    connect(view, &BrowserPane::pageStopped, this, [finish](const QString&, const QString& why) {
+        finish(false, QStringLiteral("Printing stopped: the pages were stopped while being printed (%1).").arg(why));
     });
     connect(
         view, &QWebEngineView::loadFinished, this,

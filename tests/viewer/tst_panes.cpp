@@ -18,6 +18,8 @@
 #include <QUdpSocket>
 #include <QWebEnginePage>
 
+#include <csignal>
+
 #include <unistd.h>
 
 using namespace qeltest;
@@ -263,6 +265,53 @@ matchMedia('print').addListener(query => { if (query.matches) attack(); });
         QTRY_VERIFY_WITH_TIMEOUT(answered, 20000);
     }
 
+    // A page that fills memory without end: its renderer never takes more
+    // than the limit, the page is stopped and the pane says so; the next page
+    // shows.
+    void memoryIsLimited() {
+        QTemporaryDir pages;
+        QVERIFY(writeFile(pages.filePath("ques.htm"), R"(<html><body><script>
+const hoard = [];
+const grow = () => {
+  try { for (let i = 0; i < 16; ++i) hoard.push(new Uint8Array(8 << 20).fill(1)); } catch (e) {}
+  for (let i = 0; i < 64; ++i) hoard.push(new Array(1 << 17).fill(i));
+  setTimeout(grow, 0);
+};
+grow();
+</script></body></html>)"));
+        PaneProfile profile(pages.path());
+        BrowserPane pane(profile);
+        QSignalSpy stopped(&pane, &BrowserPane::pageStopped);
+        pane.showFile(pages.filePath("ques.htm"));
+        // Looked at while it grows; a renderer past the limit is ended here
+        // rather than let take the machine's memory.
+        const quint64 hardLimit = BrowserPane::RendererMemoryBytes + BrowserPane::LimitMarginBytes;
+        quint64 most = 0;
+        QElapsedTimer patience;
+        patience.start();
+        while (stopped.isEmpty() && patience.elapsed() < 180000) {
+            QTest::qWait(100);
+            const qint64 renderer = pane.page()->renderProcessPid();
+            QFile status(QString("/proc/%1/status").arg(renderer));
+            if (renderer <= 0 || !status.open(QIODevice::ReadOnly)) continue;
+            const QByteArray text = status.readAll();
+            const int at = text.indexOf("VmData:");
+            most = std::max(most, text.mid(at + 7, text.indexOf('\n', at) - at - 7).trimmed().split(' ')[0].toULongLong()
+                                      << 10);
+            if (most > hardLimit + (quint64(256) << 20)) ::kill(pid_t(renderer), SIGKILL);
+        }
+        QVERIFY2(most <= hardLimit, qPrintable(QString("%1 MiB").arg(most >> 20)));
+        QVERIFY(!stopped.isEmpty());
+        QVERIFY2(stopped.first().at(1).toString().contains("memory"), qPrintable(stopped.first().at(1).toString()));
+        QVERIFY2(pane.notice().startsWith("This page was stopped: it needed more than the 1024 MiB of memory"),
+                 qPrintable(pane.notice()));
+
+        QVERIFY(writeFile(pages.filePath("ans.htm"), "<html><head><title>next</title></head></html>"));
+        pane.showFile(pages.filePath("ans.htm"));
+        QTRY_COMPARE_WITH_TIMEOUT(pane.title(), QString("next"), 30000);
+        QCOMPARE(pane.notice(), QString());
+    }
+
     // A page that never stops computing is closed after a few seconds; the next
     // page shows, in this pane and in a pane that shared its renderer.
     void stuckPageIsReplaced() {
@@ -274,7 +323,7 @@ matchMedia('print').addListener(query => { if (query.matches) attack(); });
         PaneProfile profile(pages.path());
         BrowserPane left(profile);
         BrowserPane right(profile);
-        QSignalSpy closed(&left, &BrowserPane::pageClosed);
+        QSignalSpy closed(&left, &BrowserPane::pageStopped);
         right.showFile(other);
         QTRY_COMPARE_WITH_TIMEOUT(right.title(), QString("answers"), 20000);
 
