@@ -4,7 +4,6 @@
 #include "data/Transaction.h"
 #include "pages/BatchDecipherer.h"
 #include "pages/PageCipher.h"
-#include "pages/PageText.h"
 #include "pagewrite/ContentWriter.h"
 #include "pagewrite/ParallelRows.h"
 #include "pagewrite/WriteAccess.h"
@@ -70,11 +69,11 @@ std::vector<Pending> pagesOf(std::vector<PageRow>& batch) {
     return pending;
 }
 
-QString describe(PageTable table, const PageRow& row) {
-    return QStringLiteral("the %1 with Id %2").arg(rowKindName(table)).arg(*row.id.id);
-}
-
 }  // namespace
+
+bool prefixAllowsRewrite(const KeyEvidence& evidence) {
+    return evidence.verdict() == KeyVerdict::Right || evidence.pages() == evidence.pages(PageLook::Empty);
+}
 
 Rekey::Rekey(Database& database, std::string_view currentPrefix, std::string_view newPrefix, RekeyOptions options)
     : FDatabase(database), FCurrent(currentPrefix), FNew(newPrefix), FOptions(std::move(options)) {}
@@ -121,12 +120,18 @@ RekeyCheck Rekey::check() {
                     ++check.empty;
                     continue;
                 }
+                PageEvidence page;
                 if (row.id.hasKey()) {
                     ++check.pages;
-                    if (looksLikeText(viewOf(row.page))) continue;
+                    page = pageEvidence(viewOf(row.page));
+                    check.evidence.add(page);
+                    if (page.look == PageLook::Text) continue;
+                } else {
+                    ++check.withoutKey;
                 }
-                ++check.suspect;
-                if (check.listed.size() < RekeyCheck::MaxListed) check.listed.push_back(SuspectRow{table, row.id});
+                ++check.odd;
+                if (check.listed.size() < RekeyCheck::MaxListed)
+                    check.listed.push_back(SuspectRow{table, row.id, page});
             }
             report(RekeyStage::Checking, check.rows);
         });
@@ -139,6 +144,7 @@ RekeyResult Rekey::rewrite() {
     RekeyResult result;
     uint64_t writtenDigest = 0;
     int64_t done = 0;
+    KeyEvidence evidence;
     report(RekeyStage::Rewriting, 0);
     {
         Transaction transaction(FDatabase);
@@ -163,7 +169,6 @@ RekeyResult Rekey::rewrite() {
                 std::atomic<uint64_t> digest{0};
                 decipherShared(FOptions.jobs, FCurrent, pending, [&](size_t i) {
                     PageRow& row = *rows[i];
-                    row.looksLikeText = looksLikeText(viewOf(row.page));
                     row.written.resize(row.page.size());
                     PageDecipherer(FNew).encipher(*row.id.id, row.page.constData(), row.written.data(),
                                                   size_t(row.page.size()));
@@ -184,13 +189,9 @@ RekeyResult Rekey::rewrite() {
                         ++result.leftAsStored;
                         continue;
                     }
-                    if (!row.looksLikeText) {
-                        if (!FOptions.force)
-                            throw DataError(QStringLiteral("The page of %1 does not look like text under the current "
-                                                           "prefix; nothing was changed")
-                                                .arg(describe(table, row)));
-                        ++result.notText;
-                    }
+                    const PageEvidence page = pageEvidence(viewOf(row.page));
+                    evidence.add(page);
+                    if (!page.text) ++result.notText;
                     writtenKeys.append(row.key);
                     written.append(row.written);
                     ++(table == PageTable::Tasks ? result.tasks : result.answers);
@@ -220,6 +221,11 @@ RekeyResult Rekey::rewrite() {
             });
         }
         stopIfInterrupted();
+        if (!FOptions.force && !prefixAllowsRewrite(evidence))
+            throw DataError(QStringLiteral("The pages do not show the current prefix right (%1 of %2 do not look like "
+                                           "text); nothing was changed")
+                                .arg(evidence.notText())
+                                .arg(evidence.pages()));
         transaction.commit();
         FCommitted = true;
     }
