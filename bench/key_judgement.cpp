@@ -143,9 +143,9 @@ std::string underWrongPrefix(int32_t id, const std::string& page) {
 double assumedChance(size_t n) {
     const double p = qel::ControlByteValues / 256.0;
     double sum = 0;
-    for (size_t k = 0; k <= n / 50; ++k) sum += std::exp(std::lgamma(double(n) + 1) - std::lgamma(double(k) + 1) -
-                                                         std::lgamma(double(n - k) + 1) + double(k) * std::log(p) +
-                                                         double(n - k) * std::log1p(-p));
+    for (size_t k = 0; k <= n / 50; ++k)
+        sum += std::exp(std::lgamma(double(n) + 1) - std::lgamma(double(k) + 1) - std::lgamma(double(n - k) + 1) +
+                        double(k) * std::log(p) + double(n - k) * std::log1p(-p));
     return sum;
 }
 
@@ -231,9 +231,10 @@ void verdicts(const char* what, int count, const std::function<std::vector<std::
         underRight.add(right.verdict());
         underWrong.add(wrong.verdict());
     }
-    std::printf("| %s | %s | %s | %s | %s | %s |\n", what, percent(underRight.wrong, count).c_str(),
-                percent(underRight.cannotTell, count).c_str(), percent(underWrong.right, count).c_str(),
-                percent(underWrong.cannotTell, count).c_str(), percent(underWrong.wrong, count).c_str());
+    std::printf("| %s | %s | %s | **%s** | %s | %s | **%s** |\n", what, percent(underRight.right, count).c_str(),
+                percent(underRight.cannotTell, count).c_str(), percent(underRight.wrong, count).c_str(),
+                percent(underWrong.wrong, count).c_str(), percent(underWrong.cannotTell, count).c_str(),
+                percent(underWrong.right, count).c_str());
 }
 
 std::vector<std::string> task() {
@@ -280,9 +281,10 @@ int main(int argc, char* argv[]) {
     legitimatePages(smoke ? 64 : 4096);
 
     std::printf("## Verdicts\n\n");
-    std::printf("| judged | right prefix: wrong (false alarm) | right prefix: cannot tell | wrong prefix: right "
-                "(miss) | wrong prefix: cannot tell | wrong prefix: wrong |\n");
-    std::printf("|---|---:|---:|---:|---:|---:|\n");
+    std::printf(
+        "| judged | right prefix: right | cannot tell | wrong (false alarm) | wrong prefix: wrong | "
+        "cannot tell | right (miss) |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
     verdicts("a task in the window", 200 * scale, task);
     verdicts(
         "the first 32 pages (export, search)", 20 * scale, [] { return bankPages(32); }, true);

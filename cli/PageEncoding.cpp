@@ -109,10 +109,16 @@ class Attributes {
 public:
     Attributes(std::string_view text, size_t& at) : FText(text), FAt(at) {}
 
-    // The next attribute, its name and value in lower case; false at the tag's end.
-    bool next(std::string& name, std::string& value) {
-        name.clear();
-        value.clear();
+    // The next attribute, its name and value in lower case (when asked for);
+    // false at the tag's end.
+    bool next(std::string* name = nullptr, std::string* value = nullptr) {
+        std::string ignored;
+        if (!name) name = &ignored;
+        name->clear();
+        if (value) value->clear();
+        const auto keep = [value](char c) {
+            if (value) *value += asciiLower(c);
+        };
         while (FAt < FText.size() && (isSpace(FText[FAt]) || FText[FAt] == '/')) ++FAt;
         if (FAt >= FText.size()) return false;
         if (FText[FAt] == '>') {
@@ -120,9 +126,12 @@ public:
             FClosed = true;
             return false;
         }
+        // The name is kept short: only its first letters matter.
         while (FAt < FText.size() && !isSpace(FText[FAt]) && FText[FAt] != '=' && FText[FAt] != '>' &&
-               (FText[FAt] != '/' || name.empty()))
-            name += asciiLower(FText[FAt++]);
+               (FText[FAt] != '/' || name->empty())) {
+            if (name->size() < 16) *name += asciiLower(FText[FAt]);
+            ++FAt;
+        }
         while (FAt < FText.size() && isSpace(FText[FAt])) ++FAt;
         if (FAt >= FText.size() || FText[FAt] != '=') return true;
         ++FAt;
@@ -131,10 +140,10 @@ public:
         const char quote = FText[FAt];
         if (quote == '"' || quote == '\'') {
             ++FAt;
-            while (FAt < FText.size() && FText[FAt] != quote) value += asciiLower(FText[FAt++]);
+            while (FAt < FText.size() && FText[FAt] != quote) keep(FText[FAt++]);
             if (FAt < FText.size()) ++FAt;
         } else {
-            while (FAt < FText.size() && !isSpace(FText[FAt]) && FText[FAt] != '>') value += asciiLower(FText[FAt++]);
+            while (FAt < FText.size() && !isSpace(FText[FAt]) && FText[FAt] != '>') keep(FText[FAt++]);
         }
         return true;
     }
@@ -175,7 +184,7 @@ std::optional<Encoding> metaDeclaration(std::string_view head, size_t& at) {
     bool needsPragma = false;
     bool fromCharset = false;
     Attributes attributes(head, at);
-    while (attributes.next(name, value)) {
+    while (attributes.next(&name, &value)) {
         if (name == "http-equiv" && value == "content-type") {
             pragma = true;
         } else if (name == "content" && charset.empty()) {
@@ -274,9 +283,8 @@ std::optional<Encoding> declaredEncoding(std::string_view page) {
             // "<meta" inside a value does not count.
             ++at;
             while (at < head.size() && !isSpace(head[at]) && head[at] != '>') ++at;
-            std::string name, value;
             Attributes attributes(head, at);
-            while (attributes.next(name, value)) {
+            while (attributes.next()) {
             }
         } else if (head.compare(at, 2, "<!") == 0 || head.compare(at, 2, "</") == 0 || head.compare(at, 2, "<?") == 0) {
             const size_t end = head.find('>', at + 2);

@@ -87,11 +87,11 @@ public:
             FLines.clear();
             if (FScope.captions && row.noteSize > 0) {
                 FText.assign(textAsUtf8(batch.note(row), FFallback, FScratch));
-                addMatches(captionLabel(row));
+                addMatches(row, captionLabel);
             }
             if (row.pageSize > 0) {
                 pageText(batch.page(row), FFallback, FText, FScratch);
-                addMatches(pageLabel(row));
+                addMatches(row, pageLabel);
             }
             if (FLines.empty()) continue;
             row.flagged = true;
@@ -102,9 +102,13 @@ public:
     }
 
 private:
-    void addMatches(const std::string& label) {
-        FMatcher.forEachMatch(
-            FText, [&](size_t start, size_t length) { FLines += label + snippet(FText, start, length) + '\n'; });
+    // The label is made at the first match only: most rows have none.
+    void addMatches(const BatchRow& row, std::string (*labelOf)(const BatchRow&)) {
+        std::string label;
+        FMatcher.forEachMatch(FText, [&](size_t start, size_t length) {
+            if (label.empty()) label = labelOf(row);
+            FLines += label + snippet(FText, start, length) + '\n';
+        });
     }
 
     TextMatcher FMatcher;

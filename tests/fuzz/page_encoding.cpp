@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view page(reinterpret_cast<const char*>(data) + 1, size - 1);
 
     const std::optional<Encoding> declared = declaredEncoding(page);
-    const bool byteOrderMark = page.substr(0, 2) == "\xFF\xFE" || page.substr(0, 2) == "\xFE\xFF" ||
-                               page.substr(0, 3) == "\xEF\xBB\xBF";
+    const bool byteOrderMark =
+        page.substr(0, 2) == "\xFF\xFE" || page.substr(0, 2) == "\xFE\xFF" || page.substr(0, 3) == "\xEF\xBB\xBF";
     if (!byteOrderMark) FUZZ_CHECK(declaredEncoding(page.substr(0, 1024)) == declared);
 
     const Encoding encoding = pageEncoding(page, fallback);
