@@ -10,7 +10,7 @@
 
 class BufferedPageFile {
 public:
-    // Throws std::runtime_error naming the file and the reason.
+    // Throws FileError naming the file and the reason.
     BufferedPageFile(const ExportDirectory& directory, const std::string& name);
 
     void write(std::string_view bytes);

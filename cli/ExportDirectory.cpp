@@ -1,6 +1,6 @@
 #include "cli/ExportDirectory.h"
 
-#include "cli/ExportFile.h"
+#include "files/WholeFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -54,7 +54,7 @@ ExportDirectory::ExportDirectory(const std::string& path, bool force, Staging st
     }
     // Whether files can be made there (permissions alone do not tell, e.g. for
     // root or on a read-only mount): a file made and named proves it.
-    FUnnamedFiles = staging == Staging::Best && ExportFile::unnamedFilesWork(FDescriptor);
+    FUnnamedFiles = staging == Staging::Best && WholeFile::unnamedFilesWork(FDescriptor);
     if (!FUnnamedFiles) {
         std::string probe = path + "/.qel-probe.XXXXXX";
         const int descriptor = mkstemp(probe.data());

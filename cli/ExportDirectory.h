@@ -11,7 +11,7 @@
 
 class ExportDirectory {
 public:
-    // How a file is kept out of view until it is complete (ExportFile.h).
+    // How a file is kept out of view until it is complete (files/WholeFile.h).
     enum class Staging {
         Best,        // without a name where the file system allows, else hidden
         HiddenName,  // always under a hidden name, renamed at the end
@@ -28,7 +28,7 @@ public:
     // that a file's mode must be set again after it is made.
     bool modeNeedsSetting() const { return FModeNeedsSetting; }
     // Whether files are made without a name and named when complete
-    // (ExportFile.h), else under a hidden name renamed at the end.
+    // (files/WholeFile.h), else under a hidden name renamed at the end.
     bool unnamedFiles() const { return FUnnamedFiles; }
     // Removes the directory again if this run made it and left it empty.
     void removeIfUnused();

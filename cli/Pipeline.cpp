@@ -2,6 +2,7 @@
 
 #include "cli/Interrupt.h"
 #include "pages/BatchDecipherer.h"
+#include "rtl/SecureWipe.h"
 
 #include <condition_variable>
 #include <deque>
@@ -37,7 +38,7 @@ public:
         }
     }
 
-    ~Pipeline() override { std::fill(FPrefix.begin(), FPrefix.end(), '\0'); }
+    ~Pipeline() override { WipeText(FPrefix); }
 
     void run() {
         std::vector<std::thread> threads;

@@ -2,6 +2,8 @@
 
 #include "cli/QelDatabase.h"
 #include "import/Importer.h"
+#include "rtl/SecureWipe.h"
+#include "secrets/SecretWipe.h"
 #include "settings/Settings.h"
 
 #include <termios.h>
@@ -44,7 +46,7 @@ QString promptWithoutEcho(const QString& name) {
     }
     std::fputs("\n", stderr);
     const QString value = QString::fromUtf8(line);
-    std::fill(line.begin(), line.end(), '\0');
+    WipeText(line);
     return value;
 }
 
@@ -61,8 +63,8 @@ QString obtain(const std::optional<QString>& configured, const QString& key, con
 }  // namespace
 
 QelSecrets::~QelSecrets() {
-    std::fill(contentKeyPrefix.begin(), contentKeyPrefix.end(), '\0');
-    databasePassword.fill(QChar(0));
+    WipeText(contentKeyPrefix);
+    wipeSecret(databasePassword);
 }
 
 namespace {

@@ -1,5 +1,8 @@
 #include "data/RowStore.h"
 
+#include "data/Database.h"
+#include "data/VariantView.h"
+
 #include <QByteArray>
 
 namespace qel::data {
@@ -12,7 +15,11 @@ constexpr int ScanBatch = 256;
 class KeyedRowScan : public RowScan {
 public:
     KeyedRowScan(RowStore& store, QVector<int> columns, RowFilter filter)
-        : FStore(store), FColumns(std::move(columns)), FFilter(std::move(filter)), FText(FColumns.size()) {}
+        : FStore(store),
+          FColumns(std::move(columns)),
+          FFilter(std::move(filter)),
+          FText(FColumns.size()),
+          FViews(FColumns.size()) {}
 
     bool next() override {
         if (++FPosition < FRows.size()) return prepareRow();
@@ -26,67 +33,23 @@ public:
         return prepareRow();
     }
 
-    ValueView value(int i) const override {
-        const QVariant& v = FRows[FPosition].at(FColumns[i]);
-        ValueView view;
-        if (v.isNull()) return view;
-        view.type = viewType(v);
-        switch (view.type) {
-            case ValueView::Type::Integer:
-                view.integer = v.toLongLong();
-                break;
-            case ValueView::Type::Real:
-                view.real = v.toDouble();
-                break;
-            case ValueView::Type::Blob: {
-                const QByteArray& bytes = *static_cast<const QByteArray*>(v.constData());
-                view.bytes = std::string_view(bytes.constData(), size_t(bytes.size()));
-                break;
-            }
-            default:
-                view.bytes = std::string_view(FText[i].constData(), size_t(FText[i].size()));
-                break;
-        }
-        return view;
-    }
+    ValueView value(int i) const override { return FViews[i]; }
 
 private:
-    // Texts are handed out as UTF-8, converted once per row; so are dates and
-    // other values that are neither numbers nor bytes (as QVariant writes them).
+    // The views of a row's values, made once per row (a text converted to
+    // UTF-8 once, however often it is read).
     bool prepareRow() {
         const RowValues& row = FRows[FPosition];
-        for (int i = 0; i < FColumns.size(); ++i) {
-            const QVariant& v = row.at(FColumns[i]);
-            const bool text = !v.isNull() && viewType(v) == ValueView::Type::Text;
-            FText[i] = text ? v.toString().toUtf8() : QByteArray();
-        }
+        for (int i = 0; i < FColumns.size(); ++i) FViews[i] = variantView(row.at(FColumns[i]), FText[i]);
         return true;
-    }
-
-    // Numbers and bytes are handed out as they are, everything else as text.
-    static ValueView::Type viewType(const QVariant& v) {
-        switch (v.typeId()) {
-            case QMetaType::Bool:
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-                return ValueView::Type::Integer;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                return ValueView::Type::Real;
-            case QMetaType::QByteArray:
-                return ValueView::Type::Blob;
-            default:
-                return ValueView::Type::Text;
-        }
     }
 
     RowStore& FStore;
     QVector<int> FColumns;
     RowFilter FFilter;
     QVector<RowValues> FRows;
-    QVector<QByteArray> FText;
+    QVector<QByteArray> FText;  // the texts the views point into
+    QVector<ValueView> FViews;
     int FPosition = -1;
     std::optional<RowKey> FLastKey;
     bool FDone = false;
@@ -107,6 +70,23 @@ int64_t RowStore::rowCount() {
         count += batch.size();
         if (batch.size() < Batch) return count;
         after = batch.last();
+    }
+}
+
+void RowStore::requireWriteAccess(const Database& database, const QStringList& rights, const QString& command) {
+    (void)rights;
+    if (isReadOnly())
+        throw DataError(QStringLiteral("The %1 database %2 is read-only: %3 cannot change it")
+                            .arg(database.engineName(), database.filePath(), command));
+}
+
+void RowStore::writeColumn(int column, const QVector<RowKey>& keys, const QVector<QByteArray>& values) {
+    RowValues row(fields().size());
+    QVector<bool> changed(fields().size(), false);
+    changed[column] = true;
+    for (int i = 0; i < keys.size(); ++i) {
+        row[column] = values[i];
+        updateRow(keys[i], row, changed);
     }
 }
 

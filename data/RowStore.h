@@ -10,10 +10,15 @@
 #include "data/RowFilter.h"
 #include "data/RowScan.h"
 
+#include <QByteArray>
+#include <QStringList>
+
 #include <memory>
 #include <optional>
 
 namespace qel::data {
+
+class Database;
 
 class RowStore {
 public:
@@ -65,6 +70,26 @@ public:
         (void)asRead;
         deleteRow(key);
     }
+
+    // What the commands that write pages (qel put, qel rekey) ask beyond a
+    // window's edits. The defaults suit an engine in the same process whose
+    // transaction keeps other writers out (SQLite); a server's engine overrides
+    // them.
+
+    // Throws DataError, naming the database and what is lacking, unless
+    // `command` (as the user typed it: "qel put") may change the table with
+    // these SQL table rights ("SELECT", "INSERT", "UPDATE"); asked before
+    // anything is read for the change. The default refuses a read-only store
+    // (`database` is the one the store was opened from, for the message).
+    virtual void requireWriteAccess(const Database& database, const QStringList& rights, const QString& command);
+    // In the open transaction: no other session changes the table until it
+    // ends, so that a change made meanwhile is neither overwritten nor left
+    // behind. The default does nothing.
+    virtual void holdOffOtherWriters() {}
+    // In the open transaction: sets the field at `column` of many rows (keys
+    // distinct) to these bytes, as updateRow() would one row at a time, which
+    // the default does. Throws DataError when a row cannot be written.
+    virtual void writeColumn(int column, const QVector<RowKey>& keys, const QVector<QByteArray>& values);
 };
 
 }  // namespace qel::data

@@ -5,6 +5,7 @@
 #include "import/ImportTarget.h"
 
 #include "data/DataError.h"
+#include "data/SqlNames.h"
 #include "data/sqlite/SqliteNames.h"
 #include "data/sqlite/SqliteRowScan.h"
 #include "import/ImportRow.h"
@@ -103,16 +104,16 @@ public:
         QStringList columns;
         QStringList marks;
         for (int i = 0; i < fields.size(); ++i) {
-            columns << sqliteQuoted(fields[i].name) + ' ' + declaredType(fields[i].kind) +
+            columns << quotedIdentifier(fields[i].name) + ' ' + declaredType(fields[i].kind) +
                            (i == key ? QStringLiteral(" PRIMARY KEY") : QString());
             marks << QStringLiteral("?");
         }
         exec(QStringLiteral("CREATE TABLE %1 (%2)")
-                 .arg(sqliteQuoted(name), columns.join(QStringLiteral(", ")))
+                 .arg(quotedIdentifier(name), columns.join(QStringLiteral(", ")))
                  .toUtf8());
         finalizeInsert();
         const QByteArray insert =
-            QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(sqliteQuoted(name), marks.join(',')).toUtf8();
+            QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(quotedIdentifier(name), marks.join(',')).toUtf8();
         if (sqlite3_prepare_v2(FDb, insert.constData(), -1, &FInsert, nullptr) != SQLITE_OK)
             fail(QStringLiteral("cannot prepare the rows of %1").arg(name));
     }
@@ -132,8 +133,9 @@ public:
     // Read back through the file's own rows, as the source was read.
     RowChecksum checksum() override {
         QStringList columns;
-        for (const FieldInfo& field : FFields) columns << sqliteQuoted(field.name);
-        const QByteArray sql = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(','), sqliteQuoted(FName)).toUtf8();
+        for (const FieldInfo& field : FFields) columns << quotedIdentifier(field.name);
+        const QByteArray sql =
+            QStringLiteral("SELECT %1 FROM %2").arg(columns.join(','), quotedIdentifier(FName)).toUtf8();
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(FDb, sql.constData(), -1, &statement, nullptr) != SQLITE_OK)
             fail(QStringLiteral("cannot read %1 back").arg(FName));

@@ -3,7 +3,6 @@
 #include "data/DataError.h"
 #include "data/Transaction.h"
 #include "pages/PageCipher.h"
-#include "pagewrite/WriteAccess.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -108,7 +107,7 @@ FieldSetting parseFieldSetting(const QString& text) {
 
 PutOutcome putPage(Database& database, std::string_view contentKeyPrefix, const PutRequest& request) {
     std::unique_ptr<RowStore> store = database.openTable(tableName(request.table));
-    requireWriteAccess(database, *store, {QStringLiteral("SELECT"), QStringLiteral("UPDATE")}, Command);
+    store->requireWriteAccess(database, {QStringLiteral("SELECT"), QStringLiteral("UPDATE")}, Command);
     const int idColumn = requiredColumn(*store, IdField);
     const int contentColumn = requiredColumn(*store, ContentField);
     const int taskColumn = request.table == PageTable::Answers ? requiredColumn(*store, TaskIdField) : -1;
@@ -141,7 +140,7 @@ PutOutcome putPage(Database& database, std::string_view contentKeyPrefix, const 
     if (existing) {
         store->updateRow(*existing, values, changed);
     } else {
-        requireWriteAccess(database, *store, {QStringLiteral("INSERT")}, Command + QStringLiteral(" (a new row)"));
+        store->requireWriteAccess(database, {QStringLiteral("INSERT")}, Command + QStringLiteral(" (a new row)"));
         values[idColumn] = qlonglong(request.id);
         store->insertRow(values);
         outcome.created = true;

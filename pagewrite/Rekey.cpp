@@ -4,9 +4,8 @@
 #include "data/Transaction.h"
 #include "pages/BatchDecipherer.h"
 #include "pages/PageCipher.h"
-#include "pagewrite/ContentWriter.h"
 #include "pagewrite/ParallelRows.h"
-#include "pagewrite/WriteAccess.h"
+#include "rtl/SecureWipe.h"
 
 #include <algorithm>
 #include <atomic>
@@ -61,12 +60,24 @@ void decipherShared(int jobs, std::string_view prefix, const std::vector<Pending
     });
 }
 
-// The rows of a batch that have a page, to be deciphered from what they hold.
-std::vector<Pending> pagesOf(std::vector<PageRow>& batch) {
-    std::vector<Pending> pending;
+// The rows of a batch that have a page.
+std::vector<PageRow*> rowsWithPages(std::vector<PageRow>& batch) {
+    std::vector<PageRow*> rows;
     for (PageRow& row : batch)
-        if (hasPage(row)) pending.push_back(Pending{*row.id.id, &row.stored, &row.page});
+        if (hasPage(row)) rows.push_back(&row);
+    return rows;
+}
+
+// Their pages, to be deciphered from what the rows hold.
+std::vector<Pending> pagesOf(const std::vector<PageRow*>& rows) {
+    std::vector<Pending> pending;
+    pending.reserve(rows.size());
+    for (PageRow* row : rows) pending.push_back(Pending{*row->id.id, &row->stored, &row->page});
     return pending;
+}
+
+std::vector<Pending> pagesOf(std::vector<PageRow>& batch) {
+    return pagesOf(rowsWithPages(batch));
 }
 
 }  // namespace
@@ -79,8 +90,8 @@ Rekey::Rekey(Database& database, std::string_view currentPrefix, std::string_vie
     : FDatabase(database), FCurrent(currentPrefix), FNew(newPrefix), FOptions(std::move(options)) {}
 
 Rekey::~Rekey() {
-    std::fill(FCurrent.begin(), FCurrent.end(), '\0');
-    std::fill(FNew.begin(), FNew.end(), '\0');
+    WipeText(FCurrent);
+    WipeText(FNew);
 }
 
 int64_t Rekey::totalRows() {
@@ -101,8 +112,9 @@ void Rekey::stopIfInterrupted() {
 
 void Rekey::requireWritable() {
     for (PageTable table : Tables)
-        requireWriteAccess(FDatabase, *FDatabase.openTable(tableName(table)),
-                           {QStringLiteral("SELECT"), QStringLiteral("UPDATE")}, QStringLiteral("qel rekey"));
+        FDatabase.openTable(tableName(table))
+            ->requireWriteAccess(FDatabase, {QStringLiteral("SELECT"), QStringLiteral("UPDATE")},
+                                 QStringLiteral("qel rekey"));
 }
 
 RekeyCheck Rekey::check() {
@@ -142,113 +154,126 @@ RekeyCheck Rekey::check() {
 RekeyResult Rekey::rewrite() {
     requireWritable();
     RekeyResult result;
-    uint64_t writtenDigest = 0;
+    const uint64_t writtenDigest = rewriteInOneTransaction(result);
+    const uint64_t readDigest = verifyAfterCommit(result);
+    result.verifiedEqual = readDigest == writtenDigest && result.verified == result.tasks + result.answers;
+    return result;
+}
+
+uint64_t Rekey::rewriteInOneTransaction(RekeyResult& result) {
+    uint64_t digest = 0;
     int64_t done = 0;
-    KeyEvidence evidence;
     report(RekeyStage::Rewriting, 0);
-    {
-        Transaction transaction(FDatabase);
-        // Both tables held first: neither changes while the other is rewritten.
-        std::vector<std::unique_ptr<RowStore>> stores;
-        for (PageTable table : Tables) {
-            stores.push_back(FDatabase.openTable(tableName(table)));
-            holdOffOtherWriters(*stores.back());
-        }
-        for (size_t t = 0; t < stores.size(); ++t) {
-            const PageTable table = Tables[t];
-            RowStore* store = stores[t].get();
-            const int contentColumn = requiredColumn(*store, ContentField);
-            ContentWriter writer(*store, contentColumn);
-            keyedBatches(*store, [&](std::vector<PageRow>& batch) {
-                stopIfInterrupted();
-                const std::vector<Pending> pending = pagesOf(batch);
-                std::vector<PageRow*> rows;
-                for (PageRow& row : batch)
-                    if (hasPage(row)) rows.push_back(&row);
-                // Deciphered under the current prefix, enciphered under the new one.
-                std::atomic<uint64_t> digest{0};
-                decipherShared(FOptions.jobs, FCurrent, pending, [&](size_t i) {
-                    PageRow& row = *rows[i];
-                    row.written.resize(row.page.size());
-                    PageDecipherer(FNew).encipher(*row.id.id, row.page.constData(), row.written.data(),
-                                                  size_t(row.page.size()));
-                    digest += pageDigest(table, *row.id.id, row.page);
-                });
-                writtenDigest += digest;
-
-                QVector<RowKey> writtenKeys;
-                QVector<QByteArray> written;
-                for (const PageRow& row : batch) {
-                    ++done;
-                    if (row.stored.isEmpty()) continue;
-                    if (!row.id.hasKey()) {
-                        if (!FOptions.force)
-                            throw DataError(QStringLiteral("A row of \"%1\" has a page but no key (%2); nothing was "
-                                                           "changed")
-                                                .arg(store->name(), row.id.reason));
-                        ++result.leftAsStored;
-                        continue;
-                    }
-                    const PageEvidence page = pageEvidence(viewOf(row.page));
-                    evidence.add(page);
-                    if (!page.text) ++result.notText;
-                    writtenKeys.append(row.key);
-                    written.append(row.written);
-                    ++(table == PageTable::Tasks ? result.tasks : result.answers);
-                }
-                writer.write(writtenKeys, written);
-
-                // Read back in the transaction: what the rows hold now must
-                // decipher under the new prefix to the pages they held.
-                const QVector<RowValues> readBack = store->rows(writtenKeys);
-                std::vector<QByteArray> stored(rows.size()), page(rows.size());
-                std::vector<Pending> check;
-                for (size_t i = 0; i < rows.size(); ++i) {
-                    stored[i] = contentBytes(readBack[int(i)].value(contentColumn));
-                    check.push_back(Pending{*rows[i]->id.id, &stored[i], &page[i]});
-                }
-                std::atomic<int> differing{0};
-                decipherShared(FOptions.jobs, FNew, check, [&](size_t i) {
-                    if (page[i] != rows[i]->page) ++differing;
-                });
-                if (differing > 0)
-                    throw DataError(QStringLiteral("%1 pages of \"%2\" read back under the new prefix differ from "
-                                                   "what they were; nothing was changed")
-                                        .arg(differing.load())
-                                        .arg(store->name()));
-                if (FOptions.afterBatchWritten) FOptions.afterBatchWritten(done);
-                report(RekeyStage::Rewriting, done);
-            });
-        }
-        stopIfInterrupted();
-        if (!FOptions.force && !prefixAllowsRewrite(evidence))
-            throw DataError(QStringLiteral("The pages do not show the current prefix right (%1 of %2 do not look like "
-                                           "text); nothing was changed")
-                                .arg(evidence.notText())
-                                .arg(evidence.pages()));
-        transaction.commit();
-        FCommitted = true;
+    Transaction transaction(FDatabase);
+    // Both tables held first: neither changes while the other is rewritten.
+    std::vector<std::unique_ptr<RowStore>> stores;
+    for (PageTable table : Tables) {
+        stores.push_back(FDatabase.openTable(tableName(table)));
+        stores.back()->holdOffOtherWriters();
     }
+    for (size_t t = 0; t < stores.size(); ++t) {
+        RowStore& store = *stores[t];
+        const int contentColumn = requiredColumn(store, ContentField);
+        keyedBatches(store, [&](std::vector<PageRow>& batch) {
+            stopIfInterrupted();
+            digest += rewriteBatch(Tables[t], store, contentColumn, batch, result);
+            done += int64_t(batch.size());
+            if (FOptions.afterBatchWritten) FOptions.afterBatchWritten(done);
+            report(RekeyStage::Rewriting, done);
+        });
+    }
+    stopIfInterrupted();
+    if (!FOptions.force && !prefixAllowsRewrite(result.evidence))
+        throw DataError(QStringLiteral("The pages do not show the current prefix right (%1 of %2 do not look like "
+                                       "text); nothing was changed")
+                            .arg(result.evidence.notText())
+                            .arg(result.evidence.pages()));
+    transaction.commit();
+    FCommitted = true;
+    return digest;
+}
 
-    // After the commit: every page once more, under the new prefix alone.
-    uint64_t readDigest = 0;
-    done = 0;
+uint64_t Rekey::rewriteBatch(PageTable table, RowStore& store, int contentColumn, std::vector<PageRow>& batch,
+                             RekeyResult& result) {
+    const std::vector<PageRow*> rows = rowsWithPages(batch);
+    const uint64_t digest = reencipher(table, rows);
+    const RewrittenPages rewritten = pagesToWrite(table, store, batch, result);
+    store.writeColumn(contentColumn, rewritten.keys, rewritten.pages);
+    checkReadBack(store, contentColumn, rewritten.keys, rows);
+    return digest;
+}
+
+uint64_t Rekey::reencipher(PageTable table, const std::vector<PageRow*>& rows) {
+    std::atomic<uint64_t> digest{0};
+    decipherShared(FOptions.jobs, FCurrent, pagesOf(rows), [&](size_t i) {
+        PageRow& row = *rows[i];
+        row.written.resize(row.page.size());
+        PageDecipherer(FNew).encipher(*row.id.id, row.page.constData(), row.written.data(), size_t(row.page.size()));
+        digest += pageDigest(table, *row.id.id, row.page);
+    });
+    return digest;
+}
+
+Rekey::RewrittenPages Rekey::pagesToWrite(PageTable table, const RowStore& store, const std::vector<PageRow>& batch,
+                                          RekeyResult& result) const {
+    RewrittenPages rewritten;
+    for (const PageRow& row : batch) {
+        if (row.stored.isEmpty()) continue;
+        if (!row.id.hasKey()) {
+            if (!FOptions.force)
+                throw DataError(QStringLiteral("A row of \"%1\" has a page but no key (%2); nothing was changed")
+                                    .arg(store.name(), row.id.reason));
+            ++result.leftAsStored;
+            continue;
+        }
+        const PageEvidence page = pageEvidence(viewOf(row.page));
+        result.evidence.add(page);
+        if (!page.text) ++result.notText;
+        rewritten.keys.append(row.key);
+        rewritten.pages.append(row.written);
+        ++(table == PageTable::Tasks ? result.tasks : result.answers);
+    }
+    return rewritten;
+}
+
+void Rekey::checkReadBack(RowStore& store, int contentColumn, const QVector<RowKey>& keys,
+                          const std::vector<PageRow*>& rows) {
+    const QVector<RowValues> readBack = store.rows(keys);
+    std::vector<QByteArray> stored(rows.size()), page(rows.size());
+    std::vector<Pending> check;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        stored[i] = contentBytes(readBack[int(i)].value(contentColumn));
+        check.push_back(Pending{*rows[i]->id.id, &stored[i], &page[i]});
+    }
+    std::atomic<int> differing{0};
+    decipherShared(FOptions.jobs, FNew, check, [&](size_t i) {
+        if (page[i] != rows[i]->page) ++differing;
+    });
+    if (differing > 0)
+        throw DataError(QStringLiteral("%1 pages of \"%2\" read back under the new prefix differ from what they were; "
+                                       "nothing was changed")
+                            .arg(differing.load())
+                            .arg(store.name()));
+}
+
+uint64_t Rekey::verifyAfterCommit(RekeyResult& result) {
+    uint64_t digest = 0;
+    int64_t done = 0;
     report(RekeyStage::Verifying, 0);
     for (PageTable table : Tables) {
         std::unique_ptr<RowStore> store = FDatabase.openTable(tableName(table));
         scanBatches(*store, [&](std::vector<PageRow>& batch) {
             const std::vector<Pending> pending = pagesOf(batch);
-            std::atomic<uint64_t> digest{0};
+            std::atomic<uint64_t> batchDigest{0};
             decipherShared(FOptions.jobs, FNew, pending,
-                           [&](size_t i) { digest += pageDigest(table, pending[i].id, *pending[i].page); });
-            readDigest += digest;
+                           [&](size_t i) { batchDigest += pageDigest(table, pending[i].id, *pending[i].page); });
+            digest += batchDigest;
             result.verified += int64_t(pending.size());
             done += int64_t(batch.size());
             report(RekeyStage::Verifying, done);
         });
     }
-    result.verifiedEqual = readDigest == writtenDigest && result.verified == result.tasks + result.answers;
-    return result;
+    return digest;
 }
 
 }  // namespace qel

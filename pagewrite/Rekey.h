@@ -9,9 +9,9 @@
 // there is no page to lose) and every row with a page has a key.
 //
 // rewrite() then works in one transaction, in which no other session may
-// change the two tables (readers go on; see holdOffOtherWriters): every row is
-// deciphered under the current prefix, enciphered under the new one and
-// written back a batch at a time (ContentWriter); each batch is
+// change the two tables (readers go on; see RowStore::holdOffOtherWriters):
+// every row is deciphered under the current prefix, enciphered under the new
+// one and written back a batch at a time (RowStore::writeColumn); each batch is
 // read back and deciphered under the new prefix before the next, and the
 // transaction is committed only when every page read back equals the page it
 // came from. An error or an interruption rolls everything back, and a kill
@@ -26,6 +26,9 @@
 #include "data/Database.h"
 #include "pages/KeyEvidence.h"
 #include "pagewrite/PageRows.h"
+
+#include <QByteArray>
+#include <QVector>
 
 #include <cstdint>
 #include <functional>
@@ -77,6 +80,7 @@ struct RekeyResult {
     int64_t answers = 0;
     int64_t leftAsStored = 0;    // rows without a key
     int64_t notText = 0;         // pages that did not look like text (re-enciphered as they were)
+    KeyEvidence evidence;        // of the pages rewritten, under the current prefix
     int64_t verified = 0;        // pages read back under the new prefix after the commit
     bool verifiedEqual = false;  // and found equal to what was written
 };
@@ -99,18 +103,45 @@ public:
     // Throws DataError (nothing changed) when, force being off, a row with a
     // page has no key or the pages do not show the prefix right (judged again
     // on the pages rewritten, before the commit); when the engine fails, or
-    // when a page read back differs; RekeyInterrupted likewise. After the commit it throws
-    // nothing for a failed verification: the result says so.
+    // when a page read back differs; RekeyInterrupted likewise. After the
+    // commit it throws nothing for a failed verification: the result says so.
     RekeyResult rewrite();
     // Whether rewrite() got as far as the commit: after that the rows are under
     // the new prefix, also when verifying them fails.
     bool committed() const { return FCommitted; }
 
 private:
+    // The keys of a batch's rows to write and their pages under the new prefix.
+    struct RewrittenPages {
+        QVector<qel::data::RowKey> keys;
+        QVector<QByteArray> pages;
+    };
+
     void requireWritable();
     int64_t totalRows();
     void report(RekeyStage stage, int64_t done);
     void stopIfInterrupted();
+
+    // rewrite()'s steps. Every batch of both tables in one transaction,
+    // committed only when every batch read back as it should; returns the
+    // digest of the pages written.
+    uint64_t rewriteInOneTransaction(RekeyResult& result);
+    uint64_t rewriteBatch(PageTable table, qel::data::RowStore& store, int contentColumn, std::vector<PageRow>& batch,
+                          RekeyResult& result);
+    // Each page deciphered under the current prefix, judged, and enciphered
+    // under the new one; returns the digest of the pages.
+    uint64_t reencipher(PageTable table, const std::vector<PageRow*>& rows);
+    // Every row with a page and a key; without force, a row with a page but
+    // no key, or a page that does not look like text, stops everything.
+    RewrittenPages pagesToWrite(PageTable table, const qel::data::RowStore& store, const std::vector<PageRow>& batch,
+                                RekeyResult& result) const;
+    // Read back in the transaction: what the rows hold now must decipher under
+    // the new prefix to the pages they held (`rows`, in the order of `keys`).
+    void checkReadBack(qel::data::RowStore& store, int contentColumn, const QVector<qel::data::RowKey>& keys,
+                       const std::vector<PageRow*>& rows);
+    // After the commit: every page once more, under the new prefix alone;
+    // returns the digest of the pages read.
+    uint64_t verifyAfterCommit(RekeyResult& result);
 
     qel::data::Database& FDatabase;
     std::string FCurrent;

@@ -1,5 +1,7 @@
 #include "taskpages/RowKeyId.h"
 
+#include "data/VariantView.h"
+
 #include <cmath>
 #include <limits>
 
@@ -49,39 +51,6 @@ RowKeyId rowKeyId(const ValueView& value) {
 }
 
 RowKeyId rowKeyId(const QVariant& value) {
-    ValueView view;
     QByteArray text;
-    if (!value.isNull()) {
-        switch (value.typeId()) {
-            case QMetaType::Bool:
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::Long:
-            case QMetaType::LongLong:
-            case QMetaType::Short:
-                view.type = ValueView::Type::Integer;
-                view.integer = value.toLongLong();
-                break;
-            case QMetaType::ULong:
-            case QMetaType::ULongLong:
-                // Beyond the signed range is beyond the key's range too.
-                view.type = ValueView::Type::Real;
-                view.real = value.toDouble();
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                view.type = ValueView::Type::Real;
-                view.real = value.toDouble();
-                break;
-            case QMetaType::QByteArray:
-                view.type = ValueView::Type::Blob;
-                break;
-            default:
-                text = value.toString().toUtf8();
-                view.type = ValueView::Type::Text;
-                view.bytes = std::string_view(text.constData(), size_t(text.size()));
-                break;
-        }
-    }
-    return rowKeyId(view);
+    return rowKeyId(variantView(value, text));
 }

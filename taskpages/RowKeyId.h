@@ -22,5 +22,6 @@ struct RowKeyId {
 };
 
 RowKeyId rowKeyId(const qel::data::ValueView& value);
-// The same rule for a value as the window's tables hold it.
+// The same rule for a value as the window's tables hold it, seen as a scan
+// sees it (data/VariantView.h), so that the window and qel agree on every row.
 RowKeyId rowKeyId(const QVariant& value);

@@ -1,5 +1,6 @@
 #include "data/postgres/PgRowStore.h"
 
+#include "data/SqlNames.h"
 #include "data/postgres/PgValues.h"
 
 #include <QStringList>
@@ -9,11 +10,6 @@
 namespace qel::data {
 
 namespace {
-
-QString quoted(const QString& identifier) {
-    QString text = identifier;
-    return '"' + text.replace('"', QStringLiteral("\"\"")) + '"';
-}
 
 PgParam number(qint64 value) {
     return PgParam{QByteArray::number(value)};
@@ -37,12 +33,12 @@ QString placeholder(const QVector<PgParam>& params) {
 
 PgRowStore::PgRowStore(PgLink& link, const PgTableInfo& table) : FLink(link) {
     FName = table.name;
-    FQualifiedName = quoted(table.schema) + '.' + quoted(FName);
+    FQualifiedName = quotedIdentifier(table.schema) + '.' + quotedIdentifier(FName);
     FReadOnly = !table.writable;
     QStringList select;
     for (const PgColumnInfo& info : table.columns) {
         Column column;
-        column.quoted = quoted(info.name);
+        column.quoted = quotedIdentifier(info.name);
         column.typeOid = info.typeOid;
         column.typeName = info.typeName;
         const FieldKind kind = pgFieldKind(column.typeOid);

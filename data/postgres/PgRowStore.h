@@ -37,24 +37,13 @@ public:
     // rows a grid shows first.
     static constexpr int PrefetchedRows = 64;
 
-    // For the commands that write pages (PgRowStoreWrites.cpp).
-    struct WriteAccess {
-        QString role;                  // the role connected
-        QStringList missing;           // the rights asked for that it lacks on the table
-        bool readOnlySession = false;  // a standby, or default_transaction_read_only
-    };
-    // Asks the server which of these table rights ("SELECT", "INSERT",
-    // "UPDATE", "DELETE") the role lacks.
-    WriteAccess writeAccess(const QStringList& rights);
-    // Whether the column is a bytea, which writeBytes() sets.
-    bool holdsBytes(int column) const;
-    // Sets a bytea column of many rows (keys distinct, one value each) with
-    // one statement, the bytes sent as they are. Throws DataError unless every
-    // key names one row; the caller's transaction then undoes what was set.
-    void writeBytes(int column, const QVector<RowKey>& keys, const QVector<QByteArray>& values);
-    // In a transaction: other sessions may read the table but not change it
-    // until the transaction ends (waiting for those changing it now).
-    void holdOffOtherWriters();
+    // For the commands that write pages (PgRowStoreWrites.cpp): the server's
+    // rights, the table locked against writers, and a bytea column of many
+    // rows set with one statement, the bytes sent as they are (a text column
+    // goes a row at a time, converted as updateRow() does).
+    void requireWriteAccess(const Database& database, const QStringList& rights, const QString& command) override;
+    void holdOffOtherWriters() override;
+    void writeColumn(int column, const QVector<RowKey>& keys, const QVector<QByteArray>& values) override;
 
 private:
     struct Column {

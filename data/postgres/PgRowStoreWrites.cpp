@@ -1,9 +1,12 @@
 // What the commands that write pages ask of a PostgreSQL table beyond a
-// window's edits: which rights the role lacks, and one column of many rows set
-// with one statement instead of a round trip per row.
+// window's edits: which rights the role lacks, the table held against other
+// writers, and one column of many rows set with one statement instead of a
+// round trip per row.
 
 #include "data/postgres/PgRowStore.h"
 
+#include "data/Database.h"
+#include "data/SqlNames.h"
 #include "data/postgres/PgValues.h"
 
 #include <QtEndian>
@@ -47,27 +50,36 @@ PgParam keyArray(const QVector<RowKey>& keys) {
 
 }  // namespace
 
-PgRowStore::WriteAccess PgRowStore::writeAccess(const QStringList& rights) {
+void PgRowStore::requireWriteAccess(const Database& database, const QStringList& rights, const QString& command) {
+    // The server's rights, not isReadOnly(): that asks for every right a
+    // window's edits need, DELETE included, which these commands never use.
     const PgResult result = FLink.exec(
         QStringLiteral("SELECT current_user, pg_catalog.current_setting('transaction_read_only') = 'on', "
                        "pg_catalog.array_to_string(ARRAY(SELECT r FROM unnest($2::text[]) WITH ORDINALITY AS u(r, n) "
                        "WHERE NOT pg_catalog.has_table_privilege($1, r) ORDER BY n), ',')"),
         {PgParam{FQualifiedName.toUtf8()}, PgParam{'{' + rights.join(',').toUtf8() + '}'}}, PgLink::Retry::ReadOnly);
-    WriteAccess access;
-    access.role = result.text(0, 0);
-    access.readOnlySession = result.bytes(0, 1) == "t";
+    const QString role = result.text(0, 0);
+    if (result.bytes(0, 1) == "t")
+        throw DataError(
+            QStringLiteral("The session on %1 is read-only (a standby server, or "
+                           "default_transaction_read_only set for the role \"%2\" or the database): %3 cannot "
+                           "change it")
+                .arg(database.filePath(), role, command));
     const QString missing = result.text(0, 2);
-    if (!missing.isEmpty()) access.missing = missing.split(',');
-    return access;
+    if (!missing.isEmpty())
+        throw DataError(QStringLiteral("The role \"%1\" lacks %2 on the table \"%3\" of %4: %5 needs %6 there. The "
+                                       "table's owner can grant it: GRANT %2 ON %7 TO %8")
+                            .arg(role, missing.split(',').join(QStringLiteral(", ")), FName, database.filePath(),
+                                 command, rights.join(QStringLiteral(", ")), quotedIdentifier(FName),
+                                 quotedIdentifier(role)));
 }
 
-bool PgRowStore::holdsBytes(int column) const {
-    return FColumns.value(column).typeOid == pgtype::Bytea;
-}
-
-void PgRowStore::writeBytes(int column, const QVector<RowKey>& keys, const QVector<QByteArray>& values) {
-    if (!holdsBytes(column))
-        fail(QStringLiteral("the field \"%1\" does not hold bytes").arg(FFields.value(column).name));
+void PgRowStore::writeColumn(int column, const QVector<RowKey>& keys, const QVector<QByteArray>& values) {
+    // A page kept in a text field: the generic way converts it.
+    if (FColumns.value(column).typeOid != pgtype::Bytea) {
+        RowStore::writeColumn(column, keys, values);
+        return;
+    }
     if (keys.isEmpty()) return;
     const PgResult result = FLink.exec(
         QStringLiteral("UPDATE %1 AS t SET %2 = v.value FROM unnest($1::bigint[], $2::bytea[]) AS v(key, value) "

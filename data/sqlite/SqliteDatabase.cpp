@@ -1,6 +1,7 @@
 #include "data/sqlite/SqliteDatabase.h"
 
 #include "data/DataError.h"
+#include "data/sqlite/SqliteCatalog.h"
 #include "data/sqlite/SqliteNames.h"
 #include "data/sqlite/SqliteRowStore.h"
 
@@ -52,42 +53,6 @@ QString readOnlyName(const QString& path) {
     if (!isWalFile(path) || QFileInfo(path + QStringLiteral("-wal")).size() > 0) return absolute;
     const QByteArray encoded = QUrl::toPercentEncoding(absolute, "/");
     return QStringLiteral("file:%1?mode=ro&immutable=1").arg(QString::fromLatin1(encoded));
-}
-
-// The first value of a query's first row; an invalid QVariant when there is none.
-QVariant firstValue(QSqlDatabase db, const QString& sql, const QVariantList& bound) {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql)) return QVariant();
-    for (const QVariant& value : bound) query.addBindValue(value);
-    if (!query.exec() || !query.next()) return QVariant();
-    return query.value(0);
-}
-
-// The table's name as the file spells it, or an empty text.
-QString storedTableName(QSqlDatabase db, const QString& table) {
-    return firstValue(db,
-                      QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
-                      {table})
-        .toString();
-}
-
-QString storedColumnName(QSqlDatabase db, const QString& table, const QString& column) {
-    return firstValue(db, QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE"),
-                      {table, column})
-        .toString();
-}
-
-// Whether an index starts with the column. A partial index answers only some
-// filters, so it does not count.
-bool hasIndexStartingWith(QSqlDatabase db, const QString& table, const QString& column) {
-    return firstValue(db,
-                      QStringLiteral("SELECT list.name FROM pragma_index_list(?) AS list, "
-                                     "pragma_index_info(list.name) AS info "
-                                     "WHERE list.partial = 0 AND info.seqno = 0 "
-                                     "AND info.name = ? COLLATE NOCASE"),
-                      {table, column})
-        .isValid();
 }
 
 }  // namespace
@@ -159,19 +124,20 @@ QStringList SqliteDatabase::tableNames() {
 
 IndexState SqliteDatabase::indexOn(const QString& table, const QString& field) {
     QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
-    const QString storedTable = storedTableName(db, table);
-    const QString storedColumn = storedTable.isEmpty() ? QString() : storedColumnName(db, storedTable, field);
-    if (storedColumn.isEmpty() || !hasIndexStartingWith(db, storedTable, storedColumn)) return IndexState::Missing;
+    const QString storedTable = sqliteStoredTableName(db, table);
+    const QString storedColumn = storedTable.isEmpty() ? QString() : sqliteStoredColumnName(db, storedTable, field);
+    if (storedColumn.isEmpty() || !sqliteHasIndexStartingWith(db, storedTable, storedColumn))
+        return IndexState::Missing;
     return IndexState::Present;
 }
 
 void SqliteDatabase::addIndex(const QString& table, const QString& field, const std::function<bool()>& working) {
     if (FReadOnly) refuseChanges();
     QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
-    const QString storedTable = storedTableName(db, table);
+    const QString storedTable = sqliteStoredTableName(db, table);
     if (storedTable.isEmpty())
         throw DataError(QStringLiteral("The SQLite database %1 has no table \"%2\"").arg(FPath, table));
-    const QString storedColumn = storedColumnName(db, storedTable, field);
+    const QString storedColumn = sqliteStoredColumnName(db, storedTable, field);
     if (storedColumn.isEmpty())
         throw DataError(QStringLiteral("Table \"%1\" of the SQLite database %2 has no field \"%3\"")
                             .arg(storedTable, FPath, field));

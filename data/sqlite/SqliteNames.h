@@ -1,19 +1,16 @@
 #pragma once
-// Names read from a database file go into SQL text quoted, never as they are.
+// The names SQLite gives what the engine makes in a file.
+
+#include "data/SqlNames.h"
 
 #include <QString>
 
 namespace qel::data {
 
-inline QString sqliteQuoted(const QString& identifier) {
-    QString text = identifier;
-    return '"' + text.replace('"', QStringLiteral("\"\"")) + '"';
-}
-
 // The index that answers filters on a column, named after its table and column.
 inline QString sqliteIndexStatement(const QString& table, const QString& column) {
     return QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-        .arg(sqliteQuoted(table + '_' + column), sqliteQuoted(table), sqliteQuoted(column));
+        .arg(quotedIdentifier(table + '_' + column), quotedIdentifier(table), quotedIdentifier(column));
 }
 
 }  // namespace qel::data

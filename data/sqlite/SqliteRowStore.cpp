@@ -1,7 +1,8 @@
 #include "data/sqlite/SqliteRowStore.h"
 
 #include "data/DataError.h"
-#include "data/sqlite/SqliteNames.h"
+#include "data/SqlNames.h"
+#include "data/sqlite/SqliteCatalog.h"
 #include "data/sqlite/SqliteRowScan.h"
 #include "data/sqlite/SqliteValueLookup.h"
 
@@ -53,14 +54,11 @@ QString placeholders(int count) {
 SqliteRowStore::SqliteRowStore(QSqlDatabase db, std::shared_ptr<SqliteStatements> statements, const QString& table,
                                const QString& filePath, bool readOnly)
     : FDb(db), FStatements(std::move(statements)), FFilePath(filePath), FReadOnly(readOnly) {
-    QSqlQuery lookup(FDb);
-    lookup.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
-    lookup.addBindValue(table);
-    if (!lookup.exec())
-        throw DataError(QStringLiteral("Cannot read the tables of %1: %2").arg(filePath, lookup.lastError().text()));
-    if (!lookup.next()) throw DataError(QStringLiteral("The database %1 has no table \"%2\"").arg(filePath, table));
-    FName = lookup.value(0).toString();
-    FQuotedName = sqliteQuoted(FName);
+    QString failure;
+    FName = sqliteStoredTableName(FDb, table, &failure);
+    if (!failure.isEmpty()) throw DataError(QStringLiteral("Cannot read the tables of %1: %2").arg(filePath, failure));
+    if (FName.isEmpty()) throw DataError(QStringLiteral("The database %1 has no table \"%2\"").arg(filePath, table));
+    FQuotedName = quotedIdentifier(FName);
     readFields();
 }
 
@@ -82,7 +80,7 @@ void SqliteRowStore::readFields() {
             if (type.compare("INTEGER", Qt::CaseInsensitive) == 0) integerKey = FFields.size();
         }
         FFields.append(FieldInfo{name, kindOfDeclaredType(type)});
-        columns.append(sqliteQuoted(name));
+        columns.append(quotedIdentifier(name));
     }
     if (keyColumns == 1) FRowidAlias = integerKey;
     FRowid = unshadowedRowidName(FFields);
@@ -121,19 +119,8 @@ void SqliteRowStore::exec(QSqlQuery& query) {
 
 QString SqliteRowStore::quotedField(const QString& field) const {
     for (const FieldInfo& info : FFields)
-        if (info.name.compare(field, Qt::CaseInsensitive) == 0) return sqliteQuoted(info.name);
+        if (info.name.compare(field, Qt::CaseInsensitive) == 0) return quotedIdentifier(info.name);
     fail(QStringLiteral("no field \"%1\"").arg(field));
-}
-
-bool SqliteRowStore::hasIndexStartingWith(const QString& field) {
-    // A partial index answers only some filters, so it does not count.
-    QSqlQuery query(FDb);
-    query.prepare(
-        QStringLiteral("SELECT 1 FROM pragma_index_list(?) AS list, pragma_index_info(list.name) AS info "
-                       "WHERE list.partial = 0 AND info.seqno = 0 AND info.name = ? COLLATE NOCASE"));
-    query.addBindValue(FName);
-    query.addBindValue(field);
-    return query.exec() && query.next();
 }
 
 SqliteValueLookup* SqliteRowStore::lookupFor(const QString& field) {
@@ -141,7 +128,7 @@ SqliteValueLookup* SqliteRowStore::lookupFor(const QString& field) {
     if (found != FLookups.end()) return found->second.get();
     const bool rowid = FRowidAlias >= 0 && FFields[FRowidAlias].name.compare(field, Qt::CaseInsensitive) == 0;
     std::unique_ptr<SqliteValueLookup> lookup;
-    if (!rowid && !hasIndexStartingWith(field))
+    if (!rowid && !sqliteHasIndexStartingWith(FDb, FName, field))
         lookup = std::make_unique<SqliteValueLookup>(FDb, FQuotedName, quotedField(field), FRowid);
     return FLookups.emplace(field, std::move(lookup)).first->second.get();
 }
@@ -209,7 +196,7 @@ RowKey SqliteRowStore::insertRow(const RowValues& values) {
     QVariantList bound;
     for (int i = 0; i < FFields.size(); ++i) {
         if (!values.value(i).isNull()) {
-            columns << sqliteQuoted(FFields[i].name);
+            columns << quotedIdentifier(FFields[i].name);
             bound << values[i];
         }
     }
@@ -228,7 +215,7 @@ RowKey SqliteRowStore::updateRow(RowKey key, const RowValues& values, const QVec
     QVariantList bound;
     for (int i = 0; i < FFields.size(); ++i) {
         if (changed.value(i)) {
-            assignments << sqliteQuoted(FFields[i].name) + QStringLiteral(" = ?");
+            assignments << quotedIdentifier(FFields[i].name) + QStringLiteral(" = ?");
             bound << values.value(i);
         }
     }
@@ -270,7 +257,7 @@ void SqliteRowStore::execWrite(QSqlQuery& query, std::optional<RowKey> key,
 std::unique_ptr<RowScan> SqliteRowStore::scan(const QVector<int>& columns, const RowFilter& filter) {
     QStringList selected;
     // Qualified: a filtered scan may join a table of its own.
-    for (int column : columns) selected << FQuotedName + '.' + sqliteQuoted(FFields.at(column).name);
+    for (int column : columns) selected << FQuotedName + '.' + quotedIdentifier(FFields.at(column).name);
     const QString sql =
         filter.isEmpty() ? QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(selected.join(','), FQuotedName, FRowid)
                          : filteredScanSql(selected.join(','), filter.condition().field);
@@ -291,7 +278,7 @@ QString SqliteRowStore::filteredScanSql(const QString& selected, const QString& 
     if (keys == FScanKeys.end()) {
         QString keyTable;
         const bool rowid = FRowidAlias >= 0 && FFields[FRowidAlias].name.compare(field, Qt::CaseInsensitive) == 0;
-        if (!rowid && !hasIndexStartingWith(field)) {
+        if (!rowid && !sqliteHasIndexStartingWith(FDb, FName, field)) {
             static std::atomic<int> counter{0};
             keyTable = QStringLiteral("qel_scan_keys_%1").arg(++counter);
             QSqlQuery make(FDb);

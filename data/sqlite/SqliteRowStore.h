@@ -50,7 +50,6 @@ private:
     QString filteredScanSql(const QString& selected, const QString& field);
     // Null when the file's own index (or the rowid) answers the field.
     SqliteValueLookup* lookupFor(const QString& field);
-    bool hasIndexStartingWith(const QString& field);
     // Runs one write statement on a row, keeping the lookups right.
     void execWrite(QSqlQuery& query, std::optional<RowKey> key, const std::function<std::optional<RowKey>()>& newKey);
 

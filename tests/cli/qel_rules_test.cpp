@@ -2,13 +2,50 @@
 // row Ids give a key.
 
 #include "cli/HtmlText.h"
+#include "data/DataError.h"
+#include "data/RowStore.h"
+#include "data/VariantView.h"
 #include "taskpages/RowKeyId.h"
+
+#include <QDate>
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+using namespace qel::data;
+
 namespace {
+
+// One column of values, read only through keys() and rows(), so that scan()
+// is the one every such engine gets.
+class ValuesStore : public RowStore {
+public:
+    explicit ValuesStore(QVector<QVariant> values) : FValues(std::move(values)) {}
+
+    QString name() const override { return QStringLiteral("values"); }
+    const QVector<FieldInfo>& fields() const override { return FFields; }
+    bool isReadOnly() const override { return true; }
+    QVector<RowKey> keys(const RowFilter&, std::optional<RowKey> after, int limit) override {
+        QVector<RowKey> keys;
+        for (RowKey key = after ? *after + 1 : 0; key < FValues.size() && keys.size() < limit; ++key) keys << key;
+        return keys;
+    }
+    QVector<RowValues> rows(const QVector<RowKey>& keys) override {
+        QVector<RowValues> rows;
+        for (RowKey key : keys) rows << RowValues{FValues.at(key)};
+        return rows;
+    }
+    RowKey insertRow(const RowValues&) override { throw DataError(QStringLiteral("read-only")); }
+    RowKey updateRow(RowKey, const RowValues&, const QVector<bool>&) override {
+        throw DataError(QStringLiteral("read-only"));
+    }
+    void deleteRow(RowKey) override { throw DataError(QStringLiteral("read-only")); }
+
+private:
+    QVector<QVariant> FValues;
+    QVector<FieldInfo> FFields{FieldInfo{QStringLiteral("Id"), FieldKind::Integer}};
+};
 
 TEST(PageText, TagsGoEntitiesAreDecodedSpaceIsOne) {
     const struct {
@@ -62,12 +99,68 @@ TEST(RowKeyId, OnlyWholeNumbersInThe32BitRangeGiveAKey) {
         {QVariant(1e12), std::nullopt, "outside the 32-bit range"},
         {QVariant(QStringLiteral("12")), std::nullopt, "its Id is text (\"12\"), not a number"},
         {QVariant(QByteArray("\x01")), std::nullopt, "blob"},
+        // The integer types other than qlonglong that a store may hand out;
+        // the scan once took short and long for text and wrapped an unsigned
+        // number beyond the signed range round to a negative one.
+        {QVariant::fromValue(short(-5)), -5, ""},
+        {QVariant::fromValue(ushort(65535)), 65535, ""},
+        {QVariant::fromValue(long(7)), 7, ""},
+        {QVariant::fromValue(ulong(7)), 7, ""},
+        {QVariant::fromValue(qulonglong(2147483648ULL)), std::nullopt, "its Id 2147483648 is outside the 32-bit range"},
+        {QVariant::fromValue(qulonglong(4611686018427387904ULL)), std::nullopt,
+         "its Id 4611686018427387904 is outside the 32-bit range"},
+        {QVariant::fromValue(qulonglong(18446744073709551611ULL)), std::nullopt, "outside the 32-bit range"},
+        {QVariant::fromValue(ulong(18446744073709551615UL)), std::nullopt, "outside the 32-bit range"},
     };
+    QVector<QVariant> values;
+    for (const auto& c : cases) values << c.id;
+    // The window takes a row's Id as its table holds it; qel, through a scan.
+    ValuesStore store(values);
+    const std::unique_ptr<RowScan> scan = store.scan({0}, RowFilter());
     for (const auto& c : cases) {
         const RowKeyId key = rowKeyId(c.id);
         EXPECT_EQ(key.id, c.key) << c.id.toString().toStdString();
         EXPECT_TRUE(key.reason.contains(QString::fromUtf8(c.reason))) << key.reason.toStdString();
         EXPECT_EQ(key.reason.isEmpty(), c.key.has_value());
+        ASSERT_TRUE(scan->next());
+        const RowKeyId scanned = rowKeyId(scan->value(0));
+        EXPECT_EQ(scanned.id, key.id) << c.id.toString().toStdString();
+        EXPECT_EQ(scanned.reason, key.reason) << c.id.toString().toStdString();
+    }
+    EXPECT_FALSE(scan->next());
+}
+
+// Numbers and bytes are handed out as they are, everything else as its text.
+TEST(VariantView, NumbersAndBytesAsTheyAreTheRestAsText) {
+    using Type = ValueView::Type;
+    const QByteArray blob("\x00\xff", 2);
+    const struct {
+        QVariant value;
+        Type type;
+        int64_t integer;
+        double real;
+        std::string bytes;
+    } cases[] = {
+        {QVariant(), Type::Null, 0, 0, ""},
+        {QVariant(true), Type::Integer, 1, 0, ""},
+        {QVariant::fromValue(short(-32768)), Type::Integer, -32768, 0, ""},
+        {QVariant::fromValue(long(-9)), Type::Integer, -9, 0, ""},
+        {QVariant(uint(4294967295U)), Type::Integer, 4294967295LL, 0, ""},
+        {QVariant::fromValue(qulonglong(9223372036854775807ULL)), Type::Integer, 9223372036854775807LL, 0, ""},
+        {QVariant::fromValue(qulonglong(9223372036854775808ULL)), Type::Real, 0, 9223372036854775808.0, ""},
+        {QVariant(2.5f), Type::Real, 0, 2.5, ""},
+        {QVariant(blob), Type::Blob, 0, 0, std::string("\x00\xff", 2)},
+        {QVariant(QStringLiteral("Zürich")), Type::Text, 0, 0, "Z\xc3\xbcrich"},
+        {QVariant(QDate(2024, 2, 29)), Type::Text, 0, 0, "2024-02-29"},
+    };
+    for (const auto& c : cases) {
+        QByteArray text;
+        const ValueView view = variantView(c.value, text);
+        const std::string shown = c.value.toString().toStdString();
+        EXPECT_EQ(view.type, c.type) << shown;
+        EXPECT_EQ(view.integer, c.integer) << shown;
+        EXPECT_EQ(view.real, c.real) << shown;
+        EXPECT_EQ(std::string(view.bytes), c.bytes) << shown;
     }
 }
 

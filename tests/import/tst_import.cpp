@@ -7,6 +7,7 @@
 #include "data/postgres/PgLink.h"
 #include "import/Importer.h"
 #include "import/RowChecksum.h"
+#include "tests/support/DataTestSupport.h"
 #include "tests/support/postgres/PgCluster.h"
 #include "tests/viewer/TestSupport.h"
 #include "viewer/DataGrid.h"
@@ -28,15 +29,6 @@ const QString JetPassword = samplePassword();
 
 QString jetSample() {
     return QStringLiteral(QEL_TEST_DATA_DIR "/jet/sample.mdb");
-}
-
-QString errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const DataError& e) {
-        return e.text();
-    }
-    return QString();
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// Files for the Jet tests: the fixtures in tests/data/jet, scratch copies to
+// Files for the Jet tests: the fixtures in tests/fixtures/jet, scratch copies to
 // damage, and the few page facts needed to damage them on purpose.
 
 #include "tests/support/SampleSecrets.h"

@@ -3,8 +3,8 @@
 #include "data/postgres/PgLink.h"
 #include "data/postgres/PgValues.h"
 #include "pages/PageCipher.h"
+#include "tests/support/DataTestSupport.h"
 
-#include <QAtomicInt>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -17,20 +17,9 @@ using namespace qel::data;
 
 namespace writetest {
 
-namespace {
+using qeltest::withConnection;
 
-template <typename Work>
-void withConnection(const QString& file, Work work) {
-    static QAtomicInt counter;
-    const QString name = QStringLiteral("write-test-%1").arg(counter.fetchAndAddRelaxed(1));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(file);
-        if (!db.open()) throw std::runtime_error("cannot open " + file.toStdString());
-        work(db);
-    }
-    QSqlDatabase::removeDatabase(name);
-}
+namespace {
 
 void run(QSqlQuery& q, const QString& sql, const QVariantList& bound) {
     if (!q.prepare(sql)) throw std::runtime_error((sql + ": " + q.lastError().text()).toStdString());

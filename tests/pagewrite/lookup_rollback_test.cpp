@@ -3,10 +3,9 @@
 // undone writes left them: SQLite's in-memory lookup of a field without an
 // index forgets what it learnt inside the transaction.
 
-#include "data/DatabaseEngine.h"
 #include "data/Transaction.h"
-#include "data/engines/DatabaseOpener.h"
 #include "tests/pagewrite/WriteTestSupport.h"
+#include "tests/support/DataTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +47,7 @@ TEST(LookupAfterRollback, FindsRowsAsCommitted) {
         // No index on TaskID: the store answers the filter from its lookup.
         query(file, "CREATE TABLE t_Answers(Id INTEGER, TaskID INTEGER, HtmlContCmpr BLOB)");
         query(file, "INSERT INTO t_Answers VALUES (1, 1, NULL), (2, 1, NULL), (3, 2, NULL)");
-        auto db = engineForLocation(file).open(file, QString());
+        auto db = qeltest::openDatabase(file);
         const std::unique_ptr<RowStore> answers = db->openTable("t_Answers");
         ASSERT_EQ(byTask(*answers, 1), truth(file, 1)) << c.name;
 

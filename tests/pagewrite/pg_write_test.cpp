@@ -7,14 +7,13 @@
 // command line.
 
 #include "data/DataError.h"
-#include "data/DatabaseEngine.h"
-#include "data/engines/DatabaseOpener.h"
 #include "data/postgres/PgLink.h"
 #include "import/Importer.h"
 #include "pagewrite/PutPage.h"
 #include "pagewrite/Rekey.h"
 #include "tests/cli/QelRun.h"
 #include "tests/pagewrite/WriteTestSupport.h"
+#include "tests/support/DataTestSupport.h"
 #include "tests/support/postgres/PgCluster.h"
 
 #include <QCoreApplication>
@@ -31,6 +30,8 @@
 using namespace qel::data;
 
 using namespace writetest;
+using qeltest::errorOf;
+using qeltest::openDatabase;
 
 namespace {
 
@@ -68,21 +69,12 @@ QString emptyOnServer() {
     return uri;
 }
 
-std::unique_ptr<Database> openDatabase(const QString& uri) {
-    return engineForLocation(uri).open(uri, QString());
-}
-
 // A role of its own that logs in with the password the tests hand libpq.
 QString roleUri(const QString& uri, const QString& role, const QString& grants) {
     sql(uri, QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'; %3").arg(role, cluster->superPassword(), grants));
     QString roleLocation = uri;
     return roleLocation.replace(QStringLiteral("postgresql://%1@").arg(PgCluster::superuser()),
                                 QStringLiteral("postgresql://%1@").arg(role));
-}
-
-template <class Action>
-QString errorOf(Action&& action) {
-    return qeltest::thrownMessage<DataError>(std::forward<Action>(action));
 }
 
 QByteArray storedOf(const QString& uri, const char* table, int32_t id) {

@@ -3,10 +3,9 @@
 // kind, and every refusal leaving the file as it was.
 
 #include "data/DataError.h"
-#include "data/DatabaseEngine.h"
-#include "data/engines/DatabaseOpener.h"
 #include "pagewrite/PutPage.h"
 #include "tests/pagewrite/WriteTestSupport.h"
+#include "tests/support/DataTestSupport.h"
 #include "tests/support/VecFile.h"
 
 #include <gmock/gmock.h>
@@ -19,12 +18,9 @@ using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
 
 using namespace writetest;
+using qeltest::openDatabase;
 
 namespace {
-
-std::unique_ptr<Database> openDatabase(const QString& path) {
-    return engineForLocation(path).open(path, QString());
-}
 
 QByteArray bytes(const std::vector<uint8_t>& v) {
     return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));

@@ -2,10 +2,9 @@
 // sample prefix to the tests' new one and, once at least ROWS rows are written
 // in the transaction, says "written" on standard output and waits to be killed.
 
-#include "data/DatabaseEngine.h"
-#include "data/engines/DatabaseOpener.h"
 #include "pagewrite/Rekey.h"
 #include "tests/pagewrite/WriteTestSupport.h"
+#include "tests/support/DataTestSupport.h"
 
 #include <QCoreApplication>
 
@@ -23,7 +22,7 @@ int main(int argc, char* argv[]) {
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
     const long long rows = std::atoll(argv[2]);
-    auto db = engineForLocation(path).open(path, QString());
+    auto db = qeltest::openDatabase(path);
     qel::RekeyOptions options;
     options.jobs = 2;
     options.afterBatchWritten = [rows](int64_t written) {

@@ -5,9 +5,8 @@
 
 #include "pagewrite/Rekey.h"
 #include "data/DataError.h"
-#include "data/DatabaseEngine.h"
-#include "data/engines/DatabaseOpener.h"
 #include "tests/pagewrite/WriteTestSupport.h"
+#include "tests/support/DataTestSupport.h"
 
 #include <QFile>
 #include <QProcess>
@@ -20,12 +19,9 @@ using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
 
 using namespace writetest;
+using qeltest::openDatabase;
 
 namespace {
-
-std::unique_ptr<Database> openDatabase(const QString& path) {
-    return engineForLocation(path).open(path, QString());
-}
 
 constexpr int SampleRows = 6 + 13;
 constexpr int SamplePages = SampleRows - 2;  // task 2 has NULL, task 3 an empty value

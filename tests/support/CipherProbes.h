@@ -26,7 +26,9 @@ public:
 };
 
 // A probe with the base class's plain block-by-block batch and CBC paths in
-// place of the cipher's own interleaved or register-chained ones.
+// place of the cipher's own interleaved or register-chained ones: every hook a
+// cipher may override (the base's CBC decryption then hands its blocks to the
+// plain batch below).
 template <class Probe>
 class PlainPaths : public Probe {
 protected:
@@ -34,6 +36,9 @@ protected:
     void DecryptBatch(const uint8_t* in, uint8_t* out) override { TQEL_blockcipher64::DecryptBatch(in, out); }
     void EncryptCBCBlocks(const uint8_t* in, uint8_t* out, uint32_t blocks) override {
         TQEL_blockcipher64::EncryptCBCBlocks(in, out, blocks);
+    }
+    void DecryptCBCBlocks(const uint8_t* in, uint8_t* out, uint32_t blocks) override {
+        TQEL_blockcipher64::DecryptCBCBlocks(in, out, blocks);
     }
 };
 

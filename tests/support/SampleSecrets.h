@@ -1,6 +1,6 @@
 #pragma once
-// The secrets of the sample databases the tests carry (tests/data/sample and
-// tests/data/jet): test data, not secrets of anyone's bank.
+// The secrets of the sample databases the tests carry (tests/fixtures/sample and
+// tests/fixtures/jet): test data, not secrets of anyone's bank.
 
 namespace qeltest {
 

@@ -1,5 +1,5 @@
 #pragma once
-// Reader of the known-answer files (tests/data/vectors/*.vec):
+// Reader of the known-answer files (tests/fixtures/vectors/*.vec):
 //   # comment
 //   [section]
 //   Key = 00FF...

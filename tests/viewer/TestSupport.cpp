@@ -1,8 +1,8 @@
 #include "tests/viewer/TestSupport.h"
 
 #include "data/DataError.h"
+#include "tests/support/DataTestSupport.h"
 
-#include <QAtomicInt>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -47,27 +47,10 @@ QString copySample(const QTemporaryDir& dir, const QString& name) {
     return path;
 }
 
-namespace {
-
-template <typename Work>
-auto withConnection(const QString& file, Work work) {
-    static QAtomicInt counter;
-    const QString name = QStringLiteral("test-%1").arg(counter.fetchAndAddRelaxed(1));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(file);
-        if (!db.open()) qFatal("cannot open %s", qPrintable(file));
-        QSqlQuery q(db);
-        work(q);
-    }
-    QSqlDatabase::removeDatabase(name);
-}
-
-}  // namespace
-
 QVariantList query(const QString& file, const QString& sql) {
     QVariantList result;
-    withConnection(file, [&](QSqlQuery& q) {
+    withConnection(file, [&](QSqlDatabase db) {
+        QSqlQuery q(db);
         if (!q.exec(sql)) qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
         while (q.next()) result << q.value(0);
     });

@@ -22,7 +22,7 @@ namespace qeltest {
 QString sampleDatabase();
 QString expectedPage(int taskId, const QString& kind);  // kind: "ques" or "ans"
 QString demoPrefix();
-QString samplePassword();  // of the Jet sample, tests/data/jet/sample.mdb
+QString samplePassword();  // of the Jet sample, tests/fixtures/jet/sample.mdb
 
 // A window as the tests open it: what it reports as errors is collected
 // instead of shown. `watchers` (model testers and the like) go before the form.

@@ -1,9 +1,8 @@
 // A task and its answers put with the page writer are shown by the window:
 // the page files hold the pages put, and the pane shows the question.
 
-#include "data/DatabaseEngine.h"
-#include "data/engines/DatabaseOpener.h"
 #include "pagewrite/PutPage.h"
+#include "tests/support/DataTestSupport.h"
 #include "tests/viewer/TestSupport.h"
 #include "viewer/BrowserPane.h"
 #include "viewer/Navigator.h"
@@ -30,7 +29,7 @@ private slots:
         const QByteArray question = "<html><body><h1>Put by the page writer</h1>\xc3\xa9t\xc3\xa9</body></html>";
         const QByteArray answers[] = {"<p>first answer</p>", "<p>second, 9 bytes+</p>"};
         {
-            auto db = engineForLocation(file).open(file, QString());
+            auto db = openDatabase(file);
             qel::PutRequest task;
             task.id = -7;
             task.page = question;
@@ -71,4 +70,5 @@ private slots:
 };
 
 QEL_VIEWER_TEST_MAIN(PutShownTest)
+#include "data/engines/DatabaseOpener.h"
 #include "tst_put_shown.moc"

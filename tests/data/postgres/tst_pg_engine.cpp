@@ -6,6 +6,7 @@
 #include "data/DatabaseEngine.h"
 #include "data/engines/DatabaseOpener.h"
 #include "data/postgres/PgDatabase.h"
+#include "tests/support/DataTestSupport.h"
 #include "tests/support/postgres/PgCluster.h"
 #include "tests/viewer/TestSupport.h"
 #include "viewer/Unit1.h"
@@ -19,20 +20,12 @@
 #include <memory>
 
 using namespace qel::data;
+using qeltest::errorOf;
 
 namespace {
 
 const QString Bank = QStringLiteral("bank");
 const QString ReaderPassword = QStringLiteral("reader-pass-7");
-
-QString errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const DataError& e) {
-        return e.text();
-    }
-    return QString();
-}
 
 }  // namespace
 
