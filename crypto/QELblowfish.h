@@ -37,6 +37,20 @@ public:
     static constexpr size_t InitLanes = 8;
     static void InitMany(TQEL_blowfish* const Ciphers[], const void* const Keys[], uint32_t KeyBits, size_t Count);
 
+    // How many chains run interleaved: blocks per group in cmCBC decryption, key
+    // schedules at once in InitMany; 4 or 8 each. Which is faster depends on the
+    // processor (its registers, its load ports, how it takes the halves spilled
+    // to the stack), so each is chosen once per process, on first use, by timing
+    // both here; QEL_BLOWFISH_LANES=4 or 8 in the environment sets both instead.
+    // The bytes are the same either way. ForceLanes is for tests and benchmarks:
+    // a count of 0 goes back to the choice.
+    struct LaneCounts {
+        int CBC;
+        int Schedule;
+    };
+    static LaneCounts CurrentLanes();
+    static void ForceLanes(LaneCounts Counts);
+
     void Wipe() override;
     void EncryptBlock(const void* Input, void* Output) override;
     void DecryptBlock(const void* Input, void* Output) override;
@@ -58,6 +72,4 @@ private:
     // ScheduleLanes for Count (at most Lanes) instances.
     template <int Lanes>
     static void ScheduleTail(TQEL_blowfish* const Ciphers[], const void* const Keys[], uint32_t KeyBytes, size_t Count);
-    // Blocks deciphered at once in cmCBC.
-    static constexpr int CBCLanes = 8;
 };
