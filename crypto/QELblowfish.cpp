@@ -39,53 +39,12 @@ template <int Lanes>
     WipeBytes(keys, 0, sizeof keys);
 }
 
-// The work each lane count is timed on when the counts are chosen: nothing
-// secret, Blowfish's initial tables stand for a key's.
-void TimeCBC(int Lanes) {
-    static const KeyTables tables = [] {
-        KeyTables t;
-        const uint8_t key[1] = {0};
-        MixKey(t, key, 1);
-        return t;
-    }();
-    uint8_t page[4096] = {};
-    uint8_t chain[8] = {};
-    if (Lanes == 8)
-        DecryptCBCLanes<8>(tables.SBoxes, tables.PArray, chain, page, page, sizeof page / 64);
-    else
-        DecryptCBCLanes<4>(tables.SBoxes, tables.PArray, chain, page, page, sizeof page / 32);
-}
+std::atomic<int> Forced{0};
 
-template <int Lanes>
-void ScheduleGroups(int Keys) {
-    const uint8_t key[32] = {};
-    KeyTables t[Lanes];
-    for (int g = 0; g < Keys; g += Lanes) {
-        for (auto& tables : t) MixKey(tables, key, sizeof key);
-        RunSchedules<Lanes>(t);
-    }
-}
-
-void TimeSchedules(int Lanes) {
-    if (Lanes == 8)
-        ScheduleGroups<8>(8);
-    else
-        ScheduleGroups<4>(8);
-}
-
-constexpr int LaneChoices[] = {4, 8};
-std::atomic<int> ForcedCBC{0}, ForcedSchedule{0};
-
-// Each count is chosen once per process, on first use.
-int CBCLaneCount() {
-    if (const int forced = ForcedCBC.load(std::memory_order_relaxed)) return forced;
-    static const int chosen = ChooseLanes(LaneChoices, 2, TimeCBC);
-    return chosen;
-}
-
-int ScheduleLaneCount() {
-    if (const int forced = ForcedSchedule.load(std::memory_order_relaxed)) return forced;
-    static const int chosen = ChooseLanes(LaneChoices, 2, TimeSchedules);
+// Chosen once per process.
+int ChosenLanes() {
+    if (const int forced = Forced.load(std::memory_order_relaxed)) return forced;
+    static const int chosen = ChooseLanes();
     return chosen;
 }
 
@@ -150,14 +109,12 @@ void TQEL_blowfish::ScheduleKey(const void* Key, uint32_t KeyBits) {
     ScheduleLanes<1>(&self, &Key, m);
 }
 
-TQEL_blowfish::LaneCounts TQEL_blowfish::CurrentLanes() {
-    return {CBCLaneCount(), ScheduleLaneCount()};
+int TQEL_blowfish::LaneCount() {
+    return ChosenLanes();
 }
 
-void TQEL_blowfish::ForceLanes(LaneCounts Counts) {
-    auto valid = [](int n) { return n == 4 || n == 8 ? n : 0; };
-    ForcedCBC.store(valid(Counts.CBC), std::memory_order_relaxed);
-    ForcedSchedule.store(valid(Counts.Schedule), std::memory_order_relaxed);
+void TQEL_blowfish::ForceLanes(int Count) {
+    Forced.store(Count == 4 || Count == 8 ? Count : 0, std::memory_order_relaxed);
 }
 
 void TQEL_blowfish::InitMany(TQEL_blowfish* const Ciphers[], const void* const Keys[], uint32_t KeyBits, size_t Count) {
@@ -173,7 +130,7 @@ void TQEL_blowfish::InitMany(TQEL_blowfish* const Ciphers[], const void* const K
             if (Ciphers[i]->Initialized()) Ciphers[i]->Wipe();
         throw;
     }
-    const int lanes = ScheduleLaneCount();
+    const int lanes = ChosenLanes();
     size_t i = 0;
     for (; i + lanes <= Count; i += lanes) {
         if (lanes == 8)
@@ -224,7 +181,7 @@ void TQEL_blowfish::EncryptCBCBlocks(const uint8_t* Input, uint8_t* Output, uint
 }
 
 void TQEL_blowfish::DecryptCBCBlocks(const uint8_t* Input, uint8_t* Output, uint32_t Blocks) {
-    const int lanes = Blocks >= 8 ? CBCLaneCount() : 4;
+    const int lanes = Blocks >= 8 ? ChosenLanes() : 4;
     const uint32_t groups = Blocks / lanes;
     if (lanes == 8)
         DecryptCBCLanes<8>(SBoxes, PArray, ChainValue, Input, Output, groups);

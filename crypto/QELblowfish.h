@@ -37,19 +37,14 @@ public:
     static constexpr size_t InitLanes = 8;
     static void InitMany(TQEL_blowfish* const Ciphers[], const void* const Keys[], uint32_t KeyBits, size_t Count);
 
-    // How many chains run interleaved: blocks per group in cmCBC decryption, key
-    // schedules at once in InitMany; 4 or 8 each. Which is faster depends on the
-    // processor (its registers, its load ports, how it takes the halves spilled
-    // to the stack), so each is chosen once per process, on first use, by timing
-    // both here; QEL_BLOWFISH_LANES=4 or 8 in the environment sets both instead.
-    // The bytes are the same either way. ForceLanes is for tests and benchmarks:
-    // a count of 0 goes back to the choice.
-    struct LaneCounts {
-        int CBC;
-        int Schedule;
-    };
-    static LaneCounts CurrentLanes();
-    static void ForceLanes(LaneCounts Counts);
+    // How many chains run interleaved: blocks per group in cmCBC decryption and
+    // key schedules at once in InitMany, 4 or 8. Which is faster depends on the
+    // processor, so it is chosen once per process for the one it runs on;
+    // QEL_BLOWFISH_LANES=4 or 8 in the environment sets it instead. The bytes
+    // are the same either way. ForceLanes is for tests and benchmarks: 0 goes
+    // back to the choice.
+    static int LaneCount();
+    static void ForceLanes(int Count);
 
     void Wipe() override;
     void EncryptBlock(const void* Input, void* Output) override;

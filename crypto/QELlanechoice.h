@@ -1,11 +1,10 @@
 #pragma once
-// The choice of how many independent chains a cipher interleaves, for the
-// library's own use: which count is fastest depends on the processor.
+// How many independent chains the Blowfish loops interleave on this processor.
 
-#include <cstddef>
-
-// QEL_BLOWFISH_LANES from the environment when it names one of Counts; else the
-// count whose Work ran fastest here. Each count's Work is timed several times,
-// the counts in turns, and each keeps its best time, so that a moment in which
-// the processor served something else does not decide.
-int ChooseLanes(const int* Counts, size_t N, void (*Work)(int Lanes));
+// QEL_BLOWFISH_LANES from the environment when it is "4" or "8". Otherwise 8 on
+// AMD's processors, and 4 on every other. Eight lanes keep sixteen halves in
+// sixteen registers, so some go to the stack: AMD's cores (measured: Zen 5)
+// take that well and gain from the wider overlap, while a core that issues
+// fewer instructions per cycle, or that holds loads back behind the spills'
+// stores, does better with four, which hardly spill.
+int ChooseLanes();

@@ -122,8 +122,8 @@ namespace {
 // Sets the lane counts for one test and goes back to the process's choice.
 class LanesForced {
 public:
-    explicit LanesForced(int lanes) { TQEL_blowfish::ForceLanes({lanes, lanes}); }
-    ~LanesForced() { TQEL_blowfish::ForceLanes({0, 0}); }
+    explicit LanesForced(int lanes) { TQEL_blowfish::ForceLanes(lanes); }
+    ~LanesForced() { TQEL_blowfish::ForceLanes(0); }
 };
 
 // What DecryptCBC and InitMany give under the lane count in force.
@@ -134,8 +134,7 @@ struct LaneOutputs {
 
 LaneOutputs RunLanes(int lanes) {
     LanesForced forced(lanes);
-    EXPECT_EQ(TQEL_blowfish::CurrentLanes().CBC, lanes);
-    EXPECT_EQ(TQEL_blowfish::CurrentLanes().Schedule, lanes);
+    EXPECT_EQ(TQEL_blowfish::LaneCount(), lanes);
     std::mt19937 rng(21);
     LaneOutputs out;
     TQEL_blowfish bf(nullptr);
@@ -183,14 +182,12 @@ TEST(Blowfish, EveryLaneCountGivesTheSameBytes) {
     EXPECT_EQ(four.keyed, eight.keyed);
 }
 
-// The choice is the environment's when QEL_BLOWFISH_LANES names a count (the
-// test command runs this program once per count); otherwise one of the counts.
-TEST(Blowfish, LaneCountsComeFromTheEnvironmentOrTheChoice) {
-    const auto lanes = TQEL_blowfish::CurrentLanes();
-    const char* forced = std::getenv("QEL_BLOWFISH_LANES");
-    if (forced) {
-        EXPECT_EQ(lanes.CBC, std::atoi(forced));
-        EXPECT_EQ(lanes.Schedule, std::atoi(forced));
+// The count is the environment's when QEL_BLOWFISH_LANES names one (the test
+// command runs this program once per count), else one of the two.
+TEST(Blowfish, LaneCountComesFromTheEnvironmentOrTheProcessor) {
+    const int lanes = TQEL_blowfish::LaneCount();
+    if (const char* forced = std::getenv("QEL_BLOWFISH_LANES")) {
+        EXPECT_EQ(lanes, std::atoi(forced));
     }
-    for (int n : {lanes.CBC, lanes.Schedule}) EXPECT_TRUE(n == 4 || n == 8) << n;
+    EXPECT_TRUE(lanes == 4 || lanes == 8) << lanes;
 }
