@@ -2,9 +2,9 @@
 // event loop.
 
 #include "viewer/CommandLine.h"
+#include "viewer/DataGrid.h"
 #include "viewer/Diagnostics.h"
 #include "viewer/StartTimes.h"
-#include "viewer/DataGrid.h"
 #include "viewer/Startup.h"
 
 #include <QApplication>

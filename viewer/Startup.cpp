@@ -4,8 +4,10 @@
 #include "data/DatabaseEngine.h"
 #include "data/engines/DatabaseOpener.h"
 #include "secrets/SecretWipe.h"
+#include "taskpages/TaskPages.h"
 #include "viewer/PageDirectory.h"
 #include "viewer/ViewMemory.h"
+#include "viewer/dataset/Connection.h"
 
 #include <QMessageBox>
 
@@ -73,6 +75,9 @@ Startup startViewer(const SettingsPlaces& places, const StartupHooks& hooks) {
         form.settingsFile = places.userFile;
         form.prefixSource = settings.prefixSource;
         form.viewMemoryFile = ViewMemory::defaultFile();
+        // A server's session is made while the browser engine starts with the window.
+        Connection::openAhead(form.databasePath, form.databasePassword,
+                              {taskpages::TasksTable, taskpages::AnswersTable});
         return Startup{std::make_unique<TForm1>(form), ExitOk};
     } catch (const SettingsError& e) {
         return failed(hooks, e.text(), ExitSettingsError);

@@ -122,9 +122,10 @@ Start startOnce(const Options& options, const QProcessEnvironment& environment) 
             if (words.value(0) == "exposed" && words.size() == 3) {
                 got.exposed = words[2].toDouble() - start;
                 // The window takes the input focus, then the key goes to it.
-                if (QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                                                                 QString::fromLatin1(words[1]), QStringLiteral("key"),
-                                                                 QStringLiteral("Down")}) != 0)
+                if (QProcess::execute(QStringLiteral("xdotool"),
+                                      {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                       QString::fromLatin1(words[1]), QStringLiteral("key"), QStringLiteral("Down")}) !=
+                    0)
                     throw std::runtime_error("xdotool failed");
             } else if (words.value(0) == "shown" && words.size() == 2) {
                 got.shown = words[1].toDouble() - start;
@@ -143,7 +144,8 @@ void run(const Options& options) {
     qputenv("TMPDIR", QFile::encodeName(options.scratch));
     std::printf("processor: %s\n", processorModel().c_str());
     printLoad("at the start");
-    std::printf("starting a throwaway PostgreSQL cluster under %s and importing the bank\n", qPrintable(options.scratch));
+    std::printf("starting a throwaway PostgreSQL cluster under %s and importing the bank\n",
+                qPrintable(options.scratch));
     PgCluster cluster;
     cluster.createDatabase(QStringLiteral("bench"));
     const QString uri = cluster.socketUri(QStringLiteral("bench"));
