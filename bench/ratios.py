@@ -7,7 +7,7 @@ for the throughput workloads is the throughput ratio ours / OpenSSL: above 1 we
 are faster. Where bench/targets.json sets a target for a workload, the row says
 PASS or MISS.
 
-Builds nothing: point it at a built binary (see bench/README.md).
+Builds nothing: point it at a built binary (see docs/benchmarks.md).
 """
 
 import argparse

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -93,8 +94,18 @@ std::string jetReaderProgram() {
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) throw EJetError(std::string("cannot find the running program: ") + strerror(errno));
     std::string directory(self, size_t(n));
-    directory.erase(directory.rfind('/') + 1);
-    return directory + kJetReaderName;
+    directory.erase(directory.rfind('/'));
+    return jetReaderProgramFor(directory);
+}
+
+std::string jetReaderProgramFor(const std::string& programDirectory) {
+    const std::string beside = programDirectory + "/" + kJetReaderName;
+    if (access(beside.c_str(), X_OK) == 0) return beside;
+    // QEL_LIBEXEC_FROM_BIN: the install's helper directory seen from its programs' (CMake's GNUInstallDirs).
+    const std::string installed = programDirectory + "/" QEL_LIBEXEC_FROM_BIN "/" + kJetReaderName;
+    char resolved[PATH_MAX];
+    if (access(installed.c_str(), X_OK) == 0 && realpath(installed.c_str(), resolved)) return resolved;
+    return beside;
 }
 
 JetSnapshot openJetDatabase(const std::string& path, const std::string& password, const JetOpenOptions& options) {

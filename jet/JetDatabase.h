@@ -6,7 +6,8 @@
 // database password are checked here; the tables are then read by libmdb in the
 // helper program qel-jet-reader under time and memory limits (see
 // IsolatedRun.h), so a damaged or hostile file gives an EJetError, never a
-// crash or a hang. The helper lies beside the running program.
+// crash or a hang. The helper lies beside the running program (the build
+// tree), or in the install's libexec directory (see jetReaderProgram).
 
 #include <optional>
 #include <string>
@@ -25,8 +26,14 @@ struct JetOpenOptions {
 
 inline constexpr const char* kJetReaderName = "qel-jet-reader";
 
-// The helper beside the running program (whichever program uses this library).
+// The helper for the running program (whichever program uses this library):
+// jetReaderProgramFor the running program's directory.
 std::string jetReaderProgram();
+
+// The helper beside a program in `programDirectory` when it is there, else the
+// installed one (<prefix>/libexec/qel-viewer for a program in <prefix>/bin) when
+// that is there; else the path beside, which the error then names.
+std::string jetReaderProgramFor(const std::string& programDirectory);
 
 // Limits for reading a file of `bytes`: a few seconds for a small file, more
 // for a large one. libmdb loops forever on some damaged files; these bound how

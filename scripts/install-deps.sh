@@ -35,6 +35,8 @@ test_packages=(
   xauth
   xdotool
   desktop-file-utils
+  lintian
+  man-db
   clang-14
   clang-format-14
   libclang-rt-14-dev

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the viewer and starts it. Without any database configured it opens the
-# demo database carried with the project (see README: Settings).
+# demo database carried with the project (see docs/user-guide.md: Settings).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Only what building and running need; QEL_SKIP_DEPS=1 skips the package step.

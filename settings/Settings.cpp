@@ -145,14 +145,19 @@ SecretSettings secretsFrom(const SettingsPlaces& places, const FileValues& user)
 }
 
 // The demo lies beside the program in the build tree, and in the shared data
-// directory (<prefix>/share/qel-viewer) when installed. Empty when there is none.
+// directory when installed. Empty when there is none.
 QString demoDirectory(const QString& programDir) {
-    for (const QString& directory : {programDir, programDir + QStringLiteral("/../share/qel-viewer")})
-        if (QFileInfo::exists(QDir(directory).filePath(settings::DemoDatabaseName))) return QDir::cleanPath(directory);
-    return QString();
+    if (QFileInfo::exists(QDir(programDir).filePath(settings::DemoDatabaseName))) return QDir::cleanPath(programDir);
+    return installedDataDirectory(programDir);
 }
 
 }  // namespace
+
+QString installedDataDirectory(const QString& programDir) {
+    // QEL_DATA_FROM_BIN: the install's data directory seen from its programs' (CMake's GNUInstallDirs).
+    const QString directory = QDir::cleanPath(programDir + QStringLiteral("/" QEL_DATA_FROM_BIN));
+    return QFileInfo::exists(QDir(directory).filePath(settings::DemoDatabaseName)) ? directory : QString();
+}
 
 SettingsPlaces SettingsPlaces::fromSystem() {
     SettingsPlaces places{QProcessEnvironment::systemEnvironment(), defaultUserFile(),

@@ -6,7 +6,8 @@
 //   file, else the start-up dialog (which may remember them in that file).
 // - The database: the command line's DATABASE, else QEL_DATABASE, else "Database" in the settings file, else
 //   "1.mdb" in the current directory, else "1.mdb" beside the program, else the
-//   demo database beside the program, which always uses its own settings file.
+//   demo database (beside the program, or in the installed data directory),
+//   which always uses its own settings file.
 //
 // The settings file holds "Key=value" lines (values may be put in double
 // quotes; "#" and ";" start comments; [sections] are ignored). Because it holds
@@ -71,6 +72,11 @@ struct ViewerSettings {
 
 // Throws SettingsError (unsafe or unreadable settings file, no database found).
 ViewerSettings readSettings(const SettingsPlaces& places);
+
+// The shared data directory of an installed program (<prefix>/share/qel-viewer,
+// holding the demo, for a program in <prefix>/bin); empty for a program that is
+// not installed (the build tree).
+QString installedDataDirectory(const QString& programDir);
 
 // The two secrets alone, for a program that is given its database: each from
 // its environment variable, else from the user's settings file (which must be

@@ -4,7 +4,6 @@
 #include "data/DatabaseEngine.h"
 #include "data/engines/DatabaseOpener.h"
 #include "secrets/SecretWipe.h"
-#include "viewer/PageDirectory.h"
 #include "viewer/ViewMemory.h"
 
 #include <QMessageBox>
@@ -17,7 +16,9 @@ namespace {
 
 Startup failed(const StartupHooks& hooks, const QString& message, int status) {
     hooks.showError(message);
-    return Startup{nullptr, status};
+    Startup startup;
+    startup.exitStatus = status;
+    return startup;
 }
 
 }  // namespace
@@ -67,13 +68,16 @@ Startup startViewer(const SettingsPlaces& places, const StartupHooks& hooks) {
         form.databasePath = settings.databasePath;
         form.databasePassword = settings.databasePassword.value_or(QString());
         form.contentKeyPrefix = *settings.contentKeyPrefix;
-        const PageDirectoryChoice pages = choosePageDirectory(places.programDir, places.environment);
+        PageDirectoryChoice pages = choosePageDirectory(places.programDir, places.environment);
         form.pageDirectory = pages.path;
         form.pageDirectoryNote = pages.note;
         form.settingsFile = places.userFile;
         form.prefixSource = settings.prefixSource;
         form.viewMemoryFile = ViewMemory::defaultFile();
-        return Startup{std::make_unique<TForm1>(form), ExitOk};
+        Startup startup;
+        startup.pages = std::move(pages.own);
+        startup.form = std::make_unique<TForm1>(form);
+        return startup;
     } catch (const SettingsError& e) {
         return failed(hooks, e.text(), ExitSettingsError);
     } catch (const std::exception& e) {

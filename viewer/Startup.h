@@ -4,6 +4,7 @@
 // shown.
 
 #include "settings/Settings.h"
+#include "viewer/PageDirectory.h"
 #include "viewer/SecretsDialog.h"
 #include "viewer/Unit1.h"
 
@@ -26,6 +27,8 @@ struct StartupHooks {
 };
 
 struct Startup {
+    // The window's own page directory, removed after the window (declared first).
+    std::unique_ptr<WindowPageDirectory> pages;
     std::unique_ptr<TForm1> form;  // null when start-up failed
     int exitStatus = ExitOk;
 };

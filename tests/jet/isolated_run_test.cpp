@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -109,6 +110,33 @@ TEST(JetReaderProgram, IsFoundBesideTheRunningProgram) {
     const std::string reader = jetReaderProgram();
     EXPECT_EQ(reader.substr(reader.rfind('/') + 1), "qel-jet-reader");
     EXPECT_EQ(access(reader.c_str(), X_OK), 0) << reader;
+}
+
+// Installed, the helper lies in <prefix>/libexec/qel-viewer, not beside the
+// programs in <prefix>/bin; the one beside goes first (the build tree).
+TEST(JetReaderProgram, IsFoundInTheInstalledPlace) {
+    std::string made = testing::TempDir() + "qel-jet-layout-XXXXXX";
+    ASSERT_NE(mkdtemp(made.data()), nullptr);
+    const std::string prefix = made;
+    const std::string bin = prefix + "/bin", beside = bin + "/qel-jet-reader";
+    const std::string installed = prefix + "/libexec/qel-viewer/qel-jet-reader";
+    const auto put = [](const std::string& path) {
+        const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0755);
+        ASSERT_GE(file, 0) << path;
+        close(file);
+    };
+    for (const std::string& directory : {bin, prefix + "/libexec", prefix + "/libexec/qel-viewer"})
+        ASSERT_EQ(mkdir(directory.c_str(), 0700), 0) << directory;
+
+    EXPECT_EQ(jetReaderProgramFor(bin), beside) << "neither: the error names the place beside";
+    put(installed);
+    EXPECT_EQ(jetReaderProgramFor(bin), installed);
+    put(beside);
+    EXPECT_EQ(jetReaderProgramFor(bin), beside);
+
+    for (const std::string& path : {beside, installed}) unlink(path.c_str());
+    for (const std::string& directory : {prefix + "/libexec/qel-viewer", prefix + "/libexec", bin, prefix})
+        rmdir(directory.c_str());
 }
 
 TEST(JetReaderProgram, MissingOrGarbageGivesAClearError) {

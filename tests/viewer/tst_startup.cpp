@@ -5,9 +5,11 @@
 #include "tests/viewer/TestSupport.h"
 #include "viewer/BrowserPane.h"
 #include "viewer/Startup.h"
+#include "viewer/ViewerCommands.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,6 +43,15 @@ struct World {
     }
 
     void setEnvironment(const QString& name, const QString& value) { places.environment.insert(name, value); }
+
+    // The demo database and its settings file in `directory` below the scratch directory.
+    void putDemo(const QString& directory) {
+        QVERIFY(QDir(dir.path()).mkpath(directory));
+        copySample(dir, directory + "/demo.sqlite");
+        QFile demo(dir.filePath(directory + "/demo.ini"));
+        QVERIFY(demo.open(QIODevice::WriteOnly));
+        demo.write(QString("ContentKeyPrefix=%1\n").arg(demoPrefix()).toUtf8());
+    }
 
     void writeSettings(const QString& text,
                        QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner) {
@@ -259,12 +270,7 @@ private slots:
         if (present.contains("file")) world.writeSettings("Database=chosen.sqlite\n");
         if (present.contains("work")) copySample(world.dir, "work/1.mdb");
         if (present.contains("program")) copySample(world.dir, "program/1.mdb");
-        if (present.contains("demo")) {
-            copySample(world.dir, "program/demo.sqlite");
-            QFile demo(world.dir.filePath("program/demo.ini"));
-            QVERIFY(demo.open(QIODevice::WriteOnly));
-            demo.write(QString("ContentKeyPrefix=%1\n").arg(demoPrefix()).toUtf8());
-        }
+        if (present.contains("demo")) world.putDemo("program");
         world.setEnvironment(settings::PrefixVariable, PrefixA);
 
         const ViewerSettings read = readSettings(world.places);
@@ -326,7 +332,8 @@ private slots:
 
     // A program that cannot write beside itself writes its pages into a private
     // directory of the user's, and the window says where; beside the program
-    // stays the first choice.
+    // stays the first choice. Either way the window writes into a directory of
+    // its own there, which goes when the window goes.
     void pageDirectory_data() {
         QTest::addColumn<bool>("programDirWritable");
         QTest::addColumn<bool>("runtimeDir");
@@ -367,17 +374,80 @@ private slots:
         QVERIFY2(run.startup.form, qPrintable(run.errors.join('\n')));
         TForm1& form = *run.startup.form;
         const QString pages = world.dir.filePath(expected);
-        QCOMPARE(form.pageDirectory(), pages);
+        const QFileInfo own(form.pageDirectory());
+        QCOMPARE(own.path(), pages);
+        QVERIFY2(own.fileName().startsWith(QString("qel-pages-%1-").arg(getpid())), qPrintable(own.fileName()));
+        QCOMPARE(run.startup.pages->path(), own.filePath());
         QCOMPARE(form.PageDirectoryNote->isVisibleTo(&form), !programDirWritable);
+        const auto othersMayEnter = [](const QString& path) {
+            return (QFileInfo(path).permissions() &
+                    ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                      QFileDevice::WriteUser | QFileDevice::ExeUser)) != 0;
+        };
+        QVERIFY(!othersMayEnter(own.filePath()));
         if (!programDirWritable) {
             QVERIFY2(form.PageDirectoryNote->text().contains(pages), qPrintable(form.PageDirectoryNote->text()));
-            QCOMPARE(QFileInfo(pages).permissions() &
-                         ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                           QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
-                     QFileDevice::Permissions());
+            QVERIFY(!othersMayEnter(pages));
         }
         form.DBNavigator2->button(NavigateButton::Refresh)->click();
-        QCOMPARE(QFileInfo(QDir(pages).filePath("ques.htm")).size(), QFileInfo(expectedPage(1, "ques")).size());
+        QCOMPARE(readFile(QDir(own.filePath()).filePath("ques.htm")), readFile(expectedPage(1, "ques")));
+
+        { const Startup closed = std::move(run.startup); }
+        QVERIFY(!QFileInfo::exists(own.filePath()));
+        QVERIFY(QFileInfo(pages).isDir());
+    }
+
+    // Installed (the demo in ../share/qel-viewer), the program writes nothing
+    // beside itself even where it could, as root does in /usr/bin: its pages go
+    // to the user's private directory.
+    void installedProgramWritesNothingWhereItLies() {
+        World world;
+        QVERIFY(QDir(world.dir.path()).mkpath("usr/bin"));
+        world.putDemo("usr/share/qel-viewer");
+        world.places.programDir = world.dir.filePath("usr/bin");
+        QVERIFY(QDir(world.dir.path()).mkpath("runtime"));
+        world.setEnvironment("XDG_RUNTIME_DIR", world.dir.filePath("runtime"));
+        const auto filesUnder = [](const QString& path) {
+            QStringList files;
+            QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) files << it.next();
+            files.sort();
+            return files;
+        };
+        const QStringList installed = filesUnder(world.dir.filePath("usr"));
+
+        Run run = start(world);
+        QVERIFY2(run.startup.form, qPrintable(run.errors.join('\n')));
+        TForm1& form = *run.startup.form;
+        form.DBNavigator2->button(NavigateButton::Refresh)->click();
+        QCOMPARE(QFileInfo(form.pageDirectory()).path(), world.dir.filePath("runtime/qel-viewer"));
+        QCOMPARE(readFile(QDir(form.pageDirectory()).filePath("ques.htm")), readFile(expectedPage(1, "ques")));
+        QVERIFY2(form.PageDirectoryNote->text().contains("installed"), qPrintable(form.PageDirectoryNote->text()));
+        QCOMPARE(filesUnder(world.dir.filePath("usr")), installed);
+    }
+
+    // Two viewers started from the same program directory: each shows, saves
+    // and prints the pages of its own task.
+    void twoWindowsKeepTheirOwnPages() {
+        World world;
+        QVERIFY(QFile::copy(sampleDatabase(), QDir(world.places.programDir).filePath("1.mdb")));
+        world.setEnvironment(settings::PrefixVariable, demoPrefix());
+        Run first = start(world);
+        Run second = start(world);
+        QVERIFY2(first.startup.form && second.startup.form, qPrintable((first.errors + second.errors).join('\n')));
+
+        first.startup.form->DBNavigator2->button(NavigateButton::Refresh)->click();
+        second.startup.form->DBNavigator2->button(NavigateButton::Next)->click();
+        for (const auto& [run, task] : {std::pair<Run*, int>{&first, 1}, {&second, 2}}) {
+            const QTemporaryDir saved;
+            QVERIFY(run->startup.form->Commands->savePagesTo(saved.path()));
+            const QString name = QString("task-%1-question.htm").arg(task);
+            QCOMPARE(readFile(QDir(saved.path()).filePath(name)), readFile(expectedPage(task, "ques")));
+            QCOMPARE(readFile(QDir(run->startup.form->pageDirectory()).filePath("ans.htm")),
+                     readFile(expectedPage(task, "ans")));
+        }
+        QVERIFY(first.startup.form->pageDirectory() != second.startup.form->pageDirectory());
     }
 
     // A settings file that is not a file: refused at once (a FIFO would block

@@ -1,6 +1,6 @@
 // Runs the real window on the demo database as a user would (under Xvfb in CI):
 // presses the arrow keys in the tasks grid, waits for both panes, and saves a
-// picture of the screen to the file named on the command line.
+// picture of the window to the file named on the command line.
 
 #include "viewer/BrowserPane.h"
 #include "viewer/DataGrid.h"
@@ -67,7 +67,9 @@ int main(int argc, char* argv[]) {
         return 4;
     }
     QDir().mkpath(QFileInfo(picture).path());
-    const QPixmap shot = form.screen()->grabWindow(0);
+    // The window alone, as it shows on the screen.
+    const QRect frame = form.frameGeometry();
+    const QPixmap shot = form.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
     if (!shot.save(picture)) {
         std::fprintf(stderr, "cannot save %s\n", qPrintable(picture));
         return 5;
