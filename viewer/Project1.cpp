@@ -2,7 +2,9 @@
 // event loop.
 
 #include "viewer/CommandLine.h"
+#include "viewer/DataGrid.h"
 #include "viewer/Diagnostics.h"
+#include "viewer/StartTimes.h"
 #include "viewer/Startup.h"
 
 #include <QApplication>
@@ -34,6 +36,9 @@ int main(int argc, char* argv[]) {
     places.databaseArgument = commandLine.database;
     Startup startup = startViewer(places, StartupHooks::interactive());
     if (!startup.form) return startup.exitStatus;
+    if (startTimesWanted()) reportStartTimes(*startup.form);
+    // The keys go to the tasks grid from the start.
+    startup.form->DBGrid1->setFocus();
     startup.form->show();
     return application.exec();
 }
