@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -104,7 +105,8 @@ std::string runIsolated(const std::string& program, const std::vector<std::strin
     if (pipe2(fds, O_CLOEXEC) != 0) throw EJetError(std::string("cannot create a pipe: ") + strerror(errno));
     pid_t pid;
     try {
-        std::vector<std::string> argv{std::to_string(limits.cpuSeconds), std::to_string(limits.extraAddressSpace)};
+        std::vector<std::string> argv{std::to_string(limits.cpuSeconds), std::to_string(limits.extraAddressSpace),
+                                      std::to_string(getpid())};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         pid = spawnHelper(program, argv, fds[1]);
     } catch (...) {
@@ -118,13 +120,17 @@ std::string runIsolated(const std::string& program, const std::vector<std::strin
     // much, or time runs out.
     std::string received;
     std::string failure;
+    const std::string timedOut = "it did not finish within " + seconds(limits.wallClock) + limits.timeHint;
     const auto deadline = std::chrono::steady_clock::now() + limits.wallClock;
     char buffer[65536];
+    // Room grows as a string's does, but never past the limit: what a helper
+    // sends cannot make this process take twice the limit.
+    const size_t mostRoom = size_t(limits.maxResultBytes) + sizeof buffer + 1;
     for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
-            failure = "it did not finish within " + seconds(limits.wallClock);
+            failure = timedOut;
             break;
         }
         pollfd p{fds[0], POLLIN, 0};
@@ -138,6 +144,8 @@ std::string runIsolated(const std::string& program, const std::vector<std::strin
         const ssize_t n = read(fds[0], buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;  // end of data (or a broken pipe: the status tells)
+        if (received.capacity() < received.size() + size_t(n))
+            received.reserve(std::min(mostRoom, std::max(2 * received.capacity(), received.size() + size_t(n))));
         received.append(buffer, size_t(n));
         if (received.size() > limits.maxResultBytes + 1) {
             failure = "it produced more than " + std::to_string(limits.maxResultBytes >> 20) + " MiB of data";
@@ -145,8 +153,7 @@ std::string runIsolated(const std::string& program, const std::vector<std::strin
         }
     }
     close(fds[0]);
-    if (failure.empty() && !exitsBefore(pid, deadline))
-        failure = "it did not finish within " + seconds(limits.wallClock);
+    if (failure.empty() && !exitsBefore(pid, deadline)) failure = timedOut;
     if (!failure.empty()) kill(pid, SIGKILL);
 
     int status = 0;

@@ -2,6 +2,7 @@
 
 #include "data/Location.h"
 #include "files/PageFile.h"
+#include "rtl/SecureWipe.h"
 #include "secrets/SecretWipe.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 using namespace qel::data;
@@ -163,9 +165,13 @@ SettingsPlaces SettingsPlaces::fromSystem() {
     SettingsPlaces places{QProcessEnvironment::systemEnvironment(), defaultUserFile(),
                           QCoreApplication::applicationDirPath(), QDir::currentPath(), QString()};
     // Read now; every process started from here on (the browser engine's
-    // helpers, renderers included) must not inherit them.
-    qunsetenv(qPrintable(settings::PasswordVariable));
-    qunsetenv(qPrintable(settings::PrefixVariable));
+    // helpers, renderers included) must not inherit them, and the process's
+    // own first environment (its /proc/<pid>/environ) must not keep them.
+    for (const QString& name : {settings::PasswordVariable, settings::PrefixVariable}) {
+        const QByteArray variable = name.toLatin1();
+        if (char* value = std::getenv(variable.constData())) WipeBytes(value, 0, std::strlen(value));
+        qunsetenv(variable.constData());
+    }
     return places;
 }
 

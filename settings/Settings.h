@@ -55,7 +55,8 @@ struct SettingsPlaces {
     QString databaseArgument;
 
     // Takes QEL_DATABASE_PASSWORD and QEL_CONTENT_KEY_PREFIX out of the
-    // process environment once copied: call it before the browser engine starts.
+    // process environment once copied, their values overwritten where they
+    // were: call it before the browser engine starts.
     static SettingsPlaces fromSystem();
     // <user configuration directory>/qel-viewer/viewer.ini
     static QString defaultUserFile();

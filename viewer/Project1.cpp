@@ -4,6 +4,7 @@
 #include "viewer/CommandLine.h"
 #include "viewer/DataGrid.h"
 #include "viewer/Diagnostics.h"
+#include "viewer/ProcessProtection.h"
 #include "viewer/StartTimes.h"
 #include "viewer/Startup.h"
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
+    protectProcess();
     quietBrowserEngineUnlessAsked();
     // Needed by the browser panes, before the application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

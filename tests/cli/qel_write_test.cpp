@@ -131,6 +131,20 @@ TEST_F(QelWriteTest, PutRefusals) {
     }
 }
 
+// Started with standard input closed: descriptor 0 is free, and whatever qel
+// opens first would take it and be read as the page.
+TEST_F(QelWriteTest, PutFromClosedStandardInput) {
+    const QByteArray before = fileChecksum(sqlite());
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start("/bin/sh", {"-c", "exec \"$@\" <&-", "sh", QEL_PROGRAM, "put", sqlite(), "--task", "1", "-"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 2) << err.toStdString();
+    EXPECT_TRUE(err.contains("no input on standard input")) << err.toStdString();
+    EXPECT_EQ(fileChecksum(sqlite()), before);
+}
+
 // The sample re-enciphered: exported under the new prefix it equals the
 // expected pages, qel verify fails it under the old one; the settings file is
 // updated, owner-only.

@@ -2,6 +2,7 @@
 
 #include "data/DataError.h"
 #include "tests/support/DataTestSupport.h"
+#include "viewer/FindBar.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -58,6 +59,15 @@ void settle() {
     for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+PanesWithCommands::PanesWithCommands(const QString& pageDirectory)
+    : profile(pageDirectory), question(new BrowserPane(profile, &window)), answers(new BrowserPane(profile, &window)) {
+    auto* find = new FindBar(question, answers, &window);
+    commands = std::make_unique<ViewerCommands>(ViewerCommandsTargets{&window, question, answers, find, nullptr, {}, {}});
+    commands->tell = [this](const QString& message) { told << message; };
+}
+
+PanesWithCommands::~PanesWithCommands() = default;
 
 QString copySample(const QTemporaryDir& dir, const QString& name) {
     const QString path = dir.filePath(name);

@@ -5,8 +5,10 @@
 #include "data/RowStore.h"
 #include "tests/support/QtFiles.h"
 #include "tests/support/SampleSecrets.h"
+#include "viewer/BrowserPane.h"
 #include "viewer/DataGrid.h"
 #include "viewer/Unit1.h"
+#include "viewer/ViewerCommands.h"
 
 #include <QApplication>
 #include <QSqlDatabase>
@@ -45,6 +47,21 @@ void typeIntoGridCell(DataGrid* grid, int row, int column, const QString& text);
 // Lets the timers of a handled event run (the window shows a task, the grids
 // follow their tables, from the event loop).
 void settle();
+
+// The window's two panes (one profile) and its commands over them, without a
+// database: for pages written by the test itself. What the commands would
+// tell the user is collected in `told`.
+struct PanesWithCommands {
+    explicit PanesWithCommands(const QString& pageDirectory);
+    ~PanesWithCommands();
+
+    PaneProfile profile;
+    QWidget window;
+    BrowserPane* question;
+    BrowserPane* answers;
+    std::unique_ptr<ViewerCommands> commands;
+    QStringList told;
+};
 
 // A writable copy of the sample database inside `dir`.
 QString copySample(const QTemporaryDir& dir, const QString& name = QStringLiteral("sample.sqlite"));
