@@ -112,12 +112,13 @@ FileValues readSettingsFile(const QString& path, bool mustBePrivate) {
         if (line.key.isEmpty()) continue;
         if (!line.text.contains('='))
             throw SettingsError(QStringLiteral("Settings file %1, line %2: expected Key=value").arg(path).arg(number));
-        if (line.key != settings::DatabaseKey && line.key != settings::PasswordKey && line.key != settings::PrefixKey)
+        using namespace settings;
+        if (line.key != DatabaseKey && line.key != PasswordKey && line.key != PrefixKey && line.key != PageEncodingKey)
             throw SettingsError(
-                QStringLiteral("Settings file %1, line %2: unknown key \"%3\" (known: %4, %5, %6)")
+                QStringLiteral("Settings file %1, line %2: unknown key \"%3\" (known: %4, %5, %6, %7)")
                     .arg(path)
                     .arg(number)
-                    .arg(shortForMessage(line.key), settings::DatabaseKey, settings::PasswordKey, settings::PrefixKey));
+                    .arg(shortForMessage(line.key), DatabaseKey, PasswordKey, PrefixKey, PageEncodingKey));
         values.values.insert(line.key, valueOf(line.text));
     }
     return values;
@@ -236,6 +237,11 @@ ViewerSettings readSettings(const SettingsPlaces& places) {
 SecretSettings readSecretSettings(const SettingsPlaces& places) {
     const FileValues user = QFileInfo::exists(places.userFile) ? readSettingsFile(places.userFile, true) : FileValues();
     return secretsFrom(places, user);
+}
+
+std::optional<QString> readPageEncoding(const QString& userFile) {
+    if (!QFileInfo::exists(userFile)) return std::nullopt;
+    return fileValue(readSettingsFile(userFile, true), settings::PageEncodingKey);
 }
 
 bool isPrintableAscii(const QString& text) {

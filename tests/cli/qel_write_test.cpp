@@ -164,7 +164,7 @@ TEST_F(QelWriteTest, RekeyOfTheSample) {
     expectSampleExport(newPrefixEnvironment(), "under-new");
     const Result old = runQel({"verify", sqlite()}, environment());
     EXPECT_EQ(old.status, 1);
-    EXPECT_TRUE(old.out.contains("probably wrong")) << old.out.toStdString();
+    EXPECT_TRUE(old.out.contains("is wrong")) << old.out.toStdString();
 
     const QByteArray settings = readFile(settingsFile);
     EXPECT_TRUE(settings.contains("# mine\nDatabase=elsewhere.sqlite\n"));
@@ -194,7 +194,7 @@ TEST_F(QelWriteTest, RekeyRefusals) {
         const char* message;
     };
     const Case cases[] = {
-        {"wrong current prefix", {"rekey", sqlite()}, wrongCurrent, 1, "probably wrong"},
+        {"wrong current prefix", {"rekey", sqlite()}, wrongCurrent, 1, "is wrong"},
         {"no new prefix", {"rekey", sqlite()}, noNew, 2, "QEL_NEW_CONTENT_KEY_PREFIX"},
         {"new prefix too short", {"rekey", sqlite()}, shortNew, 2, "32 printable ASCII"},
         {"new prefix is the current one", {"rekey", sqlite()}, sameNew, 2, "is the current one"},
