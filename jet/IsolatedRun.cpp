@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,11 +29,21 @@ std::string seconds(std::chrono::milliseconds ms) {
     return text;
 }
 
-std::string describeStatus(int status, const IsolationLimits& limits) {
+// Whether the helper's peak memory came close to its address-space limit: a C
+// library that cannot allocate usually aborts instead of reporting it.
+bool ranOutOfMemory(const rusage& usage, const IsolationLimits& limits) {
+    const uint64_t peak = uint64_t(usage.ru_maxrss) * 1024;
+    return limits.extraAddressSpace != 0 && peak >= limits.extraAddressSpace / 4 * 3;
+}
+
+std::string describeStatus(int status, const rusage& usage, const IsolationLimits& limits) {
     if (WIFSIGNALED(status)) {
         const int sig = WTERMSIG(status);
         if (sig == SIGXCPU) return "it used more than " + std::to_string(limits.cpuSeconds) + " s of processor time";
         if (sig == SIGKILL) return "the reading process was killed (signal 9, " + std::string(strsignal(sig)) + ")";
+        if (ranOutOfMemory(usage, limits))
+            return "it needed more memory than the limit of " + std::to_string(limits.extraAddressSpace >> 20) +
+                   " MiB (it ended with signal " + std::to_string(sig) + ", " + strsignal(sig) + ")";
         return "the reading process crashed (signal " + std::to_string(sig) + ", " + strsignal(sig) + ")";
     }
     if (WIFEXITED(status)) return "the reading process ended with status " + std::to_string(WEXITSTATUS(status));
@@ -157,15 +168,16 @@ std::string runIsolated(const std::string& program, const std::vector<std::strin
     if (!failure.empty()) kill(pid, SIGKILL);
 
     int status = 0;
+    rusage usage{};
     pid_t waited;
     do {
-        waited = waitpid(pid, &status, 0);
+        waited = wait4(pid, &status, 0, &usage);
     } while (waited < 0 && errno == EINTR);
 
     if (!failure.empty()) throw EJetError(failure);
     const bool exitedCleanly = waited == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (received.empty() || (waited == pid && !exitedCleanly && received[0] != kReplyError))
-        throw EJetError(waited == pid ? describeStatus(status, limits) : "the reading process vanished");
+        throw EJetError(waited == pid ? describeStatus(status, usage, limits) : "the reading process vanished");
     if (received[0] == kReplyError) throw EJetError(received.substr(1, kMaxErrorText));
     if (received[0] != kReplyResult) throw EJetError("the reading process sent malformed data");
     received.erase(0, 1);

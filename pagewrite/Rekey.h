@@ -101,8 +101,9 @@ public:
     // RekeyInterrupted.
     RekeyCheck check();
     // Throws DataError (nothing changed) when, force being off, a row with a
-    // page has no key or the pages do not show the prefix right (judged again
-    // on the pages rewritten, before the commit); when the engine fails, or
+    // page has no key or the pages do not show the prefix right (at once when
+    // check() found so, and judged again on the pages rewritten, before the
+    // commit); when the engine fails, or
     // when a page read back differs; RekeyInterrupted likewise. After the
     // commit it throws nothing for a failed verification: the result says so.
     RekeyResult rewrite();
@@ -149,6 +150,7 @@ private:
     RekeyOptions FOptions;
     int64_t FTotal = -1;
     bool FCommitted = false;
+    bool FCheckedUnsafe = false;  // the last check() did not allow a rewrite
 };
 
 }  // namespace qel

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <list>
 #include <stdexcept>
 
@@ -25,6 +26,16 @@ std::string spin() {
 std::string exhaustMemory() {
     std::list<std::string> hoard;
     for (;;) hoard.emplace_back(size_t(4) << 20, 'x');
+}
+
+// As a C library does: allocates, touching what it got, until malloc fails,
+// then aborts.
+std::string exhaustMemoryAndAbort() {
+    for (;;) {
+        auto* block = static_cast<char*>(std::malloc(size_t(1) << 20));
+        if (!block) std::abort();
+        std::memset(block, 'x', size_t(1) << 20);
+    }
 }
 
 size_t openDescriptors() {
@@ -75,6 +86,7 @@ std::string act(const std::vector<std::string>& arguments) {
         for (;;) pause();
     if (mode == "spin") return spin();
     if (mode == "memory") return exhaustMemory();
+    if (mode == "memory-abort") return exhaustMemoryAndAbort();
     if (mode == "too-much") return std::string(size_t(40) << 20, 'x');
     if (mode == "exit") _exit(3);
     if (mode == "raw-garbage") {

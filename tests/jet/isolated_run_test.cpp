@@ -77,7 +77,7 @@ class IsolatedRunFailure : public testing::TestWithParam<Failure> {};
 TEST_P(IsolatedRunFailure, BecomesAnError) {
     const Failure& f = GetParam();
 #if defined(__SANITIZE_ADDRESS__)
-    if (std::string(f.name) == "OutOfMemory") GTEST_SKIP() << "AddressSanitizer's allocator ends the process instead";
+    if (std::string(f.name).rfind("OutOfMemory", 0) == 0) GTEST_SKIP() << "AddressSanitizer's allocator ends the process instead";
 #endif
     IsolationLimits limits = quickLimits();
     limits.wallClock = f.wallClock;
@@ -95,6 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Failure{"Hang", "hang", "did not finish within 3.0 s", std::chrono::seconds(3)},
                     Failure{"EndlessLoop", "spin", "did not finish within", std::chrono::seconds(3)},
                     Failure{"OutOfMemory", "memory", "more memory than"},
+                    Failure{"OutOfMemoryThenAbort", "memory-abort", "more memory than the limit of 64 MiB (it ended"},
                     Failure{"TooMuchOutput", "too-much", "more than 32 MiB"},
                     Failure{"EndsWithoutAReply", "exit", "ended with status 3"},
                     Failure{"WritesGarbage", "raw-garbage", "sent malformed data"}),

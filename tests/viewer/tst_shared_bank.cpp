@@ -172,6 +172,9 @@ private slots:
         QCOMPARE(readFile(pages.filePath("ques.htm")), readFile(expectedPage(2, "ques")));
         const int rows = form.DataSource1->rowCount();
 
+        // The test cluster commits without waiting for its log: what the bank
+        // holds is made durable first, so that only the sessions die.
+        FCluster->sql(QStringLiteral("CHECKPOINT"));
         FCluster->stop(true);
         for (int i = 0; i < 100; ++i) {
             const int before = open->errors.size();
