@@ -7,12 +7,18 @@ for the throughput workloads is the throughput ratio ours / OpenSSL: above 1 we
 are faster. Where bench/targets.json sets a target for a workload, the row says
 PASS or MISS.
 
+--lanes 4,8 runs everything once per Blowfish lane count (QEL_BLOWFISH_LANES),
+"auto" being the processor's own choice. --placement adds the placement table:
+CBC decryption of 4 KiB with the cipher object and the stack at several distances
+modulo 4 KiB, in components_bench and in placement_bench, a program of its own.
+
 Builds nothing: point it at a built binary (see docs/benchmarks.md).
 """
 
 import argparse
 import json
 import os
+import platform
 import subprocess
 import sys
 
@@ -57,7 +63,29 @@ def parse_name(run_name):
     return parts[0], parts[1], (parts[2] if len(parts) > 2 else None)
 
 
-def run(binary, repetitions, min_time, bench_filter, interleave):
+PLACED = "BM_CbcDecryptPlaced"
+
+
+def processor_model():
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor() or "unknown"
+
+
+def lanes_env(lanes):
+    env = dict(os.environ)
+    env.pop("QEL_BLOWFISH_LANES", None)
+    if lanes != "auto":
+        env["QEL_BLOWFISH_LANES"] = lanes
+    return env
+
+
+def run(binary, repetitions, min_time, bench_filter, interleave, env=None):
     # Without interleaving the repetitions of a benchmark run back to back and each
     # side runs right after the other, so both see the same load on a shared machine.
     cmd = [binary, "--benchmark_format=json", "--benchmark_repetitions=%d" % repetitions,
@@ -67,8 +95,15 @@ def run(binary, repetitions, min_time, bench_filter, interleave):
         cmd.append("--benchmark_min_time=%g" % min_time)
     if bench_filter:
         cmd.append("--benchmark_filter=" + bench_filter)
-    done = subprocess.run(cmd, check=True, stdout=subprocess.PIPE)
+    done = subprocess.run(cmd, check=True, stdout=subprocess.PIPE, env=env)
     return json.loads(done.stdout)
+
+
+def is_median(b):
+    """The median aggregate, or the only run when there was a single repetition."""
+    if b.get("run_type") == "aggregate":
+        return b.get("aggregate_name") == "median"
+    return b.get("repetitions", 1) <= 1
 
 
 def medians(report):
@@ -77,7 +112,7 @@ def medians(report):
     for b in report["benchmarks"]:
         if b.get("error_occurred"):
             raise SystemExit("%s: %s" % (b.get("run_name", b["name"]), b.get("error_message", "error")))
-        if b.get("run_type") != "aggregate" or b.get("aggregate_name") != "median":
+        if not is_median(b) or b["run_name"].startswith(PLACED):
             continue
         workload, side, size = parse_name(b["run_name"])
         scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
@@ -138,6 +173,51 @@ def table(runs, targets):
     return "\n".join(lines)
 
 
+def placement_times(report):
+    """{(object offset, stack offset): CPU ns} of the placement benchmark, and OpenSSL's 4 KiB CBC decryption."""
+    placed, peer = {}, None
+    for b in report["benchmarks"]:
+        if b.get("error_occurred"):
+            raise SystemExit("%s: %s" % (b.get("run_name", b["name"]), b.get("error_message", "error")))
+        if not is_median(b):
+            continue
+        scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
+        parts = b["run_name"].split("/")
+        if parts[0] == PLACED:
+            placed[(int(parts[2]), int(parts[3]))] = b["cpu_time"] * scale
+        elif b["run_name"] == "BM_CbcDecrypt/openssl/4096":
+            peer = b["cpu_time"] * scale
+    return placed, peer
+
+
+def placement_table(reports):
+    """reports: {program: report}. Per program the spread over the placements, then the two programs compared."""
+    lines = ["| program | placements | fastest | slowest | slowest / fastest | median | OpenSSL / median |",
+             "|---|---:|---:|---:|---:|---:|---:|"]
+    peer = None
+    mids = {}
+    for program, report in reports.items():
+        placed, got_peer = placement_times(report)
+        peer = peer or got_peer
+        times = sorted(placed.values())
+        mids[program] = median(times)
+        lines.append("| %s | %d | %.2f us | %.2f us | %.3f | %.2f us | %s |" % (
+            program, len(times), times[0] / 1e3, times[-1] / 1e3, times[-1] / times[0], mids[program] / 1e3,
+            "%.3f" % (peer / mids[program]) if peer else ""))
+    if len(mids) == 2:
+        a, b = mids.values()
+        lines += ["", "between the programs (median / median): %.3f" % (max(a, b) / min(a, b))]
+    return "\n".join(lines)
+
+
+def describe(report, lanes):
+    ctx = report.get("context", {})
+    return "%s, %s, %d x %.0f MHz, load average %s; build %s; Blowfish lanes %s" % (
+        ctx.get("date", ""), ctx.get("processor", processor_model()), ctx.get("num_cpus", 0),
+        ctx.get("mhz_per_cpu", 0), " ".join("%.2f" % x for x in ctx.get("load_avg", [])),
+        ctx.get("build", "not reported"), ctx.get("blowfish_lanes", lanes))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--binary", default=DEFAULT_BINARY, help="components_bench to run")
@@ -147,29 +227,52 @@ def main():
     ap.add_argument("--min-time", type=float, default=None, help="seconds per repetition (library default 0.5)")
     ap.add_argument("--filter", default="", help="regular expression over benchmark names")
     ap.add_argument("--interleave", action="store_true", help="run the repetitions in random interleaving")
-    ap.add_argument("--json", help="also save the raw reports here (a list, one per run)")
-    ap.add_argument("--from-json", help="make the table from reports saved with --json instead of running")
+    ap.add_argument("--lanes", default="auto",
+                    help="comma-separated Blowfish lane counts to run under (4, 8, auto: the processor's choice)")
+    ap.add_argument("--placement", action="store_true",
+                    help="also the placement table (components_bench and placement_bench)")
+    ap.add_argument("--json", help="also save the raw reports here")
+    ap.add_argument("--from-json", help="make the tables from reports saved with --json instead of running")
     args = ap.parse_args()
 
+    print("processor: %s" % processor_model())
     if args.from_json:
         with open(args.from_json) as f:
-            reports = json.load(f)
-        if isinstance(reports, dict):  # one report saved by the benchmark program itself
-            reports = [reports]
+            saved = json.load(f)
+        if isinstance(saved, dict) and "benchmarks" in saved:  # one report saved by the benchmark program itself
+            saved = [saved]
+        if isinstance(saved, list):  # the runs of one lane setting
+            saved = {"lanes": {"auto": saved}, "placement": {}}
     else:
-        reports = [run(args.binary, args.repetitions, args.min_time, args.filter, args.interleave) for _ in range(args.runs)]
+        saved = {"lanes": {}, "placement": {}}
+        placement_bin = os.path.join(os.path.dirname(os.path.abspath(args.binary)), "placement_bench")
+        for lanes in args.lanes.split(","):
+            env = lanes_env(lanes)
+            saved["lanes"][lanes] = [run(args.binary, args.repetitions, args.min_time,
+                                         args.filter or "-" + PLACED, args.interleave, env) for _ in range(args.runs)]
+            if args.placement:
+                saved["placement"][lanes] = {
+                    "components_bench": run(args.binary, args.repetitions, args.min_time,
+                                            PLACED + "|BM_CbcDecrypt/openssl/4096$", False, env),
+                    "placement_bench": run(placement_bin, args.repetitions, args.min_time, "", False, env)}
     if args.json:
         with open(args.json, "w") as f:
-            json.dump(reports, f, indent=1)
-    for report in reports:
-        ctx = report.get("context", {})
-        print("%s, %d x %.0f MHz, load average %s" % (
-            ctx.get("date", ""), ctx.get("num_cpus", 0), ctx.get("mhz_per_cpu", 0),
-            " ".join("%.2f" % x for x in ctx.get("load_avg", []))))
-    reps = reports[0]["benchmarks"][0].get("repetitions", args.repetitions) if reports[0]["benchmarks"] else 0
-    print("%d run(s) of %d repetitions, medians of CPU time; ratio = OpenSSL's time / ours" % (len(reports), reps))
-    print()
-    print(table([medians(r) for r in reports], load_targets()))
+            json.dump(saved, f, indent=1)
+    for lanes, reports in saved["lanes"].items():
+        print()
+        for report in reports:
+            print(describe(report, lanes))
+        reps = reports[0]["benchmarks"][0].get("repetitions", args.repetitions) if reports[0]["benchmarks"] else 0
+        print("%d run(s) of %d repetitions, medians of CPU time; ratio = OpenSSL's time / ours" % (len(reports), reps))
+        print()
+        print(table([medians(r) for r in reports], load_targets()))
+        if lanes in saved["placement"]:
+            print()
+            print("Placement: CBC decryption of 4 KiB, the cipher object and the stack each at 0, 1, 2 and 3 KiB "
+                  "modulo 4 KiB (medians of CPU time)")
+            print(describe(saved["placement"][lanes]["placement_bench"], lanes))
+            print()
+            print(placement_table(saved["placement"][lanes]))
     return 0
 
 

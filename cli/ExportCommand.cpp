@@ -4,6 +4,7 @@
 
 #include "cli/BufferedPageFile.h"
 #include "cli/Command.h"
+#include "cli/EncodingOption.h"
 #include "cli/ExportDirectory.h"
 #include "cli/ExportFile.h"
 #include "cli/HtmlText.h"
@@ -11,6 +12,7 @@
 #include "cli/Messages.h"
 #include "cli/Pipeline.h"
 #include "cli/PipelineOptions.h"
+#include "cli/PrefixCheck.h"
 #include "cli/Progress.h"
 #include "cli/QelDatabase.h"
 #include "cli/Secrets.h"
@@ -33,6 +35,8 @@ struct ExportArguments {
     std::string directory;
     std::vector<int32_t> tasks;
     bool force = false;
+    bool noCheck = false;
+    EncodingOption encoding;
     PipelineOptions pipeline;
 };
 
@@ -40,11 +44,12 @@ std::string fileName(int32_t id, const char* kind) {
     return std::to_string(id) + '.' + kind + ".htm";
 }
 
-// The page that lists the exported tasks, written as they come.
+// The page that lists the exported tasks, written as they come; captions in
+// UTF-8 when they are, else in the fallback code page.
 class IndexPage {
 public:
-    IndexPage(const ExportDirectory& directory, const QString& databaseName, bool withCaption)
-        : FFile(directory, "index.html"), FWithCaption(withCaption) {
+    IndexPage(const ExportDirectory& directory, const QString& databaseName, bool withCaption, Encoding fallback)
+        : FFile(directory, "index.html"), FWithCaption(withCaption), FFallback(fallback) {
         const QString title = htmlEscaped(QStringLiteral("Tasks of %1").arg(databaseName));
         QString head = QStringLiteral(
                            "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n"
@@ -58,9 +63,11 @@ public:
     void add(int32_t id, std::string_view caption) {
         const QString number = QString::number(id);
         QString row = QStringLiteral("<tr><td>%1</td>").arg(number);
-        if (FWithCaption)
-            row += QStringLiteral("<td>%1</td>")
-                       .arg(htmlEscaped(QString::fromUtf8(caption.data(), qsizetype(caption.size()))));
+        if (FWithCaption) {
+            const std::string_view text = textAsUtf8(caption, FFallback, FScratch);
+            row +=
+                QStringLiteral("<td>%1</td>").arg(htmlEscaped(QString::fromUtf8(text.data(), qsizetype(text.size()))));
+        }
         row += QStringLiteral(
                    "<td><a href=\"%1.ques.htm\">question</a></td>"
                    "<td><a href=\"%1.ans.htm\">answers</a></td></tr>\n")
@@ -81,6 +88,8 @@ private:
 
     BufferedPageFile FFile;
     bool FWithCaption;
+    Encoding FFallback;
+    std::string FScratch;
 };
 
 // A task's files written from one batch that holds the whole task (the
@@ -122,8 +131,8 @@ void writeWholeTasks(const ExportDirectory& directory, Batch& batch, std::atomic
 // the files of the tasks no worker wrote.
 class TaskFiles {
 public:
-    TaskFiles(const ExportDirectory& directory, const QString& databaseName, bool withCaption)
-        : FDirectory(directory), FIndex(directory, databaseName, withCaption) {}
+    TaskFiles(const ExportDirectory& directory, const QString& databaseName, bool withCaption, Encoding fallback)
+        : FDirectory(directory), FIndex(directory, databaseName, withCaption, fallback) {}
 
     void consume(const Batch& batch) {
         for (const BatchRow& row : batch.rows) {
@@ -215,89 +224,128 @@ QString idList(const QVector<int32_t>& ids) {
     return texts.join(QStringLiteral(", "));
 }
 
-int runExport(const ExportArguments& arguments) {
-    const DatabaseFile file = locateDatabase(arguments.database);
-    QVector<int32_t> chosen;
-    for (const int32_t id : arguments.tasks)
-        if (!chosen.contains(id)) chosen.append(id);
-    // From here on Ctrl+C stops cleanly: no half-written file is left.
-    watchInterrupts();
-    ExportDirectory directory(arguments.directory, arguments.force);
-    std::optional<TaskFiles> files;
-    std::atomic<int64_t> writtenByWorkers{0};
-    int status = ExitOk;
-    try {
-        const QelSecrets secrets = readQelSecrets(true, file);
-        const QString password = secrets.databasePassword;
-        std::atomic<int64_t> total{0};
-        std::atomic<bool> withCaption{false};
-        Progress progress(arguments.pipeline.quiet);
-
-        PipelineSteps steps;
-        steps.read = [&](BatchSink& sink) {
-            QelDatabase database(file, password);
-            TaskPages& pages = database.pages();
-            withCaption = pages.hasCaption();
-            // A task whose Id came earlier is left out (its answers with it),
-            // marked here where the rows are still in table order.
-            std::unordered_set<int32_t> seen;
-            const auto add = [&sink, &seen](const StoredPageRow& row) {
-                const bool repeated =
-                    row.kind == PageKind::Question && row.id.hasKey() && !seen.insert(*row.id.id).second;
-                return sink.add(row, repeated);
-            };
-            if (chosen.isEmpty()) {
-                if (progress.shown()) total = pages.taskCount() + pages.answerCount();
-                pages.forEachTask(add);
-            } else {
-                const QVector<int32_t> unknown = pages.unknownTasks(chosen);
-                if (!unknown.isEmpty())
-                    throw DataError(QStringLiteral("%1 has no task with Id %2").arg(file.shown, idList(unknown)));
-                pages.forEachTask(chosen, add);
-            }
-        };
-        const auto startFiles = [&] {
-            if (!files)
-                files.emplace(directory, file.isFile ? QFileInfo(file.path).fileName() : file.shown,
-                              withCaption.load());
-        };
-        steps.keepTasksWhole = true;
-        steps.makeWork = [&]() -> WorkStep {
-            return [&](Batch& batch) { writeWholeTasks(directory, batch, writtenByWorkers); };
-        };
-        steps.consume = [&](const Batch& batch) {
-            startFiles();
-            progress.setTotal(total.load());
-            files->consume(batch);
-            progress.advance(int64_t(batch.rows.size()));
-        };
-        runPipeline(arguments.pipeline.workers(), secrets.contentKeyPrefix, steps);
-        startFiles();
-        files->finish();
-        progress.finish();
-    } catch (const Interrupted&) {
-        messages::error(QStringLiteral("interrupted"));
-        status = ExitInterrupted;
-    } catch (const std::exception& e) {
-        messages::error(e.what());
-        status = ExitError;
+// One export: the pipeline's steps, what they did, and the note at the end.
+class ExportRun {
+public:
+    ExportRun(const ExportArguments& arguments, const DatabaseFile& file, const ExportDirectory& directory)
+        : FArguments(arguments), FFile(file), FDirectory(directory), FFallback(arguments.encoding.fallback()) {
+        for (const int32_t id : arguments.tasks)
+            if (!FChosen.contains(id)) FChosen.append(id);
     }
-    if (status != ExitOk) {
-        const int64_t done = writtenByWorkers.load() + (files ? files->tasksWrittenHere() : 0);
-        files.reset();  // removes the files left unfinished
+
+    // The exit status; a message says why when it is not ExitOk.
+    int run() {
+        try {
+            const QelSecrets secrets = readQelSecrets(true, FFile);
+            Progress progress(FArguments.pipeline.quiet);
+            try {
+                runPipeline(FArguments.pipeline.workers(), secrets.contentKeyPrefix, steps(secrets, progress));
+            } catch (const PrefixJudgedWrong&) {
+                messages::error(prefixJudgementText(FJudged, secrets.prefixSource) +
+                                QStringLiteral(" Nothing was exported; check the prefix with qel verify, or give "
+                                               "--no-check to export regardless."));
+                return ExitError;
+            }
+            startFiles();
+            FTaskFiles->finish();
+            progress.finish();
+            if (!FArguments.noCheck && FJudged.verdict() == qel::KeyVerdict::CannotTell)
+                messages::warning(prefixJudgementText(FJudged, secrets.prefixSource));
+        } catch (const Interrupted&) {
+            messages::error(QStringLiteral("interrupted"));
+            return ExitInterrupted;
+        } catch (const std::exception& e) {
+            messages::error(e.what());
+            return ExitError;
+        }
+        if (!FArguments.pipeline.quiet)
+            messages::note(QStringLiteral("Exported %1 task(s) to %2")
+                               .arg(FTaskFiles->tasksDone())
+                               .arg(QString::fromStdString(FDirectory.path())));
+        return FTaskFiles->rowsLeftOut() > 0 ? ExitFindings : ExitOk;
+    }
+
+    // After a failed run: the unfinished files removed, and what is left said.
+    void stopped(ExportDirectory& directory) {
+        const int64_t done = FWrittenByWorkers.load() + (FTaskFiles ? FTaskFiles->tasksWrittenHere() : 0);
+        FTaskFiles.reset();  // removes the files left unfinished
         directory.removeIfUnused();
         messages::note(done > 0 ? QStringLiteral("Stopped: the files of %1 task(s) are complete in %2; index.html "
                                                  "was not written.")
                                       .arg(done)
                                       .arg(QString::fromStdString(directory.path()))
                                 : QStringLiteral("Stopped: no task was exported."));
-        return status;
     }
-    if (!arguments.pipeline.quiet)
-        messages::note(QStringLiteral("Exported %1 task(s) to %2")
-                           .arg(files->tasksDone())
-                           .arg(QString::fromStdString(directory.path())));
-    return files->rowsLeftOut() > 0 ? ExitFindings : ExitOk;
+
+private:
+    PipelineSteps steps(const QelSecrets& secrets, Progress& progress) {
+        PipelineSteps steps;
+        steps.read = [this, &secrets, &progress](BatchSink& sink) { read(sink, secrets, progress); };
+        steps.keepTasksWhole = true;
+        steps.makeWork = [this]() -> WorkStep {
+            return [this](Batch& batch) { writeWholeTasks(FDirectory, batch, FWrittenByWorkers); };
+        };
+        steps.consume = [this, &progress](const Batch& batch) {
+            startFiles();
+            progress.setTotal(FTotal.load());
+            FTaskFiles->consume(batch);
+            progress.advance(int64_t(batch.rows.size()));
+        };
+        return steps;
+    }
+
+    // In the reader thread. A task whose Id came earlier is left out (its
+    // answers with it), marked here where the rows are still in table order.
+    void read(BatchSink& sink, const QelSecrets& secrets, const Progress& progress) {
+        QelDatabase database(FFile, secrets.databasePassword);
+        TaskPages& pages = database.pages();
+        FWithCaption = pages.hasCaption();
+        std::optional<PrefixGate> gate;
+        if (!FArguments.noCheck) gate.emplace(sink, secrets.contentKeyPrefix, FJudged, true);
+        std::unordered_set<int32_t> seen;
+        const auto add = [&](const StoredPageRow& row) {
+            const bool repeated = row.kind == PageKind::Question && row.id.hasKey() && !seen.insert(*row.id.id).second;
+            return gate ? gate->add(row, repeated) : sink.add(row, repeated);
+        };
+        if (FChosen.isEmpty()) {
+            if (progress.shown()) FTotal = pages.taskCount() + pages.answerCount();
+            pages.forEachTask(add);
+        } else {
+            const QVector<int32_t> unknown = pages.unknownTasks(FChosen);
+            if (!unknown.isEmpty())
+                throw DataError(QStringLiteral("%1 has no task with Id %2").arg(FFile.shown, idList(unknown)));
+            pages.forEachTask(FChosen, add);
+        }
+        if (gate) gate->finish();
+    }
+
+    void startFiles() {
+        if (!FTaskFiles)
+            FTaskFiles.emplace(FDirectory, FFile.isFile ? QFileInfo(FFile.path).fileName() : FFile.shown,
+                               FWithCaption.load(), FFallback);
+    }
+
+    const ExportArguments& FArguments;
+    const DatabaseFile& FFile;
+    const ExportDirectory& FDirectory;
+    const Encoding FFallback;
+    QVector<int32_t> FChosen;
+    std::optional<TaskFiles> FTaskFiles;
+    std::atomic<int64_t> FWrittenByWorkers{0};
+    std::atomic<int64_t> FTotal{0};
+    std::atomic<bool> FWithCaption{false};
+    qel::KeyEvidence FJudged;
+};
+
+int runExport(const ExportArguments& arguments) {
+    const DatabaseFile file = locateDatabase(arguments.database);
+    // From here on Ctrl+C stops cleanly: no half-written file is left.
+    watchInterrupts();
+    ExportDirectory directory(arguments.directory, arguments.force);
+    ExportRun run(arguments, file, directory);
+    const int status = run.run();
+    if (status != ExitOk && status != ExitFindings) run.stopped(directory);
+    return status;
 }
 
 }  // namespace
@@ -314,10 +362,16 @@ Command exportCommand() {
                     ->take_all();
                 sub.add_flag("--force", arguments->force,
                              "Write into an existing non-empty DIR, replacing files of the same names");
+                sub.add_flag("--no-check", arguments->noCheck,
+                             "Export even when the first pages look like random bytes (a wrong prefix)");
+                arguments->encoding.addTo(sub);
                 arguments->pipeline.addTo(sub);
                 sub.footer(
                     "Files: DIR/<Id>.ques.htm, DIR/<Id>.ans.htm (answers in table order), DIR/index.html;\n"
-                    "owner-only, each written under a temporary name and renamed when complete.\n"
+                    "owner-only, each written under a temporary name and renamed when complete; each\n"
+                    "page's bytes as stored, deciphered. Captions in index.html are read as UTF-8 when\n"
+                    "they are, else in the --encoding code page. The first pages are checked first: when\n"
+                    "they look like random bytes the content key prefix is wrong, and nothing is written.\n"
                     "Exit status: 0 done, 1 rows left out (no whole-number Id), 2 error, 130 interrupted.\n"
                     "Example: qel export questions.sqlite pages/ --task 7 --task 12");
                 return [arguments] { return runExport(*arguments); };

@@ -1,8 +1,6 @@
 #include "cli/HtmlText.h"
 #include "rtl/Utf8.h"
 
-#include <QByteArrayView>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -99,13 +97,6 @@ size_t runEnd(std::string_view page, size_t from) {
     return at;
 }
 
-std::string latin1ToUtf8(std::string_view page) {
-    std::string text;
-    text.reserve(page.size() * 2);
-    for (const char c : page) appendUtf8(text, char32_t(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // The reference starting at page[at] ('&'): its length and character, or 0
 // when it is not one (the '&' then stands for itself).
 size_t reference(std::string_view page, size_t at, char32_t& character) {
@@ -129,7 +120,8 @@ size_t reference(std::string_view page, size_t at, char32_t& character) {
             if (code > 0x10FFFF) return 0;
         }
         if (code == 0 || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-        character = code;
+        // Browsers read these numbers as windows-1252 bytes (&#150; is a dash).
+        character = code >= 0x80 && code <= 0x9F ? codePageCharacter(Encoding::Windows1252, uint8_t(code)) : code;
         return end - at + 1;
     }
     const auto found = std::lower_bound(
@@ -149,12 +141,8 @@ size_t closingTag(std::string_view page, size_t from, std::string_view name) {
 
 }  // namespace
 
-void pageText(std::string_view page, std::string& text) {
-    std::string converted;
-    if (!QByteArrayView(page.data(), qsizetype(page.size())).isValidUtf8()) {
-        converted = latin1ToUtf8(page);
-        page = converted;
-    }
+void pageText(std::string_view page, Encoding fallback, std::string& text, std::string& scratch) {
+    page = pageAsUtf8(page, fallback, scratch);
     text.clear();
     text.reserve(page.size());
     bool space = true;  // no space at the start
@@ -221,9 +209,10 @@ void pageText(std::string_view page, std::string& text) {
     if (!text.empty() && text.back() == ' ') text.pop_back();
 }
 
-std::string pageText(std::string_view page) {
+std::string pageText(std::string_view page, Encoding fallback) {
     std::string text;
-    pageText(page, text);
+    std::string scratch;
+    pageText(page, fallback, text, scratch);
     return text;
 }
 

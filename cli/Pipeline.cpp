@@ -68,7 +68,7 @@ public:
         if (!added.hasKey) {
             const QByteArray reason = row.id.reason.toUtf8();
             appendNote(batch, added, std::string_view(reason.constData(), size_t(reason.size())));
-        } else if (row.kind == PageKind::Question) {
+        } else {
             appendNote(batch, added, row.caption);
         }
         batch.rows.push_back(added);

@@ -7,6 +7,7 @@
 // Memory stays bounded: a fixed pool of batches circulates, each holding up to
 // a few MiB of pages (or one larger page), and the reader waits for a free one.
 
+#include "pages/KeyEvidence.h"
 #include "taskpages/TaskPages.h"
 
 #include <QString>
@@ -25,10 +26,11 @@ struct BatchRow {
     bool taskHasKey = false;
     int32_t taskId = 0;
     size_t pageBegin = 0, pageSize = 0;    // in Batch::pages
-    uint32_t noteBegin = 0, noteSize = 0;  // in Batch::notes: the caption of a question, or why there is no key
+    uint32_t noteBegin = 0, noteSize = 0;  // in Batch::notes: the row's caption, or why there is no key
     bool leftOut = false;                  // the reader asked that this row be left out (see BatchSink::add)
     // Filled by the subcommand's work step.
     bool flagged = false;
+    qel::PageEvidence evidence;
     uint32_t outputBegin = 0, outputSize = 0;  // in Batch::output
 };
 

@@ -5,6 +5,7 @@
 #include "cli/Messages.h"
 #include "cli/QelDatabase.h"
 #include "cli/Secrets.h"
+#include "cli/StandardStreams.h"
 #include "data/DataError.h"
 #include "pagewrite/PutPage.h"
 
@@ -30,6 +31,8 @@ struct PutArguments {
 };
 
 QByteArray readPage(const std::string& name) {
+    if (name == "-" && standardInputWasClosed())
+        throw DataError(QStringLiteral("Cannot read the page: no input on standard input (it is closed)"));
     QFile file;
     bool opened = false;
     if (name == "-") {

@@ -6,12 +6,15 @@
 #include "cli/Interrupt.h"
 #include "cli/Messages.h"
 #include "cli/PipelineOptions.h"
+#include "cli/PrefixCheck.h"
 #include "cli/Progress.h"
 #include "cli/QelDatabase.h"
 #include "cli/Secrets.h"
 #include "data/DataError.h"
 #include "pagewrite/Rekey.h"
 #include "settings/Settings.h"
+
+#include <QStringList>
 
 #include <unistd.h>
 #include <cstdio>
@@ -71,7 +74,15 @@ QelSecrets newPrefix(const QString& currentSource, std::string_view current) {
 QString rowName(const qel::SuspectRow& row) {
     const QString kind = qel::rowKindName(row.table);
     if (!row.id.hasKey()) return QStringLiteral("%1 row: no key (%2)").arg(kind, row.id.reason);
-    return QStringLiteral("%1 %2: the deciphered page does not look like text").arg(kind).arg(*row.id.id);
+    const QString name = QStringLiteral("%1 %2: warning: ").arg(kind).arg(*row.id.id);
+    switch (row.page.look) {
+        case qel::PageLook::Empty:
+            return name + QStringLiteral("empty");
+        case qel::PageLook::Short:
+            return name + QStringLiteral("too short to judge (%1 bytes)").arg(row.page.judgedBytes);
+        default:
+            return name + QStringLiteral("binary content, not text (%1 bytes)").arg(row.page.judgedBytes);
+    }
 }
 
 const char* stageText(qel::RekeyStage stage) {
@@ -86,88 +97,58 @@ const char* stageText(qel::RekeyStage stage) {
     return "";
 }
 
-int runRekey(const RekeyArguments& arguments) {
-    const DatabaseFile file = locateDatabase(arguments.database);
-    const QelSecrets secrets = readQelSecrets(true, file);
-    const QelSecrets next = newPrefix(secrets.prefixSource, secrets.contentKeyPrefix);
-    QelDatabase database(file, secrets.databasePassword);
+// A progress line per stage, each stage named once.
+class StageProgress {
+public:
+    explicit StageProgress(bool quiet) : FQuiet(quiet) {}
 
-    std::unique_ptr<Progress> progress;
-    std::optional<qel::RekeyStage> shownStage;
-    int64_t shownDone = 0;
-    qel::RekeyOptions options;
-    options.jobs = arguments.pipeline.workers();
-    options.force = arguments.force;
-    options.interrupted = [] { return interrupted(); };
-    options.progress = [&](qel::RekeyStage stage, int64_t done, int64_t total) {
-        if (stage != shownStage) {
-            progress.reset();
-            if (!arguments.pipeline.quiet) messages::note(QString::fromLatin1(stageText(stage)));
-            progress = std::make_unique<Progress>(arguments.pipeline.quiet);
-            shownStage = stage;
-            shownDone = 0;
+    void operator()(qel::RekeyStage stage, int64_t done, int64_t total) {
+        if (stage != FStage) {
+            FProgress.reset();
+            if (!FQuiet) messages::note(QString::fromLatin1(stageText(stage)));
+            FProgress = std::make_unique<Progress>(FQuiet);
+            FStage = stage;
+            FDone = 0;
         }
-        progress->setTotal(total);
-        progress->advance(done - shownDone);
-        shownDone = done;
-    };
-    watchInterrupts();
-    qel::Rekey rekey(database.database(), secrets.contentKeyPrefix, next.contentKeyPrefix, options);
-
-    qel::RekeyResult result;
-    try {
-        const qel::RekeyCheck check = rekey.check();
-        progress.reset();
-        if (check.suspect > 0) {
-            for (const qel::SuspectRow& row : check.listed) printLine(rowName(row));
-            if (check.suspect > int64_t(check.listed.size()))
-                printLine(QStringLiteral("... and %1 more").arg(check.suspect - int64_t(check.listed.size())));
-            printLine(QStringLiteral("%1 of %2 rows look wrong under the current prefix.")
-                          .arg(check.suspect)
-                          .arg(check.rows));
-            if (check.prefixProbablyWrong())
-                printLine(QStringLiteral("Most pages do not look like text: the ContentKeyPrefix (from %1) is "
-                                         "probably wrong.")
-                              .arg(secrets.prefixSource));
-            if (!arguments.force) {
-                messages::error(
-                    QStringLiteral("Nothing was changed: re-enciphering these rows would lose their pages "
-                                   "for good. Use --force to re-encipher them as they are."));
-                return ExitFindings;
-            }
-            messages::warning(QStringLiteral("--force: these rows are re-enciphered as they are"));
-        }
-        result = rekey.rewrite();
-    } catch (const qel::RekeyInterrupted&) {
-        progress.reset();
-        messages::error(
-            QStringLiteral("Interrupted: nothing was changed, every row is still under the current "
-                           "prefix"));
-        return ExitInterrupted;
-    } catch (const DataError& e) {
-        progress.reset();
-        if (rekey.committed())
-            throw DataError(e.text() + QStringLiteral(" (after the commit: the rows are under the new prefix)"));
-        messages::error(e.text());
-        messages::error(QStringLiteral("Nothing was changed: every row is still under the current prefix"));
-        return ExitError;
+        FProgress->setTotal(total);
+        FProgress->advance(done - FDone);
+        FDone = done;
     }
-    progress.reset();
+    void end() { FProgress.reset(); }
 
-    printLine(QStringLiteral("Re-enciphered %1 task pages and %2 answer pages under the new prefix.")
-                  .arg(result.tasks)
-                  .arg(result.answers));
-    if (result.leftAsStored > 0)
-        printLine(QStringLiteral("%1 rows without a key were left as stored.").arg(result.leftAsStored));
-    if (!result.verifiedEqual) {
-        messages::error(QStringLiteral("Verifying after the commit: the %1 pages read under the new prefix differ from "
-                                       "what was written (was the database changed meanwhile?). Check it with "
-                                       "qel verify.")
-                            .arg(result.verified));
-        return ExitError;
+private:
+    bool FQuiet;
+    std::unique_ptr<Progress> FProgress;
+    std::optional<qel::RekeyStage> FStage;
+    int64_t FDone = 0;
+};
+
+// The check's findings; true when the rewrite may go on (safe, or forced, and
+// then says what the force skips).
+bool reportCheck(const qel::RekeyCheck& check, const QString& prefixSource, bool force) {
+    for (const qel::SuspectRow& row : check.listed) printLine(rowName(row));
+    if (check.odd > int64_t(check.listed.size()))
+        printLine(QStringLiteral("... and %1 more").arg(check.odd - int64_t(check.listed.size())));
+    printLine(prefixJudgementText(check.evidence, prefixSource));
+    if (check.safe()) return true;
+    QStringList skipped;
+    if (!qel::prefixAllowsRewrite(check.evidence))
+        skipped << QStringLiteral(
+            "the pages do not show the current prefix right, and re-enciphering them would "
+            "lose them for good");
+    if (check.withoutKey > 0)
+        skipped << QStringLiteral("%1 rows with a page have no key and would stay as stored").arg(check.withoutKey);
+    if (!force) {
+        messages::error(QStringLiteral("Nothing was changed: %1. Use --force if you are sure.")
+                            .arg(skipped.join(QStringLiteral("; "))));
+        return false;
     }
-    printLine(QStringLiteral("Verified: all %1 pages read under the new prefix as they were.").arg(result.verified));
+    messages::warning(QStringLiteral("--force: going on although %1").arg(skipped.join(QStringLiteral("; "))));
+    return true;
+}
 
+// Where the new prefix must now be set, once the rows are under it.
+void reportNewPrefix(const RekeyArguments& arguments, const QelSecrets& secrets, const QelSecrets& next) {
     const QString settingsFile = SettingsPlaces::fromSystem().userFile;
     if (arguments.updateSettings) {
         try {
@@ -186,6 +167,60 @@ int runRekey(const RekeyArguments& arguments) {
     if (secrets.prefixSource.contains(settings::PrefixVariable))
         printLine(QStringLiteral("The environment variable %1 still holds the old prefix: change it too.")
                       .arg(settings::PrefixVariable));
+}
+
+int runRekey(const RekeyArguments& arguments) {
+    const DatabaseFile file = locateDatabase(arguments.database);
+    const QelSecrets secrets = readQelSecrets(true, file);
+    const QelSecrets next = newPrefix(secrets.prefixSource, secrets.contentKeyPrefix);
+    QelDatabase database(file, secrets.databasePassword);
+
+    StageProgress progress(arguments.pipeline.quiet);
+    qel::RekeyOptions options;
+    options.jobs = arguments.pipeline.workers();
+    options.force = arguments.force;
+    options.interrupted = [] { return interrupted(); };
+    options.progress = [&progress](qel::RekeyStage stage, int64_t done, int64_t total) {
+        progress(stage, done, total);
+    };
+    watchInterrupts();
+    qel::Rekey rekey(database.database(), secrets.contentKeyPrefix, next.contentKeyPrefix, options);
+
+    qel::RekeyResult result;
+    try {
+        const qel::RekeyCheck check = rekey.check();
+        progress.end();
+        if (!reportCheck(check, secrets.prefixSource, arguments.force)) return ExitFindings;
+        result = rekey.rewrite();
+    } catch (const qel::RekeyInterrupted&) {
+        progress.end();
+        messages::error(
+            QStringLiteral("Interrupted: nothing was changed, every row is still under the current "
+                           "prefix"));
+        return ExitInterrupted;
+    } catch (const DataError& e) {
+        progress.end();
+        if (rekey.committed())
+            throw DataError(e.text() + QStringLiteral(" (after the commit: the rows are under the new prefix)"));
+        messages::error(e.text());
+        messages::error(QStringLiteral("Nothing was changed: every row is still under the current prefix"));
+        return ExitError;
+    }
+    progress.end();
+    printLine(QStringLiteral("Re-enciphered %1 task pages and %2 answer pages under the new prefix.")
+                  .arg(result.tasks)
+                  .arg(result.answers));
+    if (result.leftAsStored > 0)
+        printLine(QStringLiteral("%1 rows without a key were left as stored.").arg(result.leftAsStored));
+    if (!result.verifiedEqual) {
+        messages::error(QStringLiteral("Verifying after the commit: the %1 pages read under the new prefix differ from "
+                                       "what was written (was the database changed meanwhile?). Check it with "
+                                       "qel verify.")
+                            .arg(result.verified));
+        return ExitError;
+    }
+    printLine(QStringLiteral("Verified: all %1 pages read under the new prefix as they were.").arg(result.verified));
+    reportNewPrefix(arguments, secrets, next);
     std::fflush(stdout);
     return ExitOk;
 }
@@ -199,18 +234,22 @@ Command rekeyCommand() {
             auto arguments = std::make_shared<RekeyArguments>();
             sub.add_option("DB", arguments->database, "The database: an SQLite file or a PostgreSQL URI")->required();
             sub.add_flag("--force", arguments->force,
-                         "Re-encipher also the rows that do not look like text under the current prefix");
+                         "Go on although the pages do not show the current prefix right, or rows have no key");
             sub.add_flag("--update-settings", arguments->updateSettings,
                          "Write the new prefix into the settings file (kept readable by you only)");
             arguments->pipeline.addTo(sub);
             sub.footer(
                 "The new prefix comes from the environment variable QEL_NEW_CONTENT_KEY_PREFIX, else it\n"
                 "is asked for twice without echo; never from the command line. Every page is first\n"
-                "checked under the current prefix; nothing is written when any looks wrong (see\n"
-                "--force). The pages are rewritten in one transaction: an error, Ctrl+C or a crash\n"
+                "deciphered under the current prefix, and the pages together judge it (as qel verify\n"
+                "does): nothing is written unless it is right, or when a row with a page has no key\n"
+                "(see --force). Odd pages under a right prefix (binary, too short to judge, empty)\n"
+                "are listed and re-enciphered as they are. The pages are rewritten in one\n"
+                "transaction: an error, Ctrl+C or a crash\n"
                 "leaves every row under the current prefix. After the commit every page is read\n"
                 "again under the new prefix.\n"
-                "Exit status: 0 done, 1 rows look wrong (nothing changed), 2 error, 130 interrupted.\n"
+                "Exit status: 0 done, 1 the prefix is not shown right or rows have no key (nothing\n"
+                "changed), 2 error, 130 interrupted.\n"
                 "On PostgreSQL the role needs SELECT and UPDATE on both tables.\n"
                 "Example: QEL_NEW_CONTENT_KEY_PREFIX=... qel rekey bank.sqlite --update-settings");
             return [arguments] { return runRekey(*arguments); };

@@ -1,184 +1,217 @@
-// qel search DB PATTERN: every page deciphered, its text (tags removed,
-// character references decoded) searched; one line per match, in table order.
+// qel search DB PATTERN: every page deciphered and read in its own encoding,
+// its text (tags removed, character references decoded) searched, and the
+// rows' captions too; one line per match, in table order.
 
 #include "cli/Command.h"
+#include "cli/EncodingOption.h"
 #include "cli/HtmlText.h"
 #include "cli/Interrupt.h"
 #include "cli/Messages.h"
 #include "cli/Pipeline.h"
 #include "cli/PipelineOptions.h"
+#include "cli/PrefixCheck.h"
 #include "cli/Progress.h"
 #include "cli/QelDatabase.h"
 #include "cli/Secrets.h"
-
-#include <QRegularExpression>
+#include "cli/TerminalText.h"
+#include "cli/TextMatch.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <map>
+#include <optional>
+#include <vector>
 
 namespace {
-
-constexpr int ContextLength = 30;
-constexpr int LongestMatchShown = 200;
 
 struct SearchArguments {
     std::string database;
     std::string pattern;
     bool regex = false;
     bool ignoreCase = false;
-    std::string in = "both";
+    std::vector<std::string> in;
+    bool taskIdsOnly = false;
+    bool countPerTask = false;
+    bool noCheck = false;
+    EncodingOption encoding;
     PipelineOptions pipeline;
 };
 
-// Finds the pattern in a page's text (UTF-8): a plain text or a regular
-// expression. Plain texts are searched in the bytes (ignoring ASCII case when
-// asked); a regular expression, or a text with non-ASCII letters whose case is
-// to be ignored, goes through Qt's Unicode text.
-class Matcher {
+// What is searched.
+struct SearchScope {
+    bool questions = false;
+    bool answers = false;
+    bool captions = false;
+
+    explicit SearchScope(const std::vector<std::string>& in) {
+        for (const std::string& what : in.empty() ? std::vector<std::string>{"all"} : in) {
+            questions = questions || what == "questions" || what == "both" || what == "all";
+            answers = answers || what == "answers" || what == "both" || what == "all";
+            captions = captions || what == "captions" || what == "all";
+        }
+    }
+    bool pages() const { return questions || answers; }
+};
+
+QString taskLabel(const BatchRow& row) {
+    return row.taskHasKey ? QString::number(row.taskId) : QStringLiteral("?");
+}
+
+std::string pageLabel(const BatchRow& row) {
+    const QString label = row.kind == PageKind::Question
+                              ? QStringLiteral("task %1 question %2: ").arg(taskLabel(row)).arg(row.id)
+                              : QStringLiteral("task %1 answer %2: ").arg(taskLabel(row)).arg(row.id);
+    return label.toStdString();
+}
+
+std::string captionLabel(const BatchRow& row) {
+    const QString label = row.kind == PageKind::Question
+                              ? QStringLiteral("task %1 caption: ").arg(taskLabel(row))
+                              : QStringLiteral("task %1 answer %2 caption: ").arg(taskLabel(row)).arg(row.id);
+    return label.toStdString();
+}
+
+// A worker's step: each row's caption, then its page, searched; the lines
+// found go into the batch's output.
+class RowSearch {
 public:
-    explicit Matcher(const SearchArguments& arguments)
-        : FPattern(QString::fromLocal8Bit(arguments.pattern.c_str())),
-          FBytes(FPattern.toStdString()),
-          FIgnoreCase(arguments.ignoreCase),
-          FRegex(arguments.regex) {
-        const bool ascii = std::all_of(FBytes.begin(), FBytes.end(), [](char c) { return (c & 0x80) == 0; });
-        FUnicode = FRegex || (FIgnoreCase && !ascii);
-        if (FIgnoreCase) FBytes = lowered(FBytes);
-        if (FRegex) {
-            FExpression.setPattern(FPattern);
-            FExpression.setPatternOptions(FIgnoreCase ? QRegularExpression::CaseInsensitiveOption
-                                                      : QRegularExpression::NoPatternOption);
-        }
-    }
+    RowSearch(const SearchArguments& arguments, Encoding fallback)
+        : FMatcher(fromTerminal(arguments.pattern), arguments.regex, arguments.ignoreCase),
+          FScope(arguments.in),
+          FFallback(fallback) {}
 
-    // Empty when the pattern is valid.
-    QString problem() const {
-        if (FRegex && !FExpression.isValid())
-            return QStringLiteral("invalid regular expression: %1 (at offset %2)")
-                .arg(FExpression.errorString())
-                .arg(FExpression.patternErrorOffset());
-        if (!FRegex && FPattern.isEmpty()) return QStringLiteral("the pattern is empty");
-        return {};
-    }
-
-    // Calls found(start, length) in bytes for every match, left to right, none
-    // overlapping.
-    template <typename Found>
-    void forEachMatch(const std::string& text, Found found) {
-        if (FUnicode) {
-            forEachUnicodeMatch(text, found);
-            return;
+    void operator()(Batch& batch) {
+        for (BatchRow& row : batch.rows) {
+            if (!row.hasKey) continue;
+            FLines.clear();
+            if (FScope.captions && row.noteSize > 0) {
+                FText.assign(textAsUtf8(batch.note(row), FFallback, FScratch));
+                addMatches(row, captionLabel);
+            }
+            if (row.pageSize > 0) {
+                pageText(batch.page(row), FFallback, FText, FScratch);
+                addMatches(row, pageLabel);
+            }
+            if (FLines.empty()) continue;
+            row.flagged = true;
+            row.outputBegin = uint32_t(batch.output.size());
+            row.outputSize = uint32_t(FLines.size());
+            batch.output += FLines;
         }
-        const std::string* haystack = &text;
-        if (FIgnoreCase) {
-            FLowered = text;
-            for (char& c : FLowered) c = asciiLower(c);
-            haystack = &FLowered;
-        }
-        for (size_t at = haystack->find(FBytes); at != std::string::npos;
-             at = haystack->find(FBytes, at + FBytes.size()))
-            found(at, FBytes.size());
     }
 
 private:
-    static char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-    static std::string lowered(std::string text) {
-        for (char& c : text) c = asciiLower(c);
-        return text;
+    // The label is made at the first match only: most rows have none.
+    void addMatches(const BatchRow& row, std::string (*labelOf)(const BatchRow&)) {
+        std::string label;
+        FMatcher.forEachMatch(FText, [&](size_t start, size_t length) {
+            if (label.empty()) label = labelOf(row);
+            FLines += label + snippet(FText, start, length) + '\n';
+        });
     }
 
-    template <typename Found>
-    void forEachUnicodeMatch(const std::string& text, Found found) {
-        const QString unicode = QString::fromUtf8(text.data(), qsizetype(text.size()));
-        // Positions back in UTF-8 bytes, counted on from the previous match.
-        qsizetype units = 0;
-        size_t bytes = 0;
-        const auto bytesAt = [&](qsizetype position) {
-            bytes += size_t(QStringView(unicode).mid(units, position - units).toUtf8().size());
-            units = position;
-            return bytes;
-        };
-        const auto report = [&](qsizetype start, qsizetype length) {
-            const size_t begin = bytesAt(start);
-            const size_t end = bytesAt(start + length);
-            found(begin, end - begin);
-        };
-        if (!FRegex) {
-            for (qsizetype at = unicode.indexOf(FPattern, 0, Qt::CaseInsensitive); at >= 0;
-                 at = unicode.indexOf(FPattern, at + FPattern.size(), Qt::CaseInsensitive))
-                report(at, FPattern.size());
-            return;
-        }
-        auto matches = FExpression.globalMatch(unicode);
-        while (matches.hasNext()) {
-            const QRegularExpressionMatch match = matches.next();
-            report(match.capturedStart(), match.capturedLength());
-        }
-    }
-
-    QString FPattern;
-    std::string FBytes;
-    bool FIgnoreCase;
-    bool FRegex;
-    bool FUnicode = false;
-    QRegularExpression FExpression;
-    std::string FLowered;
+    TextMatcher FMatcher;
+    SearchScope FScope;
+    Encoding FFallback;
+    std::string FText;
+    std::string FScratch;
+    std::string FLines;
 };
 
-// Moves back or on by up to `count` characters of UTF-8 text.
-size_t charactersBack(const std::string& text, size_t at, int count) {
-    while (at > 0 && count > 0) {
-        --at;
-        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) --count;
+// The consuming side: what was found, in table order, as lines, task Ids or
+// counts per task.
+class SearchOutput {
+public:
+    explicit SearchOutput(const SearchArguments& arguments)
+        : FTaskIdsOnly(arguments.taskIdsOnly), FCountPerTask(arguments.countPerTask) {}
+
+    void add(const Batch& batch, const BatchRow& row) {
+        if (!row.hasKey) {
+            ++FUnreadable;
+            const std::string_view why = batch.note(row);
+            messages::warning(
+                QStringLiteral("a%1 row not searched: %2")
+                    .arg(row.kind == PageKind::Question ? QStringLiteral(" question") : QStringLiteral("n answer"))
+                    .arg(QString::fromUtf8(why.data(), qsizetype(why.size()))));
+            return;
+        }
+        if (!row.flagged) return;
+        const std::string_view lines = batch.outputOf(row);
+        FMatches += std::count(lines.begin(), lines.end(), '\n');
+        if (FTaskIdsOnly || FCountPerTask) {
+            countForTask(row, std::count(lines.begin(), lines.end(), '\n'));
+            return;
+        }
+        messages::clearProgress();
+        printFoundLines(lines);
     }
-    return at;
-}
 
-size_t charactersOn(const std::string& text, size_t at, int count) {
-    while (at < text.size() && count > 0) {
-        ++at;
-        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
-        --count;
+    // Prints the counts; the exit status, as grep's: an error wins over a
+    // match, a match over none.
+    int finish() {
+        for (const int32_t task : FTasks) std::printf("task %d: %lld\n", task, static_cast<long long>(FCounts[task]));
+        std::fflush(stdout);
+        if (FUnreadable > 0) return ExitError;
+        return FMatches > 0 ? ExitOk : ExitFindings;
     }
-    return at;
-}
 
-std::string snippet(const std::string& text, size_t start, size_t length) {
-    const size_t from = charactersBack(text, start, ContextLength);
-    const size_t matchEnd = start + length;
-    const size_t shownEnd = std::min(matchEnd, charactersOn(text, start, LongestMatchShown));
-    const size_t to = charactersOn(text, matchEnd, ContextLength);
-    std::string shown;
-    if (from > 0) shown += "...";
-    shown.append(text, from, shownEnd - from);
-    if (shownEnd < matchEnd) shown += "...";
-    shown.append(text, matchEnd, to - matchEnd);
-    if (to < text.size()) shown += "...";
-    return shown;
-}
+private:
+    void countForTask(const BatchRow& row, int64_t matches) {
+        if (!row.taskHasKey) return;
+        if (FCounts[row.taskId] == 0) {
+            if (FTaskIdsOnly) {
+                messages::clearProgress();
+                std::printf("%d\n", row.taskId);
+            } else {
+                FTasks.push_back(row.taskId);
+            }
+        }
+        FCounts[row.taskId] += matches;
+    }
 
-QString rowLabel(const BatchRow& row) {
-    const QString task = row.taskHasKey ? QString::number(row.taskId) : QStringLiteral("?");
-    return row.kind == PageKind::Question ? QStringLiteral("task %1 question %2").arg(task).arg(row.id)
-                                          : QStringLiteral("task %1 answer %2").arg(task).arg(row.id);
+    bool FTaskIdsOnly;
+    bool FCountPerTask;
+    int64_t FMatches = 0;
+    int64_t FUnreadable = 0;
+    std::map<int32_t, int64_t> FCounts;
+    std::vector<int32_t> FTasks;  // with a count, in the order of their first match
+};
+
+// The reader's step: the rows the scope needs, a row whose page is not
+// searched passed on without it; the first pages judge the prefix.
+void readRows(TaskPages& pages, BatchSink& sink, const SearchScope& scope, PrefixGate* gate) {
+    const auto add = [&](const StoredPageRow& row, bool searchPage) {
+        if (searchPage) return gate ? gate->add(row) : sink.add(row);
+        StoredPageRow withoutPage = row;
+        withoutPage.stored = {};
+        return gate ? gate->add(withoutPage) : sink.add(withoutPage);
+    };
+    bool going = true;
+    if (scope.questions || scope.captions)
+        going = pages.forEachQuestion([&](const StoredPageRow& row) { return add(row, scope.questions); });
+    if (going && (scope.answers || scope.captions))
+        pages.forEachAnswer([&](const StoredPageRow& row) { return add(row, scope.answers); });
+    if (gate) gate->finish();
 }
 
 int runSearch(const SearchArguments& arguments) {
-    const Matcher check(arguments);
-    if (!check.problem().isEmpty()) {
-        messages::error(check.problem());
+    const QString problem = TextMatcher(fromTerminal(arguments.pattern), arguments.regex, false).problem();
+    if (!problem.isEmpty()) {
+        messages::error(problem);
         return ExitError;
     }
-    const bool questions = arguments.in != "answers";
-    const bool answers = arguments.in != "questions";
+    const SearchScope scope(arguments.in);
+    const Encoding fallback = arguments.encoding.fallback();
     const DatabaseFile file = locateDatabase(arguments.database);
-    const QelSecrets secrets = readQelSecrets(true, file);
-    const QString password = secrets.databasePassword;
+    // Captions alone need no key.
+    const QelSecrets secrets = readQelSecrets(scope.pages(), file);
+    const QString& password = secrets.databasePassword;
+    const bool checkPrefix = scope.pages() && !arguments.noCheck;
 
     std::atomic<int64_t> total{0};
-    int64_t matches = 0;
-    int64_t unreadable = 0;
+    qel::KeyEvidence judged;
+    SearchOutput output(arguments);
     Progress progress(arguments.pipeline.quiet);
     watchInterrupts();
 
@@ -186,51 +219,19 @@ int runSearch(const SearchArguments& arguments) {
     steps.read = [&](BatchSink& sink) {
         QelDatabase database(file, password);
         TaskPages& pages = database.pages();
-        if (progress.shown()) total = (questions ? pages.taskCount() : 0) + (answers ? pages.answerCount() : 0);
-        const auto add = [&sink](const StoredPageRow& row) { return sink.add(row); };
-        if (questions && !pages.forEachQuestion(add)) return;
-        if (answers) pages.forEachAnswer(add);
+        if (progress.shown())
+            total = (scope.questions || scope.captions ? pages.taskCount() : 0) +
+                    (scope.answers || scope.captions ? pages.answerCount() : 0);
+        std::optional<PrefixGate> gate;
+        if (checkPrefix) gate.emplace(sink, secrets.contentKeyPrefix, judged, true);
+        readRows(pages, sink, scope, gate ? &*gate : nullptr);
     };
-    steps.makeWork = [&arguments]() -> WorkStep {
-        auto matcher = std::make_shared<Matcher>(arguments);
-        return [matcher](Batch& batch) {
-            std::string text;
-            std::string lines;
-            for (BatchRow& row : batch.rows) {
-                if (!row.hasKey) continue;
-                pageText(batch.page(row), text);
-                lines.clear();
-                std::string label;
-                matcher->forEachMatch(text, [&](size_t start, size_t length) {
-                    if (label.empty()) label = rowLabel(row).toStdString() + ": ";
-                    lines += label + snippet(text, start, length) + '\n';
-                });
-                if (lines.empty()) continue;
-                row.flagged = true;
-                row.outputBegin = uint32_t(batch.output.size());
-                row.outputSize = uint32_t(lines.size());
-                batch.output += lines;
-            }
-        };
+    steps.makeWork = [&arguments, fallback]() -> WorkStep {
+        return [search = std::make_shared<RowSearch>(arguments, fallback)](Batch& batch) { (*search)(batch); };
     };
     steps.consume = [&](const Batch& batch) {
         progress.setTotal(total.load());
-        for (const BatchRow& row : batch.rows) {
-            if (!row.hasKey) {
-                ++unreadable;
-                const std::string_view why = batch.note(row);
-                messages::warning(
-                    QStringLiteral("a%1 row not searched: %2")
-                        .arg(row.kind == PageKind::Question ? QStringLiteral(" question") : QStringLiteral("n answer"))
-                        .arg(QString::fromUtf8(why.data(), qsizetype(why.size()))));
-                continue;
-            }
-            if (!row.flagged) continue;
-            ++matches;
-            const std::string_view lines = batch.outputOf(row);
-            messages::clearProgress();
-            std::fwrite(lines.data(), 1, lines.size(), stdout);
-        }
+        for (const BatchRow& row : batch.rows) output.add(batch, row);
         std::fflush(stdout);
         progress.advance(int64_t(batch.rows.size()));
     };
@@ -240,32 +241,53 @@ int runSearch(const SearchArguments& arguments) {
         progress.finish();
         messages::error(QStringLiteral("interrupted"));
         return ExitInterrupted;
+    } catch (const PrefixJudgedWrong&) {
+        progress.finish();
+        messages::error(prefixJudgementText(judged, secrets.prefixSource) +
+                        QStringLiteral(" Nothing was searched; check the prefix with qel verify, or give --no-check "
+                                       "to search regardless."));
+        return ExitError;
     }
     progress.finish();
-    // As grep: an error wins over a match, a match over none.
-    if (unreadable > 0) return ExitError;
-    return matches > 0 ? ExitOk : ExitFindings;
+    if (checkPrefix && judged.verdict() == qel::KeyVerdict::CannotTell)
+        messages::warning(prefixJudgementText(judged, secrets.prefixSource));
+    return output.finish();
 }
 
 }  // namespace
 
 Command searchCommand() {
-    return {"search", "Find a text in every deciphered page (tags removed, entities decoded)",
-            [](CLI::App& sub) -> RunCommand {
-                auto arguments = std::make_shared<SearchArguments>();
-                sub.add_option("DB", arguments->database, "The database file (SQLite or Jet .mdb)")->required();
-                sub.add_option("PATTERN", arguments->pattern, "The text to find (a regular expression with --regex)")
-                    ->required();
-                sub.add_flag("-E,--regex", arguments->regex, "PATTERN is a regular expression (Perl syntax)");
-                sub.add_flag("-i,--ignore-case", arguments->ignoreCase, "Ignore case");
-                sub.add_option("--in", arguments->in, "Which pages: questions, answers or both (default)")
-                    ->check(CLI::IsMember({"questions", "answers", "both"}));
-                arguments->pipeline.addTo(sub);
-                sub.footer(
-                    "Prints \"task <Id> question <Id>: <snippet>\" or \"task <Id> answer <Id>: <snippet>\"\n"
-                    "for every match: questions in the tasks' table order, then answers in theirs.\n"
-                    "Exit status: 0 a match, 1 none, 2 an error (as grep), 130 interrupted.\n"
-                    "Example: qel search questions.sqlite -i \"photosynthesis\" --in answers");
-                return [arguments] { return runSearch(*arguments); };
-            }};
+    return {
+        "search", "Find a text in every page (read in its own encoding) and in the captions",
+        [](CLI::App& sub) -> RunCommand {
+            auto arguments = std::make_shared<SearchArguments>();
+            sub.add_option("DB", arguments->database, "The database file (SQLite or Jet .mdb)")->required();
+            sub.add_option("PATTERN", arguments->pattern, "The text to find (a regular expression with --regex)")
+                ->required();
+            sub.add_flag("-E,--regex", arguments->regex, "PATTERN is a regular expression (Perl syntax)");
+            sub.add_flag("-i,--ignore-case", arguments->ignoreCase, "Ignore case (of every alphabet)");
+            sub.add_option("--in", arguments->in,
+                           "What to search, one or more of: questions, answers, captions; both (questions "
+                           "and answers), all (default)")
+                ->delimiter(',')
+                ->check(CLI::IsMember({"questions", "answers", "captions", "both", "all"}));
+            auto* ids = sub.add_flag("-l,--tasks-only", arguments->taskIdsOnly,
+                                     "Print only the Ids of the tasks with a match, one a line");
+            sub.add_flag("-c,--count", arguments->countPerTask, "Print the number of matches per task")->excludes(ids);
+            sub.add_flag("--no-check", arguments->noCheck,
+                         "Search even when the first pages look like random bytes (a wrong prefix)");
+            arguments->encoding.addTo(sub);
+            arguments->pipeline.addTo(sub);
+            sub.footer(
+                "Prints \"task <Id> question <Id>: <snippet>\", \"task <Id> answer <Id>: <snippet>\",\n"
+                "\"task <Id> caption: <snippet>\" or \"task <Id> answer <Id> caption: <snippet>\" for\n"
+                "every match: questions in the tasks' table order, then answers in theirs; a row's\n"
+                "caption before its page. A page is read in the charset it declares, else as UTF-8\n"
+                "when valid, else in the --encoding code page. Snippets come in the terminal's\n"
+                "encoding. The first pages are checked first: when they look like random bytes the\n"
+                "content key prefix is wrong, and nothing is searched (exit status 2).\n"
+                "Exit status: 0 a match, 1 none, 2 an error (as grep), 130 interrupted.\n"
+                "Example: qel search questions.sqlite -i \"photosynthesis\" --in answers,captions");
+            return [arguments] { return runSearch(*arguments); };
+        }};
 }

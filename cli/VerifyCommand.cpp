@@ -1,18 +1,21 @@
-// qel verify DB: every row deciphered and checked to look like text; the rows
-// that do not are listed, with a summary.
+// qel verify DB: every row deciphered, and all the pages together judge the
+// content key prefix (pages/KeyEvidence.h). Under a right prefix the rows
+// that are odd but may be legitimate (empty, too short to judge, binary) are
+// listed as warnings; rows without a key are faults.
 
 #include "cli/Command.h"
 #include "cli/Interrupt.h"
 #include "cli/Messages.h"
 #include "cli/Pipeline.h"
 #include "cli/PipelineOptions.h"
+#include "cli/PrefixCheck.h"
 #include "cli/Progress.h"
 #include "cli/QelDatabase.h"
 #include "cli/Secrets.h"
-#include "pages/PageText.h"
 
 #include <atomic>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -34,20 +37,94 @@ void printLine(const QString& text) {
     std::fputs((text + '\n').toUtf8().constData(), stdout);
 }
 
-int runVerify(const VerifyArguments& arguments) {
-    const DatabaseFile file = locateDatabase(arguments.database);
-    const QelSecrets secrets = readQelSecrets(true, file);
-    const QString password = secrets.databasePassword;
+// Why a page is odd, or nothing for a page of text.
+QString oddness(const qel::PageEvidence& page) {
+    switch (page.look) {
+        case qel::PageLook::Empty:
+            return QStringLiteral("empty");
+        case qel::PageLook::Short:
+            return QStringLiteral("too short to judge (%1 bytes)").arg(page.judgedBytes);
+        case qel::PageLook::Binary:
+            return QStringLiteral("binary content, not text (%1 bytes)").arg(page.judgedBytes);
+        case qel::PageLook::Text:
+            break;
+    }
+    return {};
+}
 
-    std::atomic<int64_t> total{0};
-    int64_t checked = 0;
-    int64_t wrong = 0;
-    int64_t withoutKey = 0;
-    Progress progress(arguments.pipeline.quiet);
-    watchInterrupts();
+// The consuming side: the evidence added up in table order, the rows listed.
+// Odd rows are held back until the pages have shown the prefix right (then
+// they are warnings), so that a wrong prefix gives its verdict instead of a
+// line for every row.
+class VerifyReport {
+public:
+    void add(const Batch& batch, const BatchRow& row) {
+        ++FRows;
+        if (!row.hasKey) {
+            ++FWithoutKey;
+            const std::string_view why = batch.note(row);
+            printLine(QStringLiteral("%1: no key, not deciphered (%2)")
+                          .arg(rowLabel(row), QString::fromUtf8(why.data(), qsizetype(why.size()))));
+            return;
+        }
+        FEvidence.add(row.evidence);
+        const QString odd = oddness(row.evidence);
+        if (odd.isEmpty()) {
+            if (FEvidence.verdict() == qel::KeyVerdict::Right) releaseHeld();
+            return;
+        }
+        const QString line = QStringLiteral("%1: warning: %2").arg(rowLabel(row), odd);
+        if (FReleased)
+            printLine(line);
+        else if (FHeld.size() < MostHeld)
+            FHeld.push_back(line);
+        else
+            ++FHeldOver;
+    }
 
+    int64_t rows() const { return FRows; }
+
+    // The summary and the exit status.
+    int finish(const QString& prefixSource) {
+        const qel::KeyVerdict verdict = FEvidence.verdict();
+        if (verdict != qel::KeyVerdict::Wrong) releaseHeld();
+        using qel::PageLook;
+        printLine(QStringLiteral("Checked %1 rows: %2 pages of text, %3 binary, %4 too short to judge, %5 empty, "
+                                 "%6 without a key.")
+                      .arg(FRows)
+                      .arg(FEvidence.pages(PageLook::Text))
+                      .arg(FEvidence.pages(PageLook::Binary))
+                      .arg(FEvidence.pages(PageLook::Short))
+                      .arg(FEvidence.pages(PageLook::Empty))
+                      .arg(FWithoutKey));
+        printLine(prefixJudgementText(FEvidence, prefixSource));
+        std::fflush(stdout);
+        return verdict == qel::KeyVerdict::Wrong || FWithoutKey > 0 ? ExitFindings : ExitOk;
+    }
+
+private:
+    static constexpr size_t MostHeld = 1000;
+
+    void releaseHeld() {
+        if (FReleased) return;
+        FReleased = true;
+        for (const QString& line : FHeld) printLine(line);
+        if (FHeldOver > 0) printLine(QStringLiteral("... and %1 more odd rows before these").arg(FHeldOver));
+        FHeld.clear();
+    }
+
+    qel::KeyEvidence FEvidence;
+    int64_t FRows = 0;
+    int64_t FWithoutKey = 0;
+    std::vector<QString> FHeld;
+    int64_t FHeldOver = 0;
+    bool FReleased = false;
+};
+
+PipelineSteps verifySteps(const DatabaseFile& file, const QString& password, Progress& progress,
+                          std::atomic<int64_t>& total, VerifyReport& report) {
     PipelineSteps steps;
-    steps.read = [&](BatchSink& sink) {
+    steps.read = [&file, &password, &progress, &total](BatchSink& sink) {
         QelDatabase database(file, password);
         TaskPages& pages = database.pages();
         if (progress.shown()) total = pages.taskCount() + pages.answerCount();
@@ -56,58 +133,52 @@ int runVerify(const VerifyArguments& arguments) {
     };
     steps.makeWork = []() -> WorkStep {
         return [](Batch& batch) {
-            for (BatchRow& row : batch.rows) row.flagged = row.hasKey && !qel::looksLikeText(batch.page(row));
+            for (BatchRow& row : batch.rows)
+                if (row.hasKey) row.evidence = qel::pageEvidence(batch.page(row));
         };
     };
-    steps.consume = [&](const Batch& batch) {
+    steps.consume = [&progress, &total, &report](const Batch& batch) {
         progress.setTotal(total.load());
-        for (const BatchRow& row : batch.rows) {
-            ++checked;
-            if (!row.hasKey) {
-                ++withoutKey;
-                const std::string_view why = batch.note(row);
-                printLine(QStringLiteral("%1: no key, not deciphered (%2)")
-                              .arg(rowLabel(row), QString::fromUtf8(why.data(), qsizetype(why.size()))));
-            } else if (row.flagged) {
-                ++wrong;
-                printLine(QStringLiteral("%1: the deciphered page does not look like text (%2 bytes)")
-                              .arg(rowLabel(row))
-                              .arg(row.pageSize));
-            }
-        }
+        for (const BatchRow& row : batch.rows) report.add(batch, row);
         progress.advance(int64_t(batch.rows.size()));
     };
+    return steps;
+}
+
+int runVerify(const VerifyArguments& arguments) {
+    const DatabaseFile file = locateDatabase(arguments.database);
+    const QelSecrets secrets = readQelSecrets(true, file);
+    std::atomic<int64_t> total{0};
+    Progress progress(arguments.pipeline.quiet);
+    VerifyReport report;
+    watchInterrupts();
     try {
-        runPipeline(arguments.pipeline.workers(), secrets.contentKeyPrefix, steps);
+        runPipeline(arguments.pipeline.workers(), secrets.contentKeyPrefix,
+                    verifySteps(file, secrets.databasePassword, progress, total, report));
     } catch (const Interrupted&) {
         progress.finish();
-        messages::error(QStringLiteral("interrupted after %1 rows").arg(checked));
+        messages::error(QStringLiteral("interrupted after %1 rows").arg(report.rows()));
         return ExitInterrupted;
     }
     progress.finish();
-    const int64_t deciphered = checked - withoutKey;
-    QString summary = QStringLiteral("Checked %1 rows: %2 look wrong").arg(checked).arg(wrong + withoutKey);
-    if (withoutKey > 0) summary += QStringLiteral(" (%1 without a key)").arg(withoutKey);
-    printLine(summary + '.');
-    if (deciphered > 0 && wrong * 2 > deciphered)
-        printLine(QStringLiteral("Most pages do not look like text: the ContentKeyPrefix (from %1) is probably wrong.")
-                      .arg(secrets.prefixSource));
-    std::fflush(stdout);
-    return wrong + withoutKey > 0 ? ExitFindings : ExitOk;
+    return report.finish(secrets.prefixSource);
 }
 
 }  // namespace
 
 Command verifyCommand() {
-    return {"verify", "Decipher every row and report the pages that do not look like text",
+    return {"verify", "Decipher every row and judge the content key prefix from all the pages",
             [](CLI::App& sub) -> RunCommand {
                 auto arguments = std::make_shared<VerifyArguments>();
                 sub.add_option("DB", arguments->database, "The database file (SQLite or Jet .mdb)")->required();
                 arguments->pipeline.addTo(sub);
                 sub.footer(
-                    "A page looks wrong when more than 2 % of its bytes are control bytes other than\n"
-                    "tab, line feed, form feed and carriage return: what a wrong prefix gives.\n"
-                    "Exit status: 0 all look right, 1 some look wrong, 2 error, 130 interrupted.\n"
+                    "Every page weighs for or against the prefix: a page of text for it, a page that looks\n"
+                    "like random bytes (more than 2 % control bytes) against it, a page of a few bytes\n"
+                    "hardly at all. Under a right prefix the odd rows are listed as warnings: empty, too\n"
+                    "short to judge, binary content.\n"
+                    "Exit status: 0 the prefix is right (or cannot be told wrong), 1 it is wrong or rows\n"
+                    "have no key, 2 error, 130 interrupted.\n"
                     "Example: qel verify questions.sqlite");
                 return [arguments] { return runVerify(*arguments); };
             }};

@@ -3,6 +3,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Messages.h"
+#include "cli/StandardStreams.h"
 
 #include <QCoreApplication>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 int main(int argc, char* argv[]) {
+    reserveStandardStreams();
     QCoreApplication application(argc, argv);
     const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
     std::fputs(parsed.output.c_str(), stdout);

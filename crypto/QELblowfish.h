@@ -37,6 +37,15 @@ public:
     static constexpr size_t InitLanes = 8;
     static void InitMany(TQEL_blowfish* const Ciphers[], const void* const Keys[], uint32_t KeyBits, size_t Count);
 
+    // How many chains run interleaved: blocks per group in cmCBC decryption and
+    // key schedules at once in InitMany, 4 or 8. Which is faster depends on the
+    // processor, so it is chosen once per process for the one it runs on;
+    // QEL_BLOWFISH_LANES=4 or 8 in the environment sets it instead. The bytes
+    // are the same either way. ForceLanes is for tests and benchmarks: 0 goes
+    // back to the choice.
+    static int LaneCount();
+    static void ForceLanes(int Count);
+
     void Wipe() override;
     void EncryptBlock(const void* Input, void* Output) override;
     void DecryptBlock(const void* Input, void* Output) override;
@@ -58,6 +67,4 @@ private:
     // ScheduleLanes for Count (at most Lanes) instances.
     template <int Lanes>
     static void ScheduleTail(TQEL_blowfish* const Ciphers[], const void* const Keys[], uint32_t KeyBytes, size_t Count);
-    // Blocks deciphered at once in cmCBC.
-    static constexpr int CBCLanes = 8;
 };

@@ -61,6 +61,14 @@ std::unique_ptr<RowScan> RowStore::scan(const QVector<int>& columns, const RowFi
     return std::make_unique<KeyedRowScan>(*this, columns, filter);
 }
 
+QHash<RowKey, RowValues> RowStore::existingRows(const QVector<RowKey>& keys) {
+    const QVector<RowValues> values = rows(keys);
+    QHash<RowKey, RowValues> found;
+    found.reserve(keys.size());
+    for (int i = 0; i < keys.size(); ++i) found.insert(keys[i], values[i]);
+    return found;
+}
+
 int64_t RowStore::rowCount() {
     constexpr int Batch = 65536;
     int64_t count = 0;

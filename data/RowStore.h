@@ -11,6 +11,7 @@
 #include "data/RowScan.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QStringList>
 
 #include <memory>
@@ -40,6 +41,11 @@ public:
     // The values of the rows with these keys, in the same order. A key with no
     // row (deleted meanwhile) throws DataError.
     virtual QVector<RowValues> rows(const QVector<RowKey>& keys) = 0;
+    // The same for a window that keeps reading a table others change: the rows
+    // that still exist, by key; a row deleted meanwhile is simply absent. The
+    // default reads rows(), for engines whose rows cannot go (a snapshot);
+    // engines that others may write override it.
+    virtual QHash<RowKey, RowValues> existingRows(const QVector<RowKey>& keys);
 
     // Editing. `values` holds every field in field order; a null value means
     // NULL (for an inserted row: let the engine choose, e.g. a new rowid).

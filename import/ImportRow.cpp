@@ -3,7 +3,6 @@
 #include "data/DataError.h"
 #include "import/RowChecksum.h"
 
-#include <QByteArrayView>
 #include <QVariant>
 
 #include <cmath>
@@ -108,8 +107,9 @@ ValueView ImportRow::canonical(int i, const ValueView& value) {
             return text(i, when.toLatin1());
         }
         default:
-            // Texts as UTF-8 (what the server takes); anything else as its text.
-            if (isText && QByteArrayView(value.bytes.data(), qsizetype(value.bytes.size())).isValidUtf8()) return value;
+            // Texts and blobs keep their bytes and their kind of storage (SQLite keeps
+            // a blob in a text column); a number becomes its text.
+            if (isText || value.type == ValueView::Type::Blob) return value;
             return text(i, asVariant(value).toString().toUtf8());
     }
 }

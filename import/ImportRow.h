@@ -9,7 +9,8 @@
 //   Real      a Real view
 //   Blob      a Blob view of the bytes (a text's UTF-8, a number's digits)
 //   DateTime  a Text view: "yyyy-MM-dd HH:mm:ss.zzz"
-//   Text and the other kinds: a Text view of valid UTF-8
+//   Text and the other kinds: a Text or Blob view with the value's own bytes
+//                (a number: a Text view of its digits)
 // NULL stays NULL in every kind.
 
 #include "data/FieldInfo.h"

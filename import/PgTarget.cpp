@@ -13,6 +13,7 @@
 #include "data/postgres/PgValues.h"
 #include "import/RowChecksum.h"
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QtEndian>
 
@@ -103,6 +104,8 @@ public:
     }
 
     void appendRow(const ImportRow& row) override {
+        for (int i = 0; i < row.size(); ++i)
+            if (row.kind(i) != FieldKind::Blob && row.kind(i) != FieldKind::DateTime) requireText(i, row[i]);
         appendInt16(qint16(row.size()));
         for (int i = 0; i < row.size(); ++i) appendValue(row[i], row.kind(i));
         if (FBuffer.size() >= FlushBytes) flush();
@@ -144,6 +147,21 @@ public:
 private:
     QString qualified(const QString& table) const {
         return FSchema.isEmpty() ? quotedIdentifier(table) : quotedIdentifier(FSchema) + '.' + quotedIdentifier(table);
+    }
+
+    // A text column holds UTF-8 without NUL characters; anything else there
+    // would be changed or refused by the server: said here, naming it.
+    void requireText(int i, const ValueView& value) const {
+        if (value.type != ValueView::Type::Text && value.type != ValueView::Type::Blob) return;
+        const QByteArrayView bytes(value.bytes.data(), qsizetype(value.bytes.size()));
+        if (value.type == ValueView::Type::Text && bytes.isValidUtf8() && !bytes.contains('\0')) return;
+        throw DataError(QStringLiteral("Table %1, field %2: holds %3 (%4 bytes), which a PostgreSQL text column "
+                                       "cannot keep as it is; nothing was written")
+                            .arg(FName, FFields[i].name,
+                                 value.type == ValueView::Type::Blob
+                                     ? QStringLiteral("a blob")
+                                     : QStringLiteral("a text that is not UTF-8 or has NUL characters"))
+                            .arg(bytes.size()));
     }
 
     void flush() {

@@ -76,7 +76,8 @@ void RowChecksum::add(const ImportRow& row) {
                 hash.counted('d', value.bytes);
                 break;
             default:
-                hash.counted('t', value.bytes);
+                // The kind of storage counts too: a blob turned text is a change.
+                hash.counted(value.type == ValueView::Type::Blob ? 'x' : 't', value.bytes);
                 break;
         }
     }

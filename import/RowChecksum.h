@@ -3,7 +3,8 @@
 // (ImportRow's canonical forms) are written as bytes, big-endian:
 //
 //   NULL 'n' | Integer 'i' int64 | Boolean 'T' or 'F' | Real 'r' IEEE-754 bits
-//   Blob 'x' length64 bytes | DateTime 'd' length64 text | other 't' length64 UTF-8
+//   Blob 'x' length64 bytes | DateTime 'd' length64 text
+//   other: 't' length64 bytes for a text, 'x' length64 bytes for a blob
 //
 // hashed with SHA-256, and the first two 64-bit words of the row digests are
 // added up modulo 2^64, so the order in which the two sides are read does not

@@ -1,6 +1,9 @@
-// The SQLite target: the new database is written to a temporary file beside the
-// destination, checked, flushed to disk and renamed over the destination at
-// commit, so the destination is either untouched or complete.
+// The SQLite target: the new database is written to a work file beside the
+// destination ("<name>.import-XXXXXX"), checked, flushed to disk and renamed
+// over the destination at commit, so the destination is either untouched or
+// complete. SQLite needs a name to open, so the work file has one; an import
+// holds a lock on it while it runs, and the next import to the same
+// destination removes the work files nobody holds (left by a killed import).
 
 #include "import/ImportTarget.h"
 
@@ -13,11 +16,13 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -56,6 +61,47 @@ QString declaredType(FieldKind kind) {
     }
 }
 
+const char WorkFileInfix[] = ".import-";
+
+// The work file, created owner-only and locked; its name in `path`.
+int createWorkFile(const QString& destination, QString& path) {
+    static const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString suffix;
+        for (int i = 0; i < 6; ++i) suffix += QLatin1Char(Letters[QRandomGenerator::global()->bounded(62)]);
+        path = destination + QLatin1String(WorkFileInfix) + suffix;
+        const QByteArray name = QFile::encodeName(path);
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) break;
+        // Locked, and still the file of that name (a cleanup may have taken it before the lock).
+        struct stat held {}, named {};
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && lstat(name.constData(), &named) == 0 &&
+            held.st_ino == named.st_ino && held.st_dev == named.st_dev)
+            return fd;
+        ::close(fd);
+    }
+    throw DataError(QStringLiteral("Cannot create a file beside %1: %2")
+                        .arg(destination, QString::fromLocal8Bit(strerror(errno))));
+}
+
+// Work files of earlier imports to `destination` that no import holds.
+void removeStaleWorkFiles(const QString& destination) {
+    const QFileInfo info(destination);
+    const QString prefix = info.fileName() + QLatin1String(WorkFileInfix);
+    const QDir directory = info.absoluteDir();
+    for (const QString& name : directory.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden)) {
+        const QByteArray path = QFile::encodeName(directory.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat file {};
+        if (fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && file.st_uid == geteuid() &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+}
+
 void syncPath(const QString& path, int flags) {
     const int fd = ::open(QFile::encodeName(path).constData(), flags);
     if (fd >= 0) {
@@ -72,6 +118,7 @@ public:
         finalizeInsert();
         if (FDb) sqlite3_close(FDb);
         if (!FCommitted && !FTempPath.isEmpty()) QFile::remove(FTempPath);
+        if (FWorkLock >= 0) ::close(FWorkLock);
     }
 
     QString location() const override { return FPath; }
@@ -84,12 +131,8 @@ public:
                 QStringLiteral("%1 already exists and holds data; give --replace to replace it").arg(FPath));
         if (!info.absoluteDir().exists())
             throw DataError(QStringLiteral("The directory of %1 does not exist").arg(FPath));
-        QTemporaryFile temporary(FPath + QStringLiteral(".import-XXXXXX"));
-        temporary.setAutoRemove(false);
-        if (!temporary.open())
-            throw DataError(QStringLiteral("Cannot create a file beside %1: %2").arg(FPath, temporary.errorString()));
-        FTempPath = temporary.fileName();
-        temporary.close();
+        removeStaleWorkFiles(FPath);
+        FWorkLock = createWorkFile(FPath, FTempPath);
         if (sqlite3_open_v2(QFile::encodeName(FTempPath).constData(), &FDb, SQLITE_OPEN_READWRITE, nullptr) !=
             SQLITE_OK)
             fail(QStringLiteral("cannot open the new file"));
@@ -218,6 +261,7 @@ private:
     QString FName;
     QVector<FieldInfo> FFields;
     bool FCommitted = false;
+    int FWorkLock = -1;  // held open, locked, until the import ends
 };
 
 }  // namespace

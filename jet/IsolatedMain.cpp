@@ -1,10 +1,12 @@
 // The helper's side of runIsolated: limits first, then the work, then the reply.
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -55,16 +57,24 @@ bool setLimit(int resource, uint64_t soft, uint64_t hard) {
     return setrlimit(resource, &limit) == 0;
 }
 
+// Ends this process with its parent. The parent may have ended before the
+// request took hold: then this process already has another parent.
+bool endWithParent(uint64_t parent) {
+    return prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && uint64_t(getppid()) == parent;
+}
+
 }  // namespace
 
 int isolatedMain(int argc, char** argv, const std::function<std::string(const std::vector<std::string>&)>& work) {
     uint64_t cpuSeconds = 0;
     uint64_t extraAddressSpace = 0;
+    uint64_t parent = 0;
     if (argc < 1 + kLimitArguments || !parseNumber(argv[1], cpuSeconds) || !parseNumber(argv[2], extraAddressSpace) ||
-        cpuSeconds == 0) {
+        !parseNumber(argv[3], parent) || cpuSeconds == 0) {
         reply(kReplyError, "this program is started by the viewer, not by hand");
         return 2;
     }
+    if (!endWithParent(parent)) _exit(3);  // no one is left to read a reply
     const uint64_t addressSpace = extraAddressSpace ? mappedBytes() + extraAddressSpace : 0;
     const bool limited = setLimit(RLIMIT_CPU, cpuSeconds, cpuSeconds + 1) &&
                          (addressSpace == 0 || setLimit(RLIMIT_AS, addressSpace, addressSpace)) &&

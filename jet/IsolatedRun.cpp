@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -27,11 +29,21 @@ std::string seconds(std::chrono::milliseconds ms) {
     return text;
 }
 
-std::string describeStatus(int status, const IsolationLimits& limits) {
+// Whether the helper's peak memory came close to its address-space limit: a C
+// library that cannot allocate usually aborts instead of reporting it.
+bool ranOutOfMemory(const rusage& usage, const IsolationLimits& limits) {
+    const uint64_t peak = uint64_t(usage.ru_maxrss) * 1024;
+    return limits.extraAddressSpace != 0 && peak >= limits.extraAddressSpace / 4 * 3;
+}
+
+std::string describeStatus(int status, const rusage& usage, const IsolationLimits& limits) {
     if (WIFSIGNALED(status)) {
         const int sig = WTERMSIG(status);
         if (sig == SIGXCPU) return "it used more than " + std::to_string(limits.cpuSeconds) + " s of processor time";
         if (sig == SIGKILL) return "the reading process was killed (signal 9, " + std::string(strsignal(sig)) + ")";
+        if (ranOutOfMemory(usage, limits))
+            return "it needed more memory than the limit of " + std::to_string(limits.extraAddressSpace >> 20) +
+                   " MiB (it ended with signal " + std::to_string(sig) + ", " + strsignal(sig) + ")";
         return "the reading process crashed (signal " + std::to_string(sig) + ", " + strsignal(sig) + ")";
     }
     if (WIFEXITED(status)) return "the reading process ended with status " + std::to_string(WEXITSTATUS(status));
@@ -104,7 +116,8 @@ std::string runIsolated(const std::string& program, const std::vector<std::strin
     if (pipe2(fds, O_CLOEXEC) != 0) throw EJetError(std::string("cannot create a pipe: ") + strerror(errno));
     pid_t pid;
     try {
-        std::vector<std::string> argv{std::to_string(limits.cpuSeconds), std::to_string(limits.extraAddressSpace)};
+        std::vector<std::string> argv{std::to_string(limits.cpuSeconds), std::to_string(limits.extraAddressSpace),
+                                      std::to_string(getpid())};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         pid = spawnHelper(program, argv, fds[1]);
     } catch (...) {
@@ -118,13 +131,17 @@ std::string runIsolated(const std::string& program, const std::vector<std::strin
     // much, or time runs out.
     std::string received;
     std::string failure;
+    const std::string timedOut = "it did not finish within " + seconds(limits.wallClock) + limits.timeHint;
     const auto deadline = std::chrono::steady_clock::now() + limits.wallClock;
     char buffer[65536];
+    // Room grows as a string's does, but never past the limit: what a helper
+    // sends cannot make this process take twice the limit.
+    const size_t mostRoom = size_t(limits.maxResultBytes) + sizeof buffer + 1;
     for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
-            failure = "it did not finish within " + seconds(limits.wallClock);
+            failure = timedOut;
             break;
         }
         pollfd p{fds[0], POLLIN, 0};
@@ -138,6 +155,8 @@ std::string runIsolated(const std::string& program, const std::vector<std::strin
         const ssize_t n = read(fds[0], buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;  // end of data (or a broken pipe: the status tells)
+        if (received.capacity() < received.size() + size_t(n))
+            received.reserve(std::min(mostRoom, std::max(2 * received.capacity(), received.size() + size_t(n))));
         received.append(buffer, size_t(n));
         if (received.size() > limits.maxResultBytes + 1) {
             failure = "it produced more than " + std::to_string(limits.maxResultBytes >> 20) + " MiB of data";
@@ -145,20 +164,20 @@ std::string runIsolated(const std::string& program, const std::vector<std::strin
         }
     }
     close(fds[0]);
-    if (failure.empty() && !exitsBefore(pid, deadline))
-        failure = "it did not finish within " + seconds(limits.wallClock);
+    if (failure.empty() && !exitsBefore(pid, deadline)) failure = timedOut;
     if (!failure.empty()) kill(pid, SIGKILL);
 
     int status = 0;
+    rusage usage{};
     pid_t waited;
     do {
-        waited = waitpid(pid, &status, 0);
+        waited = wait4(pid, &status, 0, &usage);
     } while (waited < 0 && errno == EINTR);
 
     if (!failure.empty()) throw EJetError(failure);
     const bool exitedCleanly = waited == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (received.empty() || (waited == pid && !exitedCleanly && received[0] != kReplyError))
-        throw EJetError(waited == pid ? describeStatus(status, limits) : "the reading process vanished");
+        throw EJetError(waited == pid ? describeStatus(status, usage, limits) : "the reading process vanished");
     if (received[0] == kReplyError) throw EJetError(received.substr(1, kMaxErrorText));
     if (received[0] != kReplyResult) throw EJetError("the reading process sent malformed data");
     received.erase(0, 1);

@@ -13,6 +13,7 @@
 //   reads its standard output until it ends, and enforces the wall clock.
 // - isolatedMain (the helper's main) applies the limits to itself before
 //   running its work, and writes the result or the error to standard output.
+//   It ends when its parent does, whichever way the parent ends.
 
 #include <chrono>
 #include <cstdint>
@@ -25,12 +26,15 @@ struct IsolationLimits {
     unsigned cpuSeconds = 20;                        // processor time, enforced by the kernel
     uint64_t extraAddressSpace = uint64_t(3) << 30;  // on top of what the helper maps when it starts
     uint64_t maxResultBytes = (uint64_t(1) << 30) + (uint64_t(64) << 20);
+    // Added to the message when the wall clock runs out (how to allow more).
+    std::string timeHint;
 };
 
 // Returns what the helper's work returned. Throws EJetError with the message
 // of an error the work reported, or saying how the helper failed: it could not
 // be started, it crashed or was killed, ran out of time, sent too much, or sent
-// something that is not a reply.
+// something that is not a reply. What is received never takes more memory than
+// maxResultBytes (and a read's worth).
 std::string runIsolated(const std::string& program, const std::vector<std::string>& arguments,
                         const IsolationLimits& limits);
 

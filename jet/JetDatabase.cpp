@@ -75,18 +75,40 @@ uint64_t checkFile(const std::string& path, const std::string& password) {
     return size;
 }
 
+// Seconds reading a file of `bytes` may take.
+uint64_t readingSeconds(uint64_t bytes) {
+    if (const char* given = std::getenv(kJetSecondsVariable); given && *given) {
+        const std::string text(given);
+        const bool digits = text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos;
+        const uint64_t seconds = digits ? std::stoull(text) : 0;
+        if (seconds == 0 || seconds > 86400)
+            throw EJetError(std::string(kJetSecondsVariable) + " must be a number of seconds from 1 to 86400, not \"" +
+                            text.substr(0, 20) + "\"");
+        return seconds;
+    }
+    // libmdb reads well over 8 MiB a second; the margin is for slow or busy machines.
+    return std::min<uint64_t>(10 + bytes / (uint64_t(8) << 20), 60);
+}
+
 }  // namespace
 
 IsolationLimits limitsForFileSize(uint64_t bytes, const JetContentLimits& content) {
-    // libmdb reads well over 8 MiB a second; the margins are for slow or busy machines.
-    const uint64_t cpuSeconds = 2 + bytes / (uint64_t(8) << 20);
+    const uint64_t seconds = readingSeconds(bytes);
     IsolationLimits limits;
-    limits.cpuSeconds = unsigned(std::min<uint64_t>(cpuSeconds, 3600));
-    limits.wallClock = std::chrono::seconds(2 * limits.cpuSeconds + 2);
+    limits.wallClock = std::chrono::seconds(seconds);
+    limits.cpuSeconds = unsigned(seconds);  // the wall clock comes first; this holds if the parent cannot watch
+    limits.timeHint = " (" + std::string(kJetSecondsVariable) + " allows more for a large file)";
     // The snapshot, its serialised copy and libmdb's own needs.
     limits.extraAddressSpace = 2 * content.maxSnapshotBytes + (uint64_t(1) << 30);
-    limits.maxResultBytes = content.maxSnapshotBytes + (uint64_t(64) << 20);
+    // The values on the wire take less than they are counted for; the names are extra.
+    limits.maxResultBytes = content.maxSnapshotBytes + (uint64_t(16) << 20);
     return limits;
+}
+
+uint64_t snapshotBytesFor(uint64_t bytes, const JetContentLimits& limits) {
+    constexpr uint64_t floor = uint64_t(64) << 20;
+    const uint64_t fileCanFill = bytes > (UINT64_MAX - floor) / 16 ? UINT64_MAX : floor + 16 * bytes;
+    return std::min(limits.maxSnapshotBytes, fileCanFill);
 }
 
 std::string jetReaderProgram() {
@@ -111,13 +133,15 @@ std::string jetReaderProgramFor(const std::string& programDirectory) {
 JetSnapshot openJetDatabase(const std::string& path, const std::string& password, const JetOpenOptions& options) {
     const uint64_t size = checkFile(path, password);
     try {
+        JetContentLimits content = options.content;
+        content.maxSnapshotBytes = snapshotBytesFor(size, content);
         const std::string program = options.readerProgram.empty() ? jetReaderProgram() : options.readerProgram;
-        std::vector<std::string> arguments{path, std::to_string(options.content.maxValueBytes),
-                                           std::to_string(options.content.maxSnapshotBytes)};
+        std::vector<std::string> arguments{path, std::to_string(content.maxValueBytes),
+                                           std::to_string(content.maxSnapshotBytes)};
         arguments.insert(arguments.end(), options.tables.begin(), options.tables.end());
-        const std::string bytes = runIsolated(
-            program, arguments, options.isolation ? *options.isolation : limitsForFileSize(size, options.content));
-        return deserializeSnapshot(bytes);
+        const std::string bytes =
+            runIsolated(program, arguments, options.isolation ? *options.isolation : limitsForFileSize(size, content));
+        return deserializeSnapshot(bytes, content.maxSnapshotBytes);
     } catch (const EJetError& e) {
         throw EJetError("Cannot read " + quoted(path) + ": " + e.what());
     }

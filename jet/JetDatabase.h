@@ -35,10 +35,22 @@ std::string jetReaderProgram();
 // that is there; else the path beside, which the error then names.
 std::string jetReaderProgramFor(const std::string& programDirectory);
 
-// Limits for reading a file of `bytes`: a few seconds for a small file, more
-// for a large one. libmdb loops forever on some damaged files; these bound how
-// long the viewer waits before saying so.
+// Sets how many seconds reading one Jet file may take, for a file too large
+// for the usual limit.
+inline constexpr const char* kJetSecondsVariable = "QEL_JET_SECONDS";
+
+// Limits for reading a file of `bytes`. libmdb loops forever on some damaged
+// files; the time bounds how long the viewer waits before saying so: 10 s and
+// 1 s more per 8 MiB, at most 60 s, or the seconds kJetSecondsVariable gives
+// (throws EJetError when that is not a positive whole number). What the
+// helper sends back is bounded by content.maxSnapshotBytes.
 IsolationLimits limitsForFileSize(uint64_t bytes, const JetContentLimits& content);
+
+// The most memory the snapshot of a file of `bytes` may take: what the file's
+// values can fill, a value taking more room in memory than in the file (64 MiB
+// and 16 times its size), within `limits`. Keeps a helper that sends more than
+// any such file holds from filling the caller's memory.
+uint64_t snapshotBytesFor(uint64_t bytes, const JetContentLimits& limits);
 
 // Reads the file at `path` into a snapshot. `password` is compared with the
 // database password stored in the file; a file without one opens whatever

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "jet/JetError.h"
+
 const char* jetTypeName(JetType type) {
     switch (type) {
         case JetType::Boolean:
@@ -74,4 +76,11 @@ const JetTable* JetSnapshot::findTable(std::string_view tableName) const {
     for (const JetTable& t : tables)
         if (sameJetName(t.name, tableName)) return &t;
     return nullptr;
+}
+
+void SnapshotBudget::account(const JetValue& value) {
+    FUsed += sizeof(JetValue) + value.bytes.size();
+    if (FUsed > FLimit)
+        throw EJetError("the tables hold more than " + std::to_string(FLimit >> 20) +
+                        " MiB, the most the viewer keeps in memory");
 }

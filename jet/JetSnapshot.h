@@ -79,3 +79,16 @@ struct JetSnapshot {
 
 // Jet compares object names without regard to the case of ASCII letters.
 bool sameJetName(std::string_view a, std::string_view b);
+
+// The memory a snapshot's values take, counted as they are added, both where
+// the helper reads them and where its parent rebuilds them from the wire.
+class SnapshotBudget {
+public:
+    explicit SnapshotBudget(uint64_t limitBytes) : FLimit(limitBytes) {}
+    // Throws EJetError once the values counted take more than the limit.
+    void account(const JetValue& value);
+
+private:
+    uint64_t FLimit;
+    uint64_t FUsed = 0;
+};

@@ -129,8 +129,8 @@ private:
 
 class TableCopier {
 public:
-    TableCopier(MdbHandle* mdb, MdbTableDef* def, const JetContentLimits& limits, uint64_t& bytesUsed)
-        : FMdb(mdb), FDef(def), FLimits(limits), FBytesUsed(bytesUsed), FLongValues(mdb) {}
+    TableCopier(MdbHandle* mdb, MdbTableDef* def, const JetContentLimits& limits, SnapshotBudget& budget)
+        : FMdb(mdb), FDef(def), FLimits(limits), FBudget(budget), FLongValues(mdb) {}
 
     JetTable copy() {
         JetTable table;
@@ -161,7 +161,7 @@ public:
                     throw EJetError(where(table, rowNumber) + ", field " + quoted(table.columns[i].name) + ": " +
                                     e.what());
                 }
-                account(row.back());
+                FBudget.account(row.back());
             }
             table.rows.push_back(std::move(row));
         }
@@ -181,13 +181,6 @@ private:
 
     static std::string where(const JetTable& table, size_t rowNumber) {
         return "table " + quoted(table.name) + ", row " + std::to_string(rowNumber);
-    }
-
-    void account(const JetValue& value) {
-        FBytesUsed += sizeof(JetValue) + value.bytes.size();
-        if (FBytesUsed > FLimits.maxSnapshotBytes)
-            throw EJetError("the tables hold more than " + std::to_string(FLimits.maxSnapshotBytes >> 20) +
-                            " MiB, the most the viewer keeps in memory");
     }
 
     std::string text(const uint8_t* p, size_t n) const {
@@ -252,7 +245,7 @@ private:
     MdbHandle* FMdb;
     MdbTableDef* FDef;
     const JetContentLimits& FLimits;
-    uint64_t& FBytesUsed;
+    SnapshotBudget& FBudget;
     MdbLongValueSource FLongValues;
 };
 
@@ -288,13 +281,13 @@ JetSnapshot readJetSnapshot(const std::string& path, const std::vector<std::stri
     if (tableNames.empty()) wanted = tables;
     for (const std::string& name : tableNames) wanted.push_back(findTable(tables, name));
 
-    uint64_t bytesUsed = 0;
+    SnapshotBudget budget(limits.maxSnapshotBytes);
     for (MdbCatalogEntry* entry : wanted) {
         const std::string name = nameOf(entry->object_name, sizeof entry->object_name);
         TableDef def(mdb_read_table(entry));
         if (!def || !mdb_read_columns(def.get()) || !def->columns || def->columns->len != def->num_cols)
             throw EJetError("the definition of table " + quoted(name) + " cannot be read");
-        snapshot.tables.push_back(TableCopier(mdb.get(), def.get(), limits, bytesUsed).copy());
+        snapshot.tables.push_back(TableCopier(mdb.get(), def.get(), limits, budget).copy());
     }
     return snapshot;
 }

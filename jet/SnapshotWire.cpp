@@ -137,8 +137,9 @@ std::string serializeSnapshot(const JetSnapshot& snapshot) {
     return w.take();
 }
 
-JetSnapshot deserializeSnapshot(std::string_view bytes) {
+JetSnapshot deserializeSnapshot(std::string_view bytes, uint64_t maxSnapshotBytes) {
     Reader r(bytes);
+    SnapshotBudget budget(maxSnapshotBytes);
     r.expect(kMagic);
     JetSnapshot snapshot;
     snapshot.jetVersion = r.u8();
@@ -160,7 +161,10 @@ JetSnapshot deserializeSnapshot(std::string_view bytes) {
         for (uint32_t left = rows; left > 0; --left) {
             std::vector<JetValue> row;
             row.reserve(t.columns.size());
-            for (size_t i = 0; i < t.columns.size(); ++i) row.push_back(readValue(r));
+            for (size_t i = 0; i < t.columns.size(); ++i) {
+                row.push_back(readValue(r));
+                budget.account(row.back());
+            }
             t.rows.push_back(std::move(row));
         }
         snapshot.tables.push_back(std::move(t));

@@ -1,7 +1,6 @@
 #include "pages/PageText.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <cstdint>
 
 namespace qel {
@@ -18,7 +17,7 @@ inline unsigned isControl(unsigned char b) {
 
 }  // namespace
 
-bool looksLikeText(std::string_view page) {
+size_t controlByteCount(std::string_view page) {
     // Counted in byte-wide lanes, 255 bytes at a time so that no lane overflows.
     const auto* bytes = reinterpret_cast<const unsigned char*>(page.data());
     const size_t size = page.size();
@@ -29,8 +28,11 @@ bool looksLikeText(std::string_view page) {
         for (size_t i = from; i < to; ++i) inChunk = uint8_t(inChunk + isControl(bytes[i]));
         control += inChunk;
     }
-    // More than 2 %: control * 50 > size.
-    return control * 50 <= page.size();
+    return control;
+}
+
+bool looksLikeText(std::string_view page) {
+    return looksLikeText(controlByteCount(page), page.size());
 }
 
 }  // namespace qel

@@ -42,7 +42,6 @@ struct PageRow {
     QByteArray stored;   // as read
     QByteArray page;     // deciphered
     QByteArray written;  // re-enciphered, when rewriting
-    bool looksLikeText = true;
 };
 
 using VisitBatch = std::function<void(std::vector<PageRow>&)>;

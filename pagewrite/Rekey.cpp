@@ -4,7 +4,6 @@
 #include "data/Transaction.h"
 #include "pages/BatchDecipherer.h"
 #include "pages/PageCipher.h"
-#include "pages/PageText.h"
 #include "pagewrite/ParallelRows.h"
 #include "rtl/SecureWipe.h"
 
@@ -81,11 +80,11 @@ std::vector<Pending> pagesOf(std::vector<PageRow>& batch) {
     return pagesOf(rowsWithPages(batch));
 }
 
-QString describe(PageTable table, const PageRow& row) {
-    return QStringLiteral("the %1 with Id %2").arg(rowKindName(table)).arg(*row.id.id);
-}
-
 }  // namespace
+
+bool prefixAllowsRewrite(const KeyEvidence& evidence) {
+    return evidence.verdict() == KeyVerdict::Right || evidence.pages() == evidence.pages(PageLook::Empty);
+}
 
 Rekey::Rekey(Database& database, std::string_view currentPrefix, std::string_view newPrefix, RekeyOptions options)
     : FDatabase(database), FCurrent(currentPrefix), FNew(newPrefix), FOptions(std::move(options)) {}
@@ -133,21 +132,31 @@ RekeyCheck Rekey::check() {
                     ++check.empty;
                     continue;
                 }
+                PageEvidence page;
                 if (row.id.hasKey()) {
                     ++check.pages;
-                    if (looksLikeText(viewOf(row.page))) continue;
+                    page = pageEvidence(viewOf(row.page));
+                    check.evidence.add(page);
+                    if (page.look == PageLook::Text) continue;
+                } else {
+                    ++check.withoutKey;
                 }
-                ++check.suspect;
-                if (check.listed.size() < RekeyCheck::MaxListed) check.listed.push_back(SuspectRow{table, row.id});
+                ++check.odd;
+                if (check.listed.size() < RekeyCheck::MaxListed)
+                    check.listed.push_back(SuspectRow{table, row.id, page});
             }
             report(RekeyStage::Checking, check.rows);
         });
     }
+    FCheckedUnsafe = !check.safe();
     return check;
 }
 
 RekeyResult Rekey::rewrite() {
     requireWritable();
+    if (!FOptions.force && FCheckedUnsafe)
+        throw DataError(QStringLiteral("The pages do not show the current prefix right, or rows have no key; "
+                                       "nothing was changed"));
     RekeyResult result;
     const uint64_t writtenDigest = rewriteInOneTransaction(result);
     const uint64_t readDigest = verifyAfterCommit(result);
@@ -178,6 +187,11 @@ uint64_t Rekey::rewriteInOneTransaction(RekeyResult& result) {
         });
     }
     stopIfInterrupted();
+    if (!FOptions.force && !prefixAllowsRewrite(result.evidence))
+        throw DataError(QStringLiteral("The pages do not show the current prefix right (%1 of %2 do not look like "
+                                       "text); nothing was changed")
+                            .arg(result.evidence.notText())
+                            .arg(result.evidence.pages()));
     transaction.commit();
     FCommitted = true;
     return digest;
@@ -197,7 +211,6 @@ uint64_t Rekey::reencipher(PageTable table, const std::vector<PageRow*>& rows) {
     std::atomic<uint64_t> digest{0};
     decipherShared(FOptions.jobs, FCurrent, pagesOf(rows), [&](size_t i) {
         PageRow& row = *rows[i];
-        row.looksLikeText = looksLikeText(viewOf(row.page));
         row.written.resize(row.page.size());
         PageDecipherer(FNew).encipher(*row.id.id, row.page.constData(), row.written.data(), size_t(row.page.size()));
         digest += pageDigest(table, *row.id.id, row.page);
@@ -217,13 +230,9 @@ Rekey::RewrittenPages Rekey::pagesToWrite(PageTable table, const RowStore& store
             ++result.leftAsStored;
             continue;
         }
-        if (!row.looksLikeText) {
-            if (!FOptions.force)
-                throw DataError(QStringLiteral("The page of %1 does not look like text under the current prefix; "
-                                               "nothing was changed")
-                                    .arg(describe(table, row)));
-            ++result.notText;
-        }
+        const PageEvidence page = pageEvidence(viewOf(row.page));
+        result.evidence.add(page);
+        if (!page.text) ++result.notText;
         rewritten.keys.append(row.key);
         rewritten.pages.append(row.written);
         ++(table == PageTable::Tasks ? result.tasks : result.answers);

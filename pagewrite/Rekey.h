@@ -1,10 +1,12 @@
 #pragma once
 // Re-enciphering every task and answer page under a new content key prefix.
 //
-// check() deciphers every row under the current prefix and lists the rows
-// whose page does not look like text (or that have no key), writing nothing:
-// re-enciphering such a row under the new prefix would lose its page for good
-// unless the user means it (force).
+// check() deciphers every row under the current prefix and judges the prefix
+// from all the pages (pages/KeyEvidence.h), writing nothing; it lists the odd
+// rows (no key, binary content, too short to judge). Re-enciphering pages
+// deciphered under a wrong prefix would lose them for good: unless the user
+// means it (force), rewrite() goes on only when the prefix is judged right (or
+// there is no page to lose) and every row with a page has a key.
 //
 // rewrite() then works in one transaction, in which no other session may
 // change the two tables (readers go on; see RowStore::holdOffOtherWriters):
@@ -22,6 +24,7 @@
 // encipher). Rows whose Id gives no key are left as stored.
 
 #include "data/Database.h"
+#include "pages/KeyEvidence.h"
 #include "pagewrite/PageRows.h"
 
 #include <QByteArray>
@@ -39,7 +42,7 @@ enum class RekeyStage { Checking, Rewriting, Verifying };
 
 struct RekeyOptions {
     int jobs = 1;        // ciphering threads
-    bool force = false;  // re-encipher rows that do not look like text too
+    bool force = false;  // go on under a prefix not judged right, and leave rows without a key as stored
     // Called after each batch, from the calling thread.
     std::function<void(RekeyStage stage, int64_t done, int64_t total)> progress;
     // Asked between batches; true stops the work (rewrite(): rolled back).
@@ -50,26 +53,34 @@ struct RekeyOptions {
 
 struct SuspectRow {
     PageTable table = PageTable::Tasks;
-    RowKeyId id;  // without a key: id.reason says why
+    RowKeyId id;        // without a key: id.reason says why
+    PageEvidence page;  // with a key: what the page is
 };
 
+// Whether pages may be re-enciphered without force: the prefix judged right,
+// or no page with bytes to lose.
+bool prefixAllowsRewrite(const KeyEvidence& evidence);
+
 struct RekeyCheck {
-    int64_t rows = 0;   // in both tables
-    int64_t pages = 0;  // rows with content and a key
-    int64_t empty = 0;  // rows without content
-    int64_t suspect = 0;
-    std::vector<SuspectRow> listed;  // the first few suspect rows, in table order
+    int64_t rows = 0;                // in both tables
+    int64_t pages = 0;               // rows with content and a key
+    int64_t empty = 0;               // rows without content
+    int64_t withoutKey = 0;          // rows with content but no key
+    KeyEvidence evidence;            // of every page under the current prefix
+    int64_t odd = 0;                 // rows without a key, and pages that are not text
+    std::vector<SuspectRow> listed;  // the first few odd rows, in table order
     static constexpr size_t MaxListed = 20;
 
-    // Most pages not looking like text means the current prefix is wrong.
-    bool prefixProbablyWrong() const { return pages > 0 && suspect * 2 > pages; }
+    // Whether rewrite() goes on without force.
+    bool safe() const { return withoutKey == 0 && prefixAllowsRewrite(evidence); }
 };
 
 struct RekeyResult {
     int64_t tasks = 0;  // pages re-enciphered
     int64_t answers = 0;
     int64_t leftAsStored = 0;    // rows without a key
-    int64_t notText = 0;         // pages that did not look like text (re-enciphered under force)
+    int64_t notText = 0;         // pages that did not look like text (re-enciphered as they were)
+    KeyEvidence evidence;        // of the pages rewritten, under the current prefix
     int64_t verified = 0;        // pages read back under the new prefix after the commit
     bool verifiedEqual = false;  // and found equal to what was written
 };
@@ -89,10 +100,12 @@ public:
     // Writes nothing. Throws DataError (a read-only database among others),
     // RekeyInterrupted.
     RekeyCheck check();
-    // Throws DataError (nothing changed) when a row does not look like text or
-    // has no key and force is off, when the engine fails, or when a page read
-    // back differs; RekeyInterrupted likewise. After the commit it throws
-    // nothing for a failed verification: the result says so.
+    // Throws DataError (nothing changed) when, force being off, a row with a
+    // page has no key or the pages do not show the prefix right (at once when
+    // check() found so, and judged again on the pages rewritten, before the
+    // commit); when the engine fails, or
+    // when a page read back differs; RekeyInterrupted likewise. After the
+    // commit it throws nothing for a failed verification: the result says so.
     RekeyResult rewrite();
     // Whether rewrite() got as far as the commit: after that the rows are under
     // the new prefix, also when verifying them fails.
@@ -137,6 +150,7 @@ private:
     RekeyOptions FOptions;
     int64_t FTotal = -1;
     bool FCommitted = false;
+    bool FCheckedUnsafe = false;  // the last check() did not allow a rewrite
 };
 
 }  // namespace qel

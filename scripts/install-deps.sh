@@ -43,6 +43,7 @@ test_packages=(
   libfuzzer-14-dev
   postgresql-15
   openssl
+  ccache
 )
 bench_packages=(
   libbenchmark-dev

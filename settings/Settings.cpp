@@ -2,6 +2,7 @@
 
 #include "data/Location.h"
 #include "files/PageFile.h"
+#include "rtl/SecureWipe.h"
 #include "secrets/SecretWipe.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 using namespace qel::data;
@@ -110,12 +112,13 @@ FileValues readSettingsFile(const QString& path, bool mustBePrivate) {
         if (line.key.isEmpty()) continue;
         if (!line.text.contains('='))
             throw SettingsError(QStringLiteral("Settings file %1, line %2: expected Key=value").arg(path).arg(number));
-        if (line.key != settings::DatabaseKey && line.key != settings::PasswordKey && line.key != settings::PrefixKey)
+        using namespace settings;
+        if (line.key != DatabaseKey && line.key != PasswordKey && line.key != PrefixKey && line.key != PageEncodingKey)
             throw SettingsError(
-                QStringLiteral("Settings file %1, line %2: unknown key \"%3\" (known: %4, %5, %6)")
+                QStringLiteral("Settings file %1, line %2: unknown key \"%3\" (known: %4, %5, %6, %7)")
                     .arg(path)
                     .arg(number)
-                    .arg(shortForMessage(line.key), settings::DatabaseKey, settings::PasswordKey, settings::PrefixKey));
+                    .arg(shortForMessage(line.key), DatabaseKey, PasswordKey, PrefixKey, PageEncodingKey));
         values.values.insert(line.key, valueOf(line.text));
     }
     return values;
@@ -163,9 +166,13 @@ SettingsPlaces SettingsPlaces::fromSystem() {
     SettingsPlaces places{QProcessEnvironment::systemEnvironment(), defaultUserFile(),
                           QCoreApplication::applicationDirPath(), QDir::currentPath(), QString()};
     // Read now; every process started from here on (the browser engine's
-    // helpers, renderers included) must not inherit them.
-    qunsetenv(qPrintable(settings::PasswordVariable));
-    qunsetenv(qPrintable(settings::PrefixVariable));
+    // helpers, renderers included) must not inherit them, and the process's
+    // own first environment (its /proc/<pid>/environ) must not keep them.
+    for (const QString& name : {settings::PasswordVariable, settings::PrefixVariable}) {
+        const QByteArray variable = name.toLatin1();
+        if (char* value = std::getenv(variable.constData())) WipeBytes(value, 0, std::strlen(value));
+        qunsetenv(variable.constData());
+    }
     return places;
 }
 
@@ -230,6 +237,11 @@ ViewerSettings readSettings(const SettingsPlaces& places) {
 SecretSettings readSecretSettings(const SettingsPlaces& places) {
     const FileValues user = QFileInfo::exists(places.userFile) ? readSettingsFile(places.userFile, true) : FileValues();
     return secretsFrom(places, user);
+}
+
+std::optional<QString> readPageEncoding(const QString& userFile) {
+    if (!QFileInfo::exists(userFile)) return std::nullopt;
+    return fileValue(readSettingsFile(userFile, true), settings::PageEncodingKey);
 }
 
 bool isPrintableAscii(const QString& text) {

@@ -4,6 +4,8 @@
 // - DatabasePassword, ContentKeyPrefix: environment variables
 //   QEL_DATABASE_PASSWORD and QEL_CONTENT_KEY_PREFIX, else the user's settings
 //   file, else the start-up dialog (which may remember them in that file).
+// - PageEncoding: qel's code page for pages that neither declare one nor are
+//   UTF-8 (the settings file only).
 // - The database: the command line's DATABASE, else QEL_DATABASE, else "Database" in the settings file, else
 //   "1.mdb" in the current directory, else "1.mdb" beside the program, else the
 //   demo database (beside the program, or in the installed data directory),
@@ -34,6 +36,8 @@ namespace settings {
 inline const QString DatabaseKey = QStringLiteral("Database");
 inline const QString PasswordKey = QStringLiteral("DatabasePassword");
 inline const QString PrefixKey = QStringLiteral("ContentKeyPrefix");
+// qel's code page for pages that neither declare one nor are UTF-8.
+inline const QString PageEncodingKey = QStringLiteral("PageEncoding");
 inline const QString DatabaseVariable = QStringLiteral("QEL_DATABASE");
 inline const QString PasswordVariable = QStringLiteral("QEL_DATABASE_PASSWORD");
 inline const QString PrefixVariable = QStringLiteral("QEL_CONTENT_KEY_PREFIX");
@@ -55,7 +59,8 @@ struct SettingsPlaces {
     QString databaseArgument;
 
     // Takes QEL_DATABASE_PASSWORD and QEL_CONTENT_KEY_PREFIX out of the
-    // process environment once copied: call it before the browser engine starts.
+    // process environment once copied, their values overwritten where they
+    // were: call it before the browser engine starts.
     static SettingsPlaces fromSystem();
     // <user configuration directory>/qel-viewer/viewer.ini
     static QString defaultUserFile();
@@ -87,6 +92,11 @@ struct SecretSettings {
     QString prefixSource;  // see ViewerSettings
 };
 SecretSettings readSecretSettings(const SettingsPlaces& places);
+
+// PageEncoding from the user's settings file (which must be private, as it
+// holds secrets); none when the file or the key is missing. Throws
+// SettingsError.
+std::optional<QString> readPageEncoding(const QString& userFile);
 
 bool isPrintableAscii(const QString& text);
 

@@ -42,7 +42,22 @@ TaskPages::TaskPages(RowStore& tasks, RowStore& answers) : FTasks(tasks), FAnswe
         FTaskColumns.append(caption);
     }
     FAnswerColumns = {columnOf(answers, IdField), columnOf(answers, TaskIdField), columnOf(answers, ContentField)};
+    const int answerCaption = columnOf(answers, CaptionField);
+    if (answerCaption >= 0) {
+        FAnswerCaptionColumn = FAnswerColumns.size();
+        FAnswerColumns.append(answerCaption);
+    }
 }
+
+namespace {
+
+std::string_view captionOf(const RowScan& row, int column) {
+    if (column < 0) return {};
+    const ValueView caption = row.value(column);
+    return caption.type == ValueView::Type::Text ? caption.bytes : std::string_view();
+}
+
+}  // namespace
 
 std::unique_ptr<RowScan> TaskPages::scanTasks(const RowFilter& filter) {
     return FTasks.scan(FTaskColumns, filter);
@@ -54,10 +69,17 @@ StoredPageRow TaskPages::questionRow(const RowScan& row) const {
     page.id = rowKeyId(row.value(0));
     page.taskId = page.id;
     page.stored = row.value(1).bytes;
-    if (FCaptionColumn >= 0) {
-        const ValueView caption = row.value(FCaptionColumn);
-        if (caption.type == ValueView::Type::Text) page.caption = caption.bytes;
-    }
+    page.caption = captionOf(row, FCaptionColumn);
+    return page;
+}
+
+StoredPageRow TaskPages::answerRow(const RowScan& row) const {
+    StoredPageRow page;
+    page.kind = PageKind::Answer;
+    page.id = rowKeyId(row.value(0));
+    page.taskId = rowKeyId(row.value(1));
+    page.stored = row.value(2).bytes;
+    page.caption = captionOf(row, FAnswerCaptionColumn);
     return page;
 }
 
@@ -65,12 +87,9 @@ bool TaskPages::visitAnswersOf(const RowKeyId& taskId, const Visit& visit) {
     // Without a whole-number Id a task has no answers: none can name it.
     if (!taskId.hasKey()) return true;
     const auto answers = FAnswers.scan(FAnswerColumns, RowFilter(FieldEquals{taskpages::TaskIdField, *taskId.id}));
-    StoredPageRow page;
-    page.kind = PageKind::Answer;
-    page.taskId = taskId;
     while (answers->next()) {
-        page.id = rowKeyId(answers->value(0));
-        page.stored = answers->value(2).bytes;
+        StoredPageRow page = answerRow(*answers);
+        page.taskId = taskId;
         if (!visit(page)) return false;
     }
     return true;
@@ -111,13 +130,7 @@ bool TaskPages::forEachQuestion(const Visit& visit) {
 
 bool TaskPages::forEachAnswer(const Visit& visit) {
     const auto answers = FAnswers.scan(FAnswerColumns, RowFilter());
-    StoredPageRow page;
-    page.kind = PageKind::Answer;
-    while (answers->next()) {
-        page.id = rowKeyId(answers->value(0));
-        page.taskId = rowKeyId(answers->value(1));
-        page.stored = answers->value(2).bytes;
-        if (!visit(page)) return false;
-    }
+    while (answers->next())
+        if (!visit(answerRow(*answers))) return false;
     return true;
 }

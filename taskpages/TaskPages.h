@@ -40,7 +40,7 @@ struct StoredPageRow {
     RowKeyId id;      // the row's own Id
     RowKeyId taskId;  // the task's Id (for a question, its own)
     std::string_view stored;
-    std::string_view caption;  // questions, when the tasks table has a Caption field
+    std::string_view caption;  // when the row's table has a Caption field of text
 };
 
 class TaskPages {
@@ -49,6 +49,7 @@ public:
     // naming the table and the field.
     TaskPages(qel::data::RowStore& tasks, qel::data::RowStore& answers);
 
+    // Whether the tasks table has a Caption field.
     bool hasCaption() const { return FCaptionColumn >= 0; }
     int64_t taskCount() { return FTasks.rowCount(); }
     int64_t answerCount() { return FAnswers.rowCount(); }
@@ -71,11 +72,13 @@ public:
 private:
     std::unique_ptr<qel::data::RowScan> scanTasks(const qel::data::RowFilter& filter);
     StoredPageRow questionRow(const qel::data::RowScan& row) const;
+    StoredPageRow answerRow(const qel::data::RowScan& row) const;
     bool visitAnswersOf(const RowKeyId& taskId, const Visit& visit);
 
     qel::data::RowStore& FTasks;
     qel::data::RowStore& FAnswers;
     QVector<int> FTaskColumns;    // Id, content[, Caption]
-    QVector<int> FAnswerColumns;  // Id, TaskID, content
-    int FCaptionColumn = -1;
+    QVector<int> FAnswerColumns;  // Id, TaskID, content[, Caption]
+    int FCaptionColumn = -1;      // in FTaskColumns
+    int FAnswerCaptionColumn = -1;
 };

@@ -1,7 +1,9 @@
 #include "viewer/BrowserPane.h"
 
 #include "viewer/PageGuard.h"
+#include "viewer/RendererMemory.h"
 
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QWebEnginePage>
@@ -60,12 +62,18 @@ private:
 
 // Switches of the browser engine that no profile setting offers; they must be
 // in place before the engine starts, which the first profile does.
+// - Every host name resolves to nothing: the engine looks names up itself,
+//   past every request check (WebRTC's servers and candidates, prefetching),
+//   and a lookup alone carries data out.
 // - WebRTC sends its STUN and TURN packets itself, past every request check:
-//   only "proxied" transport is allowed, and ...
+//   only "proxied" transport is allowed, and the only proxy leads nowhere
+//   (loopback included); nor does it announce local names by multicast.
 QString engineSwitches() {
     return QStringLiteral(
+        " --host-resolver-rules=\"MAP * ~NOTFOUND\""
         " --force-webrtc-ip-handling-policy=disable_non_proxied_udp"
-        " --proxy-server=socks5://127.0.0.1:0 --proxy-bypass-list=<-loopback>");
+        " --proxy-server=socks5://127.0.0.1:0 --proxy-bypass-list=<-loopback>"
+        " --disable-features=WebRtcHideLocalIpsWithMdns");
 }
 
 QWebEngineProfile* newEngineProfile(QObject* parent) {
@@ -99,26 +107,58 @@ PaneProfile::PaneProfile(const QString& pageDirectory, QObject* parent)
 
 PaneProfile::~PaneProfile() = default;
 
-BrowserPane::BrowserPane(PaneProfile& profile, QWidget* parent) : QWebEngineView(parent), FProfile(profile) {
+BrowserPane::BrowserPane(PaneProfile& profile, QWidget* parent)
+    : QWebEngineView(parent), FProfile(profile), FNotice(new QLabel(this)) {
+    FNotice->setTextFormat(Qt::PlainText);
+    FNotice->setWordWrap(true);
+    FNotice->setMargin(6);
+    FNotice->setAutoFillBackground(true);
+    FNotice->setBackgroundRole(QPalette::ToolTipBase);
+    FNotice->setForegroundRole(QPalette::ToolTipText);
+    FNotice->hide();
     newPage();
     FWatch.setInterval(1000);
     connect(&FWatch, &QTimer::timeout, this, &BrowserPane::watch);
+    FMemoryWatch.setInterval(MemoryCheckMilliseconds);
+    connect(&FMemoryWatch, &QTimer::timeout, this, &BrowserPane::watchMemory);
 }
 
 void BrowserPane::newPage() {
     auto* page = new PanePage(FProfile.profile(), *FProfile.guard(), this);
-    connect(page, &QWebEnginePage::renderProcessTerminated, this, &BrowserPane::rendererEnded);
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status) { rendererEnded(status); });
+    // The renderer is known once a load starts or soon after: limited at once.
+    connect(page, &QWebEnginePage::loadStarted, this, &BrowserPane::watchMemory);
+    connect(page, &QWebEnginePage::loadProgress, this, &BrowserPane::watchMemory);
     // The view deletes the page it had, as its child.
     setPage(page);
     FProbeAge.invalidate();
     ++FProbeNumber;  // answers to the old page's probe no longer count
 }
 
+QString BrowserPane::notice() const {
+    return FNotice->text();
+}
+
+void BrowserPane::showNotice(const QString& text) {
+    FNotice->setText(text);
+    FNotice->setVisible(!text.isEmpty());
+    FNotice->setGeometry(0, 0, width(), FNotice->heightForWidth(width()));
+    FNotice->raise();
+}
+
+void BrowserPane::resizeEvent(QResizeEvent* event) {
+    QWebEngineView::resizeEvent(event);
+    FNotice->setGeometry(0, 0, width(), FNotice->heightForWidth(width()));
+}
+
 void BrowserPane::showFile(const QString& path) {
+    showNotice(QString());
     FShownFile = path;
     FRestarted = false;
     load(QUrl::fromLocalFile(path));
     FWatch.start();
+    FMemoryWatch.start();
 }
 
 // Once a second the page is asked for a trivial answer, in a world of its own
@@ -126,7 +166,10 @@ void BrowserPane::showFile(const QString& path) {
 void BrowserPane::watch() {
     if (page()->renderProcessPid() <= 0) return;  // still starting: nothing to ask yet
     if (FProbeAge.isValid()) {
-        if (FProbeAge.elapsed() > UnresponsiveMilliseconds) closeUnresponsivePage();
+        if (FProbeAge.elapsed() > UnresponsiveMilliseconds) {
+            qCWarning(PaneLog, "A page stopped answering for %d s and was closed.", UnresponsiveMilliseconds / 1000);
+            stopRenderer(Stop::Unresponsive);
+        }
         return;
     }
     FProbeAge.start();
@@ -137,21 +180,45 @@ void BrowserPane::watch() {
     });
 }
 
-void BrowserPane::closeUnresponsivePage() {
-    qCWarning(PaneLog, "A page stopped answering for %d s and was closed.", UnresponsiveMilliseconds / 1000);
+// Often enough that a page filling memory as fast as it can is seen past
+// RendererMemoryBytes well before the kernel's limit a little above it.
+void BrowserPane::watchMemory() {
+    const qint64 renderer = page()->renderProcessPid();
+    if (renderer <= 0) return;
+    if (renderer != FRenderer) limitRendererMemory(FRenderer = renderer, RendererMemoryBytes + LimitMarginBytes);
+    FRendererData = rendererMemory(renderer);
+    if (FRendererData > RendererMemoryBytes) {
+        qCWarning(PaneLog, "A page took more than %llu MiB of memory and was closed.", RendererMemoryBytes >> 20);
+        stopRenderer(Stop::Memory);
+    }
+}
+
+void BrowserPane::stopRenderer(Stop why) {
     FWatch.stop();
+    FMemoryWatch.stop();
     // A renderer stuck in a script does not end when its page goes, and the
     // other pane may share it: it is ended (it is one of the engine's own
     // processes), and the page replaced once the engine has seen it end, so
     // that the new page gets a new renderer.
-    FClosing = true;
+    FStopping = why;
     const qint64 renderer = page()->renderProcessPid();
-    if (renderer <= 0 || ::kill(pid_t(renderer), SIGKILL) != 0) rendererEnded();
+    FProfile.closedRenderer = renderer;
+    if (renderer <= 0 || ::kill(pid_t(renderer), SIGKILL) != 0) rendererEnded(QWebEnginePage::KilledTerminationStatus);
 }
 
-void BrowserPane::rendererEnded() {
-    const bool closed = FClosing;
-    FClosing = false;
+void BrowserPane::rendererEnded(QWebEnginePage::RenderProcessTerminationStatus status) {
+    const QString tooMuchMemory =
+        QStringLiteral("it needed more than the %1 MiB of memory a page may take").arg(RendererMemoryBytes >> 20);
+    QString why;
+    if (FStopping == Stop::Unresponsive)
+        why = QStringLiteral("it stopped answering for %1 s").arg(UnresponsiveMilliseconds / 1000);
+    else if (FStopping == Stop::Memory)
+        why = tooMuchMemory;
+    else if (status != QWebEnginePage::NormalTerminationStatus && FRenderer != FProfile.closedRenderer)
+        // Ended by the engine itself: near its limit, most likely because it met it.
+        why = FRendererData >= RendererMemoryBytes / 2 ? tooMuchMemory : QStringLiteral("its renderer crashed");
+    FStopping = Stop::None;
+    FRendererData = 0;
     const QString file = FShownFile;
     newPage();
     // The page of the file asked for last gets one more try in the new page
@@ -163,8 +230,12 @@ void BrowserPane::rendererEnded() {
         FRestarted = true;
         load(QUrl::fromLocalFile(file));
         FWatch.start();
+        FMemoryWatch.start();
     } else {
         FShownFile.clear();
     }
-    if (closed) emit pageClosed(file);
+    if (why.isEmpty()) return;
+    showNotice(QStringLiteral("This page was stopped: %1.%2")
+                   .arg(why, FShownFile.isEmpty() ? QString() : QStringLiteral(" It is shown once more.")));
+    emit pageStopped(file, why);
 }

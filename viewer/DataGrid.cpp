@@ -1,6 +1,6 @@
 #include "viewer/DataGrid.h"
 
-#include "data/DataError.h"
+#include "viewer/dataset/Guarded.h"
 #include "viewer/dataset/TableModel.h"
 
 #include <QApplication>
@@ -79,13 +79,14 @@ void DataGrid::followTable() {
 
 void DataGrid::onGridRowChanged(const QModelIndex& current, const QModelIndex&) {
     if (FFollowing || !FSource || !current.isValid()) return;
-    try {
-        FSource->table().moveTo(current.row());
-    } catch (const DataError& e) {
-        emit error(e.text());
-    }
+    guarded([&] { FSource->table().moveTo(current.row()); }, [this](const QString& message) { emit error(message); });
     // The table may have refused the move, or renumbered its rows.
     if (FSource->table().currentRow() != current.row()) scheduleFollowTable();
+}
+
+void DataGrid::commitOpenEditor() {
+    if (state() != QAbstractItemView::EditingState) return;
+    if (QWidget* editor = indexWidget(currentIndex())) commitData(editor);
 }
 
 void DataGrid::keyPressed(const QKeyEvent* event) {

@@ -25,6 +25,9 @@ public:
     void setDataSource(qel::data::TableModel* source);
     qel::data::TableModel* dataSource() const { return FSource; }
     bool keyHeld() const { return !FPressedKeys.isEmpty(); }
+    // Hands what is typed in an open cell editor to the table (the editor stays
+    // open), so that it counts as an edit before the window closes or refreshes.
+    void commitOpenEditor();
 
 signals:
     void keyReleased(int key, Qt::KeyboardModifiers modifiers);

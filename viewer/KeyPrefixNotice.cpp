@@ -1,6 +1,6 @@
 #include "viewer/KeyPrefixNotice.h"
 
-#include "pages/PageText.h"
+#include "pages/KeyEvidence.h"
 #include "settings/Settings.h"
 
 #include <QHBoxLayout>
@@ -57,10 +57,9 @@ void KeyPrefixNotice::setCompact(bool compact) {
 }
 
 void KeyPrefixNotice::checkPages(const QList<QByteArray>& pages) {
-    bool suspect = false;
-    for (const QByteArray& page : pages)
-        suspect = suspect || !qel::looksLikeText(std::string_view(page.constData(), size_t(page.size())));
-    setShown(suspect && !FDismissed);
+    qel::KeyEvidence evidence;
+    for (const QByteArray& page : pages) evidence.add(std::string_view(page.constData(), size_t(page.size())));
+    setShown(evidence.verdict() == qel::KeyVerdict::Wrong && !FDismissed);
 }
 
 void KeyPrefixNotice::setShown(bool shown) {

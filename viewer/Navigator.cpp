@@ -1,6 +1,6 @@
 #include "viewer/Navigator.h"
 
-#include "data/DataError.h"
+#include "viewer/dataset/Guarded.h"
 #include "viewer/dataset/TableModel.h"
 
 #include <QEvent>
@@ -38,9 +38,10 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent) {
         connect(button, &QToolButton::clicked, this, [this, which] { perform(which); });
         FButtons[i] = button;
     }
-    FConfirmDelete = [this] {
-        return QMessageBox::question(window(), window()->windowTitle(), tr("Delete record?"),
-                                     QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Ok;
+    FDelete = [this] {
+        if (QMessageBox::question(window(), window()->windowTitle(), tr("Delete record?"),
+                                  QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Ok)
+            FSource->table().deleteCurrent();
     };
     updateButtons();
 }
@@ -88,45 +89,48 @@ void Navigator::updateButtons() {
 
 void Navigator::perform(NavigateButton which) {
     if (!FSource) return;
+    if (which == NavigateButton::Refresh && FBeforeRefresh && !FBeforeRefresh()) return;
     Table& table = FSource->table();
-    try {
-        switch (which) {
-            case NavigateButton::First:
-                table.first();
-                break;
-            case NavigateButton::Prior:
-                table.prior();
-                break;
-            case NavigateButton::Next:
-                table.next();
-                break;
-            case NavigateButton::Last:
-                table.last();
-                break;
-            case NavigateButton::Insert:
-                table.insert();
-                break;
-            case NavigateButton::Delete:
-                if (FConfirmDelete()) table.deleteCurrent();
-                break;
-            case NavigateButton::Edit:
-                table.edit();
-                break;
-            case NavigateButton::Post:
-                table.post();
-                break;
-            case NavigateButton::Cancel:
-                table.cancel();
-                break;
-            case NavigateButton::Refresh:
-                table.refresh();
-                break;
-        }
-    } catch (const DataError& e) {
-        updateButtons();
-        emit error(e.text());
-        return;
-    }
+    const bool done = guarded(
+        [&] {
+            switch (which) {
+                case NavigateButton::First:
+                    table.first();
+                    break;
+                case NavigateButton::Prior:
+                    table.prior();
+                    break;
+                case NavigateButton::Next:
+                    table.next();
+                    break;
+                case NavigateButton::Last:
+                    table.last();
+                    break;
+                case NavigateButton::Insert:
+                    table.insert();
+                    break;
+                case NavigateButton::Delete:
+                    FDelete();
+                    break;
+                case NavigateButton::Edit:
+                    table.edit();
+                    break;
+                case NavigateButton::Post:
+                    table.post();
+                    break;
+                case NavigateButton::Cancel:
+                    table.cancel();
+                    break;
+                case NavigateButton::Refresh:
+                    table.refresh();
+                    break;
+            }
+        },
+        [this](const QString& message) {
+            updateButtons();
+            emit error(message);
+        });
+    if (!done) return;
     updateButtons();
     emit clicked(which);
 }

@@ -27,8 +27,11 @@ public:
     void setDataSource(qel::data::TableModel* source);
     QToolButton* button(NavigateButton which) const { return FButtons[static_cast<int>(which)]; }
 
-    // Asked before a deletion; the default shows a question box.
-    void setConfirmDelete(std::function<bool()> confirm) { FConfirmDelete = std::move(confirm); }
+    // What Delete does; the default asks for confirmation, then deletes the
+    // current row. A declined deletion counts as done.
+    void setDeleteAction(std::function<void()> deleteRecord) { FDelete = std::move(deleteRecord); }
+    // Asked before Refresh; false leaves everything as it was and reports no click.
+    void setBeforeRefresh(std::function<bool()> mayRefresh) { FBeforeRefresh = std::move(mayRefresh); }
 
 signals:
     void clicked(NavigateButton button);
@@ -44,5 +47,6 @@ private:
 
     std::array<QToolButton*, ButtonCount> FButtons{};
     qel::data::TableModel* FSource = nullptr;
-    std::function<bool()> FConfirmDelete;
+    std::function<void()> FDelete;
+    std::function<bool()> FBeforeRefresh;
 };

@@ -4,6 +4,10 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 namespace {
 
 // What a page may load: its own kind and the resources a page is made of.
@@ -63,9 +67,12 @@ bool PageGuard::allows(const QUrl& url) const {
     if (askedName.isEmpty()) askedName = below(FDirectory, asked);
     if (!acceptableName(below(FDirectory, path)) || !acceptableName(askedName) || FPrivateFiles.contains(path))
         return false;
-    // A FIFO or device under a page's name could stall the engine.
-    const QFileInfo info(path);
-    return !info.exists() || info.isFile();
+    // A FIFO or device under a page's name could stall the engine; a second
+    // name of a file (a hard link) may be the name of any file of the user's,
+    // the settings or the database included.
+    struct stat file {};
+    if (::stat(QFile::encodeName(path).constData(), &file) != 0) return errno == ENOENT;
+    return S_ISREG(file.st_mode) && file.st_nlink == 1;
 }
 
 void PageGuard::interceptRequest(QWebEngineUrlRequestInfo& info) {

@@ -5,8 +5,9 @@
 // fonts, sound and video, in the page directory or a folder below it), and
 // nothing else: no network; no hidden file or anything in a hidden folder
 // (where settings live); no file of another kind (databases, settings); none of
-// the private files named to it, whatever they are called. Every other request
-// is blocked.
+// the private files named to it, whatever they are called; nothing but regular
+// files with one name (a hard link in the directory could be a second name of
+// the settings or the database). Every other request is blocked.
 
 #include <QStringList>
 #include <QWebEngineUrlRequestInterceptor>

@@ -2,7 +2,10 @@
 // event loop.
 
 #include "viewer/CommandLine.h"
+#include "viewer/DataGrid.h"
 #include "viewer/Diagnostics.h"
+#include "viewer/ProcessProtection.h"
+#include "viewer/StartTimes.h"
 #include "viewer/Startup.h"
 
 #include <QApplication>
@@ -10,6 +13,7 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
+    protectProcess();
     quietBrowserEngineUnlessAsked();
     // Needed by the browser panes, before the application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -34,6 +38,9 @@ int main(int argc, char* argv[]) {
     places.databaseArgument = commandLine.database;
     Startup startup = startViewer(places, StartupHooks::interactive());
     if (!startup.form) return startup.exitStatus;
+    if (startTimesWanted()) reportStartTimes(*startup.form);
+    // The keys go to the tasks grid from the start.
+    startup.form->DBGrid1->setFocus();
     startup.form->show();
     return application.exec();
 }

@@ -4,7 +4,9 @@
 #include "data/DatabaseEngine.h"
 #include "data/engines/DatabaseOpener.h"
 #include "secrets/SecretWipe.h"
+#include "taskpages/TaskPages.h"
 #include "viewer/ViewMemory.h"
+#include "viewer/dataset/Connection.h"
 
 #include <QMessageBox>
 
@@ -74,6 +76,9 @@ Startup startViewer(const SettingsPlaces& places, const StartupHooks& hooks) {
         form.settingsFile = places.userFile;
         form.prefixSource = settings.prefixSource;
         form.viewMemoryFile = ViewMemory::defaultFile();
+        // A server's session is made while the browser engine starts with the window.
+        Connection::openAhead(form.databasePath, form.databasePassword,
+                              {taskpages::TasksTable, taskpages::AnswersTable});
         Startup startup;
         startup.pages = std::move(pages.own);
         startup.form = std::make_unique<TForm1>(form);

@@ -4,6 +4,7 @@
 #include "data/DataError.h"
 #include "data/DatabaseEngine.h"
 #include "data/Location.h"
+#include "data/Transaction.h"
 #include "files/PageFile.h"
 #include "pages/PageCipher.h"
 #include "secrets/SecretWipe.h"
@@ -18,10 +19,12 @@
 #include "viewer/ViewerCommands.h"
 #include "viewer/WindowPlacement.h"
 #include "viewer/dataset/Connection.h"
+#include "viewer/dataset/Guarded.h"
 #include "viewer/dataset/Table.h"
 #include "viewer/dataset/TableModel.h"
 
 #include <QCloseEvent>
+#include <QDebug>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -83,6 +86,8 @@ TForm1::TForm1(const FormSettings& settings, QWidget* parent)
       FPageDirectory(settings.pageDirectory),
       FContentKeyPrefix(latin1Secret(settings.contentKeyPrefix)) {
     FReportError = [this](const QString& message) { QMessageBox::critical(this, windowTitle(), message); };
+    askUnpostedEdit = [this](const char* what) { return askAboutUnpostedEdit(this, what); };
+    askTaskDeletion = [this] { return askAboutTaskDeletion(this); };
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
     QFont font;
@@ -161,6 +166,9 @@ void TForm1::createComponents() {
     PageDirectoryNote = new QLabel(FCanvas);
     PageDirectoryNote->setObjectName(QStringLiteral("PageDirectoryNote"));
     PageDirectoryNote->hide();
+    RowNote = new QLabel(FCanvas);
+    RowNote->setObjectName(QStringLiteral("RowNote"));
+    RowNote->hide();
     setTabOrder(DBGrid1, DBNavigator2);
     setTabOrder(DBNavigator2, WB1);
     setTabOrder(WB1, WB2);
@@ -174,6 +182,8 @@ void TForm1::createComponents() {
     for (TableModel* source : {DataSource1, DataSource2})
         connect(source, &TableModel::error, this, &TForm1::reportError);
     connect(DBNavigator2, &Navigator::error, this, &TForm1::reportError);
+    DBNavigator2->setDeleteAction([this] { deleteCurrentTask(); });
+    DBNavigator2->setBeforeRefresh([this] { return settleUnpostedEdits("refresh"); });
     connect(ADOTable2, &Table::cursorChanged, this, &TForm1::scheduleTaskCheck);
 }
 
@@ -189,21 +199,44 @@ void TForm1::placeComponents() {
 }
 
 void TForm1::placeNoticeBand() {
-    // Both in the band when both apply: the notice first, as much of the note
-    // as fits after it (its whole text in its tool tip).
-    if (!PageDirectoryNote) return;
+    // The row note first, then the notice, then as much of the page-directory
+    // note as fits (each one's whole text in its tool tip).
+    if (!PageDirectoryNote || !RowNote) return;
+    QRect band = NoticeBand;
+    if (!RowNote->isHidden()) {
+        const int width = std::min(RowNote->sizeHint().width() + 8, band.width() / 2);
+        RowNote->setGeometry(band.x() + 4, band.y() + 1, width - 4, band.height() - 2);
+        RowNote->setText(RowNote->fontMetrics().elidedText(RowNote->toolTip(), Qt::ElideRight, width - 4));
+        band.setLeft(band.left() + width + 2);
+    }
     const bool notice = Notice && !Notice->isHidden();
     const bool shared = notice && !PageDirectoryNote->isHidden();
     int noticeWidth = 0;
     if (Notice) {
         Notice->setCompact(shared);
-        noticeWidth = shared ? std::min(Notice->sizeHint().width(), NoticeBand.width() * 2 / 3) : NoticeBand.width();
-        Notice->setGeometry(NoticeBand.x(), NoticeBand.y(), noticeWidth, NoticeBand.height());
+        noticeWidth = shared ? std::min(Notice->sizeHint().width(), band.width() * 2 / 3) : band.width();
+        Notice->setGeometry(band.x(), band.y(), noticeWidth, band.height());
     }
-    const QRect note = NoticeBand.adjusted(notice ? noticeWidth + 6 : 4, 1, 0, -1);
+    const QRect note = band.adjusted(notice ? noticeWidth + 6 : 4, 1, 0, -1);
     PageDirectoryNote->setGeometry(note);
     PageDirectoryNote->setText(
         PageDirectoryNote->fontMetrics().elidedText(PageDirectoryNote->toolTip(), Qt::ElideRight, note.width()));
+}
+
+void TForm1::showRowNote(RowMark mark) {
+    QString note;
+    if (mark == RowMark::Deleted)
+        note = QStringLiteral(
+            "This task was deleted by another user after the list was read: it has no pages. "
+            "Refresh shows the tasks as they are now.");
+    else if (mark == RowMark::Changed)
+        note = QStringLiteral(
+            "This task was changed by another user after the list was read: it is shown as it is "
+            "now. Refresh reads all tasks afresh.");
+    if (note == RowNote->toolTip() && RowNote->isHidden() == note.isEmpty()) return;
+    RowNote->setToolTip(note);
+    RowNote->setVisible(!note.isEmpty());
+    placeNoticeBand();
 }
 
 void TForm1::createCommands(const FormSettings& settings) {
@@ -223,7 +256,7 @@ void TForm1::createCommands(const FormSettings& settings) {
     targets.memory = Memory;
     targets.goToTask = [this](int32_t id) { return goToTask(id); };
     targets.shownTaskName = [this] {
-        return FTaskSeen.id.isNull() ? QStringLiteral("task") : QStringLiteral("task-") + FTaskSeen.id.toString();
+        return FShownTaskId.isNull() ? QStringLiteral("task") : QStringLiteral("task-") + FShownTaskId.toString();
     };
     Commands = new ViewerCommands(targets, this);
 }
@@ -257,7 +290,7 @@ void TForm1::placeWindow() {
 }
 
 void TForm1::openDatabase(const FormSettings& settings) {
-    ADOConnection1->open(settings.databasePath, settings.databasePassword);
+    ADOConnection1->open(settings.databasePath, settings.databasePassword, settings.wrapDatabase);
     ADOTable2->open(ADOConnection1->openTable(TasksTable));
     ADOTable1->open(ADOConnection1->openTable(AnswersTable));
     // The fields the display reads. "HtmlImgCont", whose content is never read,
@@ -289,6 +322,7 @@ void TForm1::teardown() {
     delete DBNavigator2;
     delete ReadOnlyHint;
     delete PageDirectoryNote;
+    delete RowNote;
     delete WB1;
     delete WB2;
     delete DataSource1;
@@ -304,6 +338,7 @@ void TForm1::teardown() {
     DBNavigator2 = nullptr;
     ReadOnlyHint = nullptr;
     PageDirectoryNote = nullptr;
+    RowNote = nullptr;
     WB1 = WB2 = nullptr;
     DataSource1 = DataSource2 = nullptr;
     ADOTable1 = ADOTable2 = nullptr;
@@ -317,7 +352,12 @@ void TForm1::setPageDirectory(const QString& directory) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    FormClose();
+    if (!settleUnpostedEdits("close the window")) {
+        event->ignore();
+        return;
+    }
+    // The window closes even when the data layer fails at it; the error is shown.
+    handle([this] { FormClose(); });
     event->accept();
 }
 
@@ -325,9 +365,55 @@ void TForm1::FormClose() {
     if (Memory) Memory->save();
     DBGrid1->setEnabled(false);
     DBGrid2->setEnabled(false);
-    ADOConnection1->close();
+    try {
+        ADOConnection1->close();
+    } catch (...) {
+        ADOTable1->close();
+        ADOTable2->close();
+        throw;
+    }
     ADOTable1->close();
     ADOTable2->close();
+}
+
+bool TForm1::settleUnpostedEdits(const char* what) {
+    for (DataGrid* grid : {DBGrid1, DBGrid2}) grid->commitOpenEditor();
+    const auto unposted = [](const Table* table) {
+        return table->isActive() && table->state() != Table::State::Browse && table->isModified();
+    };
+    if (!unposted(ADOTable2) && !unposted(ADOTable1)) return true;
+    switch (askUnpostedEdit(what)) {
+        case UnpostedEditChoice::GoBack:
+            return false;
+        case UnpostedEditChoice::Discard:
+            ADOTable2->cancel();
+            ADOTable1->cancel();
+            return true;
+        case UnpostedEditChoice::Post:
+            break;
+    }
+    // A post the database refuses keeps the row in Edit with everything typed.
+    return handle([&] {
+        for (Table* table : {ADOTable2, ADOTable1})
+            if (unposted(table)) table->post();
+    });
+}
+
+void TForm1::deleteCurrentTask() {
+    const TaskDeletionChoice choice = askTaskDeletion();
+    if (choice == TaskDeletionChoice::Cancel) return;
+    if (ADOTable2->state() == Table::State::Insert) {
+        ADOTable2->deleteCurrent();  // a new task, not stored yet
+        return;
+    }
+    // The Id as stored (an edit under way may have changed it); a task without
+    // a whole-number Id has no answers.
+    const RowKeyId id = rowKeyId(ADOTable2->currentStoredValue(ADOTable2->fieldIndex(QStringLiteral("Id"))));
+    Transaction transaction(ADOConnection1->database());
+    if (choice == TaskDeletionChoice::TaskAndAnswers && id.hasKey())
+        ADOTable1->deleteStoredRows(QStringLiteral("TaskID"), *id.id);
+    // The task leaves the grid only once both deletions are committed.
+    ADOTable2->deleteCurrent([&] { transaction.commit(); });
 }
 
 void TForm1::DBGrid1KeyUp(int, Qt::KeyboardModifiers) {
@@ -338,9 +424,9 @@ void TForm1::DBNavigator2Click(NavigateButton) {
     showCurrentTask();
 }
 
-TForm1::TaskMark TForm1::currentTaskMark() {
+TForm1::TaskMark TForm1::currentTaskMark() const {
     if (!ADOTable2 || !ADOTable2->isActive() || ADOTable2->currentRow() < 0) return TaskMark();
-    return TaskMark{ADOTable2->currentRow(), ADOTable2->currentValue(ADOTable2->fieldIndex(QStringLiteral("Id")))};
+    return TaskMark{ADOTable2->currentRow(), ADOTable2->currentKey()};
 }
 
 void TForm1::scheduleTaskCheck() {
@@ -359,10 +445,23 @@ void TForm1::showTaskIfChanged() {
 }
 
 void TForm1::showCurrentTask() {
+    // Seen even when showing it fails: the error is shown once, not again at
+    // every later check.
     FTaskSeen = currentTaskMark();
+    FShownTaskId = QVariant();
     const Field id = ADOTable2->fieldByName(QStringLiteral("Id"));
     if (ADOTable2->currentRow() < 0 || ADOTable2->state() == Table::State::Insert) {
         // No task, or a new one without an Id yet: no page and no answers.
+        showRowNote(RowMark::None);
+        showEmptyPage(QuestionPage, *WB1);
+        showEmptyPage(AnswersPage, *WB2);
+        Notice->checkPages({});
+        return;
+    }
+    // Reading the Id finds out whether the task still exists.
+    FShownTaskId = id.value();
+    showRowNote(ADOTable2->currentRowMark());
+    if (ADOTable2->currentRowMark() == RowMark::Deleted) {
         showEmptyPage(QuestionPage, *WB1);
         showEmptyPage(AnswersPage, *WB2);
         Notice->checkPages({});
@@ -398,8 +497,11 @@ void TForm1::ExportPage(Table& table, const QString& fileName, BrowserPane& pane
     // pane shows the others'.
     QStringList withoutKey;
     const auto exportRow = [&] {
+        const QVariant idValue = table.fieldByName(QStringLiteral("Id")).value();
+        // A row deleted by others since the list was read has no page any more.
+        if (table.currentRowMark() == RowMark::Deleted) return;
         const Field content = table.fieldByName(QStringLiteral("HtmlContCmpr"));
-        const RowKeyId id = rowKeyId(table.fieldByName(QStringLiteral("Id")).value());
+        const RowKeyId id = rowKeyId(idValue);
         int count = 0;
         // No task, or a new one not yet saved, has no page to show and nothing
         // to explain.
@@ -456,14 +558,17 @@ void TForm1::DecryptContent(const Field& field, QByteArray& buffer, int32_t id, 
     WipeBytes(key, 0, sizeof key);
 }
 
-void TForm1::handle(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        reportError(QString::fromUtf8(e.what()));
-    }
+bool TForm1::handle(const std::function<void()>& handler) {
+    return guarded(handler, [this](const QString& message) { reportError(message); });
 }
 
 void TForm1::reportError(const QString& message) {
+    // One box at a time: Enter closes it for good.
+    if (FErrorShown) {
+        qWarning().noquote() << message;
+        return;
+    }
+    FErrorShown = true;
     FReportError(message);
+    FErrorShown = false;
 }

@@ -10,13 +10,23 @@
 // to the task's and their pages go, one after another, to "ans.htm" in the
 // right pane. A new task without an Id yet, or no task at all, gives empty
 // pages. The page files lie in the page directory (the program's own).
+//
+// Every slot, timer and event handler that may reach the data layer runs
+// through handle(): an exception becomes the error box, one at a time, and the
+// window carries on. A task deleted by others since the list was read shows
+// empty pages and a note above the grids. Closing or refreshing with an edit
+// not yet posted asks first; deleting a task asks whether its answers go too.
 
+#include "data/FieldInfo.h"
+#include "viewer/EditQuestions.h"
 #include "viewer/Navigator.h"
+#include "viewer/dataset/Connection.h"
 
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 class BrowserPane;
@@ -27,7 +37,7 @@ class ViewerCommands;
 class ViewMemory;
 class QScrollArea;
 namespace qel::data {
-class Connection;
+enum class RowMark;
 class Field;
 class Table;
 class TableModel;
@@ -50,6 +60,8 @@ struct FormSettings {
     QString prefixSource = {};
     // The file of the remembered zoom and column widths; empty: remember nothing.
     QString viewMemoryFile = {};
+    // Tests only: the decorator the database is used through.
+    qel::data::DatabaseWrapper wrapDatabase = {};
 };
 
 class TForm1 : public QWidget {
@@ -72,6 +84,9 @@ public:
     QLabel* PageDirectoryNote = nullptr;
     // In the band above the grids when the shown pages do not look like text.
     KeyPrefixNotice* Notice = nullptr;
+    // In the band above the grids when the current task was deleted or changed
+    // by others since the list was read.
+    QLabel* RowNote = nullptr;
     // Find in the pages (Ctrl+F), beside the navigator.
     FindBar* FindBar1 = nullptr;
     // Find, go to, zoom, print, save, the panes' menu.
@@ -104,6 +119,9 @@ public:
 
     // The window's error box; tests catch the messages instead.
     void setErrorReporter(std::function<void(const QString&)> report) { FReportError = std::move(report); }
+    // The questions (EditQuestions.h); tests answer them instead.
+    std::function<UnpostedEditChoice(const char* what)> askUnpostedEdit;
+    std::function<TaskDeletionChoice()> askTaskDeletion;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -124,17 +142,27 @@ private:
     void teardown();
     void showCurrentTask();
     void showEmptyPage(const QString& fileName, BrowserPane& pane);
-    // The current task, as far as telling one task from another goes.
+    void showRowNote(qel::data::RowMark mark);
+    // The current task, as far as telling one task from another goes; known
+    // without reading the row.
     struct TaskMark {
         int row = -1;
-        QVariant id;
-        bool operator==(const TaskMark& other) const { return row == other.row && id == other.id; }
+        std::optional<qel::data::RowKey> key;
+        bool operator==(const TaskMark& other) const { return row == other.row && key == other.key; }
     };
-    TaskMark currentTaskMark();
+    TaskMark currentTaskMark() const;
     void scheduleTaskCheck();
     void showTaskIfChanged();
+    // Before what would post or drop an edit the user has not posted (what:
+    // "close the window"): asks, then posts or discards. False: go back (or
+    // the post failed and was shown).
+    bool settleUnpostedEdits(const char* what);
+    // The navigator's Delete on the tasks: asks about the answers, then
+    // deletes in one transaction.
+    void deleteCurrentTask();
     // Runs an event handler; an exception that leaves it goes to the error box.
-    void handle(const std::function<void()>& handler);
+    // Returns whether it ran through.
+    bool handle(const std::function<void()>& handler);
     void reportError(const QString& message);
 
     // The controls sit at fixed places on the canvas, which scrolls when the
@@ -149,5 +177,10 @@ private:
     // The task the panes show (at start: the one current then, which is not
     // shown until it is selected).
     TaskMark FTaskSeen;
+    // Its Id, for the names of saved pages; null while none is known.
+    QVariant FShownTaskId;
     bool FTaskCheckPending = false;
+    // An error box is open: what fails meanwhile (its event loop runs the
+    // window's timers) belongs to the action it reports.
+    bool FErrorShown = false;
 };

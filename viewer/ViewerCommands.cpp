@@ -19,6 +19,7 @@
 #include <QWebEngineProfile>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -194,10 +195,14 @@ void ViewerCommands::printPages(std::function<void(QWebEngineView*)> start, cons
         return;
     }
 
-    auto* view = new QWebEngineView;
-    view->setPage(new QWebEnginePage(FTargets.question->page()->profile(), view));
-    view->page()->setZoomFactor(1.0);
-    const auto finish = [this, view, path, cleanup](bool ok, const QString& message) {
+    // A pane of its own, so that the pages keep the panes' rules while printed
+    // (a page can tell): no dialogs, no network, nothing but the page files,
+    // the memory limit, and a page that stops answering is closed; a page
+    // stopped ends the printing.
+    auto* view = new BrowserPane(FTargets.question->paneProfile());
+    auto finished = std::make_shared<bool>(false);
+    const auto finish = [this, view, path, cleanup, finished](bool ok, const QString& message) {
+        if (std::exchange(*finished, true)) return;
         QFile::remove(path);
         view->deleteLater();
         cleanup();
@@ -209,6 +214,9 @@ void ViewerCommands::printPages(std::function<void(QWebEngineView*)> start, cons
     });
     connect(view, &QWebEngineView::printFinished, this,
             [finish](bool ok) { finish(ok, ok ? QString() : QStringLiteral("Printing failed")); });
+    connect(view, &BrowserPane::pageStopped, this, [finish](const QString&, const QString& why) {
+        finish(false, QStringLiteral("Printing stopped: the pages were stopped while being printed (%1).").arg(why));
+    });
     connect(
         view, &QWebEngineView::loadFinished, this,
         [view, start, finish](bool ok) {
@@ -218,7 +226,7 @@ void ViewerCommands::printPages(std::function<void(QWebEngineView*)> start, cons
                 finish(false, QStringLiteral("Cannot prepare the pages for printing"));
         },
         Qt::SingleShotConnection);
-    view->load(QUrl::fromLocalFile(path));
+    view->showFile(path);
 }
 
 void ViewerCommands::savePages() {

@@ -86,7 +86,7 @@ void rekeyOnce(const QString& location, const QString& password, const std::stri
     qel::Rekey rekey(*db, from, to, options);
     qel::RekeyCheck check;
     times.check.push_back(seconds([&] { check = rekey.check(); }));
-    if (check.suspect > 0) throw std::runtime_error("rows do not look like text under the current prefix");
+    if (!check.safe()) throw std::runtime_error("the pages do not show the current prefix right");
     qel::RekeyResult result;
     times.rewrite.push_back(seconds([&] { result = rekey.rewrite(); }));
     if (!result.verifiedEqual) throw std::runtime_error("the rekey did not verify");

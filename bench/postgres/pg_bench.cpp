@@ -17,8 +17,6 @@
 // and the ratio peer time / our time (import: higher is better, at least 0.5
 // wanted; window: our time / SQLite time, at most 2.0 wanted).
 
-#include <sqlite3.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,6 +28,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "bench/postgres/indexed_copy.h"
 #include "bench/timing_support.h"
 #include "data/DataError.h"
 #include "data/postgres/PgLink.h"
@@ -89,23 +88,6 @@ Options parse(const QStringList& args) {
 void printLoad(const char* when) {
     double load[3] = {0, 0, 0};
     if (getloadavg(load, 3) == 3) std::printf("load average %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
-}
-
-// The SQLite side of the window measurement: a copy with the index on TaskID.
-QString indexedCopy(const QString& source, const QString& scratch) {
-    const QString copy = QDir(scratch).filePath(QStringLiteral("large-indexed.sqlite"));
-    if (QFile::exists(copy)) return copy;
-    const QString partial = copy + QStringLiteral(".partial");
-    QFile::remove(partial);
-    if (!QFile::copy(source, partial)) throw std::runtime_error("cannot copy the SQLite database");
-    QFile::setPermissions(partial, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    sqlite3* db = nullptr;
-    if (sqlite3_open(QFile::encodeName(partial).constData(), &db) != SQLITE_OK ||
-        sqlite3_exec(db, "CREATE INDEX t_Answers_TaskID ON t_Answers (TaskID)", nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw std::runtime_error("cannot index the copy");
-    sqlite3_close(db);
-    QFile::rename(partial, copy);
-    return copy;
 }
 
 void goToTask(TForm1& form, int id) {

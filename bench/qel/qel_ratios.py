@@ -66,13 +66,26 @@ def timed(command, env, ok_codes=(0,), stdout=subprocess.DEVNULL, cpu=None):
     return seconds, usage.ru_maxrss / 1024.0, out
 
 
+def processor_model():
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return "unknown"
+
+
 def batch_ratios(binary, env, smoke):
-    """{name: ratio} of BatchDecipherer (1 and 2 threads) to the reference, rows in memory."""
+    """({name: ratio} of BatchDecipherer (1 and 2 threads) to the reference, rows in memory;
+    batch_bench's context: its build and the Blowfish lane count)."""
     args = [binary, "--benchmark_format=json"]
     args.append("--benchmark_min_time=0.000001" if smoke else "--benchmark_min_time=1")
     _, _, out = timed(args, env, stdout=subprocess.PIPE)
     rates = {}
-    for b in json.loads(out)["benchmarks"]:
+    done = json.loads(out)
+    for b in done["benchmarks"]:
         if "error_occurred" in b and b["error_occurred"]:
             sys.exit("batch_bench: %s: %s" % (b["name"], b.get("error_message")))
         rates[b["name"]] = b["items_per_second"]
@@ -82,11 +95,12 @@ def batch_ratios(binary, env, smoke):
         for threads in (1, 2):
             got = rates["BM_Rows/batch/short:%s/real_time/threads:%d" % (size, threads)]
             ratios["BatchDecipherer, %d thread%s, pages of %s" % (threads, "s" if threads > 1 else "", label)] = got / ref
-    return ratios
+    return ratios, done.get("context", {})
 
 
 def one_round(a, tools, env, export_root):
     cpu = []
+    load = os.getloadavg()
     ref_seconds, _, out = timed([tools["reference"], a.db], env, stdout=subprocess.PIPE, cpu=cpu)
     ref = json.loads(out)
     rows = ref["rows"]
@@ -113,7 +127,10 @@ def one_round(a, tools, env, export_root):
     result["verify"] = (t, ref_seconds / t)
     result["cpu s"] = dict(zip(("reference", "search", "export", "verify"), cpu))
 
-    result["batch"] = batch_ratios(tools["batch"], env, a.smoke)
+    result["batch"], context = batch_ratios(tools["batch"], env, a.smoke)
+    result["build"] = context.get("build", "not reported")
+    result["lanes"] = context.get("blowfish_lanes", "not reported")
+    result["load"] = [load, os.getloadavg()]
     return result
 
 
@@ -123,9 +140,11 @@ def fmt_spread(values):
 
 def report(a, rounds):
     n = len(rounds)
-    print("%s, %d round(s), database %s (%d rows: tasks and answers), %s" % (
-        datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"), n,
-        os.path.basename(a.db), rounds[0]["rows"], "load average %.2f %.2f %.2f" % os.getloadavg()))
+    loads = [x[0] for r in rounds for x in r["load"]]
+    print("%s, %s, %d round(s), database %s (%d rows: tasks and answers), load average %.2f to %.2f" % (
+        datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"), processor_model(), n,
+        os.path.basename(a.db), rounds[0]["rows"], min(loads), max(loads)))
+    print("build (batch_bench's): %s; Blowfish lanes %s" % (rounds[0]["build"], rounds[0]["lanes"]))
     print("ratio = qel's rows per second / the reference's (one thread, sqlite3 + OpenSSL); medians over the rounds")
     print()
     print("| measurement | time | reference | ratio | %d rounds | target | |" % n)

@@ -157,11 +157,11 @@ void PgLink::close() {
     FConn = nullptr;
 }
 
-void PgLink::failConnect(const QString& what) {
+void PgLink::failConnect(const QString& what, const QString& after) {
     QString reason = cleaned(PQerrorMessage(FConn));
     if (isAuthenticationFailure(reason))
         reason += QStringLiteral(" (the password is the DatabasePassword setting, else PGPASSWORD or ~/.pgpass)");
-    throw DataError(QStringLiteral("%1 the database server %2: %3").arg(what, FShownLocation, reason));
+    throw DataError(QStringLiteral("%1 the database server %2: %3%4").arg(what, FShownLocation, reason, after));
 }
 
 void PgLink::ensureConnected() {
@@ -172,7 +172,9 @@ void PgLink::ensureConnected() {
                                        "kept; roll it back to go on")
                             .arg(FShownLocation));
     PQreset(FConn);
-    if (PQstatus(FConn) != CONNECTION_OK) failConnect(QStringLiteral("Cannot reconnect to"));
+    if (PQstatus(FConn) != CONNECTION_OK)
+        failConnect(QStringLiteral("Lost the connection to"),
+                    QStringLiteral(". Nothing was lost in the window; the next action tries to connect again."));
 }
 
 void PgLink::failStatement(pg_result* result) {

@@ -119,7 +119,7 @@ public:
     pg_conn* raw() const { return FConn; }
 
 private:
-    [[noreturn]] void failConnect(const QString& what);
+    [[noreturn]] void failConnect(const QString& what, const QString& after = QString());
     [[noreturn]] void failStatement(pg_result* result);
 
     pg_conn* FConn = nullptr;

@@ -129,22 +129,27 @@ RowValues PgRowStore::rowValues(const PgResult& result, int row, int firstColumn
     return values;
 }
 
-QVector<RowValues> PgRowStore::rows(const QVector<RowKey>& keys) {
-    if (keys.isEmpty()) return {};
+QHash<RowKey, RowValues> PgRowStore::existingRows(const QVector<RowKey>& keys) {
     QHash<RowKey, RowValues> found;
+    if (keys.isEmpty()) return found;
     if (std::all_of(keys.begin(), keys.end(), [&](RowKey key) { return FPrefetched.contains(key); })) {
-        found.swap(FPrefetched);
-    } else {
+        for (RowKey key : keys) found.insert(key, FPrefetched.value(key));
         FPrefetched.clear();
-        const PgResult result =
-            FLink.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ANY($1::bigint[])")
-                           .arg(FSelectItems.join(','), FQualifiedName, FColumns[FKeyColumn].quoted),
-                       {keyArray(keys)}, PgLink::Retry::ReadOnly, PgLink::Results::Binary);
-        for (int row = 0; row < result.rowCount(); ++row) {
-            RowValues values = rowValues(result, row, 0);
-            found.insert(values[FKeyColumn].toLongLong(), std::move(values));
-        }
+        return found;
     }
+    FPrefetched.clear();
+    const PgResult result = FLink.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ANY($1::bigint[])")
+                                           .arg(FSelectItems.join(','), FQualifiedName, FColumns[FKeyColumn].quoted),
+                                       {keyArray(keys)}, PgLink::Retry::ReadOnly, PgLink::Results::Binary);
+    for (int row = 0; row < result.rowCount(); ++row) {
+        RowValues values = rowValues(result, row, 0);
+        found.insert(values[FKeyColumn].toLongLong(), std::move(values));
+    }
+    return found;
+}
+
+QVector<RowValues> PgRowStore::rows(const QVector<RowKey>& keys) {
+    const QHash<RowKey, RowValues> found = existingRows(keys);
     QVector<RowValues> ordered;
     ordered.reserve(keys.size());
     for (RowKey key : keys) {

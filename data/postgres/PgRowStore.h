@@ -25,6 +25,7 @@ public:
 
     QVector<RowKey> keys(const RowFilter& filter, std::optional<RowKey> after, int limit) override;
     QVector<RowValues> rows(const QVector<RowKey>& keys) override;
+    QHash<RowKey, RowValues> existingRows(const QVector<RowKey>& keys) override;
     RowKey insertRow(const RowValues& values) override;
     RowKey updateRow(RowKey key, const RowValues& values, const QVector<bool>& changed) override;
     void deleteRow(RowKey key) override;

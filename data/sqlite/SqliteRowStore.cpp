@@ -162,14 +162,13 @@ QVector<RowKey> SqliteRowStore::keys(const RowFilter& filter, std::optional<RowK
     return result;
 }
 
-QVector<RowValues> SqliteRowStore::rows(const QVector<RowKey>& keys) {
-    if (keys.isEmpty()) return {};
+QHash<RowKey, RowValues> SqliteRowStore::existingRows(const QVector<RowKey>& keys) {
+    QHash<RowKey, RowValues> found;
+    if (keys.isEmpty()) return found;
     QSqlQuery& query = prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
                                     .arg(FSelectList, FQuotedName, FRowid, placeholders(keys.size())));
     for (RowKey key : keys) query.addBindValue(qlonglong(key));
     exec(query);
-
-    QHash<RowKey, RowValues> found;
     const int fieldCount = FFields.size();
     while (query.next()) {
         RowValues values(fieldCount);
@@ -180,7 +179,11 @@ QVector<RowValues> SqliteRowStore::rows(const QVector<RowKey>& keys) {
         found.insert(query.value(0).toLongLong(), values);
     }
     query.finish();
+    return found;
+}
 
+QVector<RowValues> SqliteRowStore::rows(const QVector<RowKey>& keys) {
+    const QHash<RowKey, RowValues> found = existingRows(keys);
     QVector<RowValues> result;
     result.reserve(keys.size());
     for (RowKey key : keys) {

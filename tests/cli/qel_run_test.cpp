@@ -139,24 +139,29 @@ TEST_F(QelRunTest, SearchFindsWordsInTableOrderAndExitsAsGrep) {
     EXPECT_TRUE(result.err.contains("invalid regular expression")) << result.err.toStdString();
 }
 
+// The sample's odd rows (two empty pages, two of a few bytes) are warnings
+// under the right prefix; another prefix is judged wrong without a line per row.
 TEST_F(QelRunTest, VerifyPassesTheSampleAndBlamesAnotherPrefix) {
     Result result = runQel({"verify", mdb()}, environment());
     EXPECT_EQ(result.status, 0) << result.err.toStdString();
-    EXPECT_TRUE(result.out.contains("Checked 19 rows: 0 look wrong.")) << result.out.toStdString();
+    EXPECT_EQ(result.out,
+              "task 2 question 2: warning: empty\n"
+              "task 3 question 3: warning: empty\n"
+              "task 3 answer 107: warning: too short to judge (3 bytes)\n"
+              "task 3 answer 108: warning: too short to judge (8 bytes)\n"
+              "Checked 19 rows: 15 pages of text, 0 binary, 2 too short to judge, 2 empty, 0 without a key.\n"
+              "The ContentKeyPrefix (from environment variable QEL_CONTENT_KEY_PREFIX) is right: 17 of the 17 "
+              "pages checked read as text.\n");
 
     QProcessEnvironment wrong = environment();
     wrong.insert("QEL_CONTENT_KEY_PREFIX", "0" + SamplePrefix.mid(1));
     result = runQel({"verify", sqlite()}, wrong);
     EXPECT_EQ(result.status, 1);
-    // Every long page is reported (a page of a few bytes may pass by chance;
-    // the 4 empty ones always pass).
-    EXPECT_TRUE(result.out.contains(QRegularExpression("Checked 19 rows: 1[5-9] look wrong\\.")))
+    EXPECT_FALSE(result.out.contains("task ")) << result.out.toStdString();
+    EXPECT_TRUE(result.out.contains("Checked 19 rows: 0 pages of text, 15 binary, 2 too short to judge, 2 empty"))
         << result.out.toStdString();
-    EXPECT_TRUE(result.out.contains("task 4 question 4: the deciphered page does not look like text (9650 bytes)"));
-    EXPECT_TRUE(result.out.contains("task 1 answer 101: the deciphered page does not look like text"));
     EXPECT_TRUE(
-        result.out.contains("ContentKeyPrefix (from environment variable QEL_CONTENT_KEY_PREFIX) is "
-                            "probably wrong"))
+        result.out.contains("The ContentKeyPrefix (from environment variable QEL_CONTENT_KEY_PREFIX) is wrong: "))
         << result.out.toStdString();
 }
 

@@ -131,6 +131,20 @@ TEST_F(QelWriteTest, PutRefusals) {
     }
 }
 
+// Started with standard input closed: descriptor 0 is free, and whatever qel
+// opens first would take it and be read as the page.
+TEST_F(QelWriteTest, PutFromClosedStandardInput) {
+    const QByteArray before = fileChecksum(sqlite());
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start("/bin/sh", {"-c", "exec \"$@\" <&-", "sh", QEL_PROGRAM, "put", sqlite(), "--task", "1", "-"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 2) << err.toStdString();
+    EXPECT_TRUE(err.contains("no input on standard input")) << err.toStdString();
+    EXPECT_EQ(fileChecksum(sqlite()), before);
+}
+
 // The sample re-enciphered: exported under the new prefix it equals the
 // expected pages, qel verify fails it under the old one; the settings file is
 // updated, owner-only.
@@ -150,7 +164,7 @@ TEST_F(QelWriteTest, RekeyOfTheSample) {
     expectSampleExport(newPrefixEnvironment(), "under-new");
     const Result old = runQel({"verify", sqlite()}, environment());
     EXPECT_EQ(old.status, 1);
-    EXPECT_TRUE(old.out.contains("probably wrong")) << old.out.toStdString();
+    EXPECT_TRUE(old.out.contains("is wrong")) << old.out.toStdString();
 
     const QByteArray settings = readFile(settingsFile);
     EXPECT_TRUE(settings.contains("# mine\nDatabase=elsewhere.sqlite\n"));
@@ -180,7 +194,7 @@ TEST_F(QelWriteTest, RekeyRefusals) {
         const char* message;
     };
     const Case cases[] = {
-        {"wrong current prefix", {"rekey", sqlite()}, wrongCurrent, 1, "probably wrong"},
+        {"wrong current prefix", {"rekey", sqlite()}, wrongCurrent, 1, "is wrong"},
         {"no new prefix", {"rekey", sqlite()}, noNew, 2, "QEL_NEW_CONTENT_KEY_PREFIX"},
         {"new prefix too short", {"rekey", sqlite()}, shortNew, 2, "32 printable ASCII"},
         {"new prefix is the current one", {"rekey", sqlite()}, sameNew, 2, "is the current one"},

@@ -1,13 +1,18 @@
 // What is Blowfish's own: its blocks against OpenSSL for keys of every length,
-// the key schedule's rules, the 4-bit key, the self-test and the class values.
+// the key schedule's rules, the 4-bit key, the self-test and the class values,
+// and the same bytes whatever number of lanes runs interleaved.
 // The tests every 64-bit block cipher passes are in blockcipher64_test.cpp.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <openssl/blowfish.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "tests/support/CipherProbes.h"
 #include "tests/support/VecFile.h"
@@ -110,4 +115,79 @@ TEST(Blowfish, SelfTestAndClassValues) {
     EXPECT_EQ(TQEL_blowfish::Class::GetAlgorithm(), bf.GetAlgorithm());
     EXPECT_EQ(TQEL_blowfish::Class::GetMaxKeySize(), bf.GetMaxKeySize());
     EXPECT_EQ(TQEL_blowfish::Class::GetBlockSize(), bf.GetBlockSize());
+}
+
+namespace {
+
+// Sets the lane counts for one test and goes back to the process's choice.
+class LanesForced {
+public:
+    explicit LanesForced(int lanes) { TQEL_blowfish::ForceLanes(lanes); }
+    ~LanesForced() { TQEL_blowfish::ForceLanes(0); }
+};
+
+// What DecryptCBC and InitMany give under the lane count in force.
+struct LaneOutputs {
+    std::vector<std::string> deciphered;
+    std::vector<std::string> keyed;
+};
+
+LaneOutputs RunLanes(int lanes) {
+    LanesForced forced(lanes);
+    EXPECT_EQ(TQEL_blowfish::LaneCount(), lanes);
+    std::mt19937 rng(21);
+    LaneOutputs out;
+    TQEL_blowfish bf(nullptr);
+    // Counts around every group boundary of both lane counts, with and without a short final block.
+    for (uint32_t count : {8u, 24u, 31u, 32u, 33u, 56u, 63u, 64u, 65u, 72u, 100u, 519u, 4096u}) {
+        std::vector<uint8_t> key(1 + rng() % 56), cipher(count);
+        for (auto& b : key) b = static_cast<uint8_t>(rng());
+        for (auto& b : cipher) b = static_cast<uint8_t>(rng());
+        bf.Init(key.data(), 8u * static_cast<uint32_t>(key.size()), nullptr);
+        std::vector<uint8_t> apart(count), inPlace = cipher;
+        bf.DecryptCBC(cipher.data(), apart.data(), count);
+        bf.Reset();
+        bf.DecryptCBC(inPlace.data(), inPlace.data(), count);
+        EXPECT_EQ(ToHex(inPlace), ToHex(apart)) << lanes << " lanes, in place, count " << count;
+        out.deciphered.push_back(ToHex(apart));
+    }
+    for (size_t count : {1, 3, 4, 5, 8, 9, 12, 16, 17}) {
+        std::vector<std::vector<uint8_t>> keys(count, std::vector<uint8_t>(32));
+        std::vector<std::unique_ptr<BlowfishProbe>> ciphers;
+        std::vector<TQEL_blowfish*> ptrs;
+        std::vector<const void*> keyPtrs;
+        for (auto& key : keys) {
+            for (auto& b : key) b = static_cast<uint8_t>(rng());
+            ciphers.push_back(std::make_unique<BlowfishProbe>());
+            ptrs.push_back(ciphers.back().get());
+            keyPtrs.push_back(key.data());
+        }
+        TQEL_blowfish::InitMany(ptrs.data(), keyPtrs.data(), 256, count);
+        for (auto& c : ciphers)
+            out.keyed.push_back(ToHex(c->StoredIV, 8) + ToHex(reinterpret_cast<uint8_t*>(c->PArray), 72) +
+                                ToHex(reinterpret_cast<uint8_t*>(c->SBoxes), 4096));
+    }
+    return out;
+}
+
+}  // namespace
+
+// Every lane count the choice may make gives the bytes of every other: CBC
+// decryption over counts on both sides of each group boundary, apart and in
+// place, and InitMany's tables for groups of every size. (The test command also
+// runs this whole program under each count, so each is held to OpenSSL.)
+TEST(Blowfish, EveryLaneCountGivesTheSameBytes) {
+    const LaneOutputs four = RunLanes(4), eight = RunLanes(8);
+    EXPECT_EQ(four.deciphered, eight.deciphered);
+    EXPECT_EQ(four.keyed, eight.keyed);
+}
+
+// The count is the environment's when QEL_BLOWFISH_LANES names one (the test
+// command runs this program once per count), else one of the two.
+TEST(Blowfish, LaneCountComesFromTheEnvironmentOrTheProcessor) {
+    const int lanes = TQEL_blowfish::LaneCount();
+    if (const char* forced = std::getenv("QEL_BLOWFISH_LANES")) {
+        EXPECT_EQ(lanes, std::atoi(forced));
+    }
+    EXPECT_TRUE(lanes == 4 || lanes == 8) << lanes;
 }

@@ -185,6 +185,28 @@ def text_rule_seeds():
     write("looks_like_text", "two_percent", b"\x01" + b"a" * 49)
     write("looks_like_text", "just_over", b"\x01" + b"a" * 48)
     write("looks_like_text", "allowed_controls", b"\t\n\f\r\x80\xff" * 10)
+    write("looks_like_text", "c_string", "Yes!".encode() + b"\0\0")
+    write("looks_like_text", "nul_only", b"\0" * 20)
+
+
+def page_encoding_seeds():
+    """The first byte chooses the fallback code page; the rest is the page."""
+    russian = "Фотосинтез растений"
+    for name, fallback, page in (
+        ("meta_charset", 0, b'<meta charset="windows-1251"><p>' + russian.encode("cp1251")),
+        ("http_equiv", 1, b"<META HTTP-EQUIV='Content-Type' CONTENT='text/html; charset=koi8-r'>"
+         + russian.encode("koi8_r")),
+        ("undeclared_cp1251", 2, b"<p>" + russian.encode("cp1251")),
+        ("undeclared_cp1252", 0, "<p>Café crème &#150; &eacute;".encode("cp1252")),
+        ("utf8", 3, "<p>φωτοσύνθεση</p>".encode("utf-8")),
+        ("utf8_bom", 1, b"\xef\xbb\xbf<meta charset=koi8-r>" + "Σ".encode("utf-8")),
+        ("utf16_bom", 0, b"\xff\xfe" + "<p>Ω</p>".encode("utf-16-le")),
+        ("in_comment", 0, b"<!-- <meta charset=koi8-r> --><p>\xe9"),
+        ("in_value", 2, b"<a title='<meta charset=koi8-r>'>\xe9</a>"),
+        ("cut_tag", 1, b"<meta charset=\"koi8"),
+        ("late", 0, b"<p>" + b"x" * 1100 + b"<meta charset=koi8-r>\xe9"),
+    ):
+        write("page_encoding", name, bytes([fallback]) + page)
 
 
 def filter_seeds():
@@ -245,6 +267,7 @@ if __name__ == "__main__":
     long_value_seeds()
     sqlite_seeds()
     text_rule_seeds()
+    page_encoding_seeds()
     filter_seeds()
     settings_seeds()
     qel_args_seeds()

@@ -9,17 +9,20 @@
 #include "jet/SnapshotWire.h"
 #include "tests/fuzz/FuzzCheck.h"
 
+// Values of a one-byte wire form may take 56 bytes each: bounded like the parent bounds them.
+constexpr uint64_t kMaxSnapshotBytes = uint64_t(256) << 20;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A copy of exactly the input's size, so that ASan sees reads past its end.
     const std::vector<char> bytes(data, data + size);
     JetSnapshot snapshot;
     try {
-        snapshot = deserializeSnapshot(std::string_view(bytes.data(), bytes.size()));
+        snapshot = deserializeSnapshot(std::string_view(bytes.data(), bytes.size()), kMaxSnapshotBytes);
     } catch (const EJetError&) {
         return 0;
     }
     const std::string written = serializeSnapshot(snapshot);
-    const std::string again = serializeSnapshot(deserializeSnapshot(written));
+    const std::string again = serializeSnapshot(deserializeSnapshot(written, kMaxSnapshotBytes));
     FUZZ_CHECK(again == written);
     return 0;
 }

@@ -16,6 +16,10 @@
 
 #include <QFile>
 #include <QLabel>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -45,6 +49,8 @@ private slots:
     void failureLeavesNoDestination();
     void otherTablesSkippedUnlessAsked();
     void checksumsAgreeOnEveryKind();
+    void keepsEachValueAsStored();
+    void staleWorkFilesRemoved();
     void qelImportThenExport();
 
 private:
@@ -261,6 +267,64 @@ void TestImport::checksumsAgreeOnEveryKind() {
     const ImportReport toFile = importDatabase(source, FCluster->superPassword(), inFile, QString(), all);
     QCOMPARE(toFile.tables[2].destinationChecksum, toFile.tables[2].sourceChecksum);
     QVERIFY(toFile.tables[2].sourceChecksum != kinds.sourceChecksum);
+}
+
+void TestImport::keepsEachValueAsStored() {
+    // SQLite keeps a blob, or text that is not UTF-8, in a column declared TEXT.
+    const QString source = copySample(FDir, QStringLiteral("odd-values.sqlite"));
+    execute(source, QStringLiteral("CREATE TABLE Odd (Id INTEGER PRIMARY KEY, Body TEXT)"));
+    execute(source, QStringLiteral("INSERT INTO Odd VALUES (1, X'%1'), "
+                                   "(2, CAST(X'C328FF00' AS TEXT)), (3, 'plain'), (4, NULL)")
+                        .arg(QStringLiteral("00FF10C328FEFF41").repeated(4)));
+    const QString stored = QStringLiteral("SELECT group_concat(typeof(Body) || ' ' || hex(Body), ';') FROM Odd");
+    ImportOptions all;
+    all.allTables = true;
+
+    const QString copy = destination(QStringLiteral("sqlite"), QStringLiteral("stored"));
+    ImportReport report;
+    const QString copyError = errorOf([&] { report = importDatabase(source, QString(), copy, QString(), all); });
+    QVERIFY2(copyError.isEmpty(), qPrintable(copyError));
+    QCOMPARE(query(copy, stored), query(source, stored));
+    QVERIFY2(query(copy, stored).value(0).toString().startsWith(QStringLiteral("blob 00FF10C328FEFF41")),
+             qPrintable(query(copy, stored).value(0).toString()));
+    QCOMPARE(report.tables[2].destinationChecksum, report.tables[2].sourceChecksum);
+    // A PostgreSQL text column cannot keep it: refused, naming the value's place.
+    const auto refusedByServer = [&](const QString& expected) {
+        const QString pg = destination(QStringLiteral("postgresql"), QStringLiteral("stored"));
+        const QString error = errorOf([&] { importDatabase(source, QString(), pg, FCluster->superPassword(), all); });
+        QVERIFY2(error.contains(expected), qPrintable(error));
+        QCOMPARE(pgTables(pg), QStringList());
+    };
+    refusedByServer(QStringLiteral("Table Odd, field Body: holds a blob (32 bytes)"));
+
+    // The same bytes stored as text are another value, with another checksum.
+    execute(source, QStringLiteral("UPDATE Odd SET Body = CAST(Body AS TEXT) WHERE Id = 1"));
+    all.replace = true;
+    const ImportReport asText = importDatabase(source, QString(), copy, QString(), all);
+    QVERIFY(asText.tables[2].sourceChecksum != report.tables[2].sourceChecksum);
+    QCOMPARE(query(copy, stored), query(source, stored));
+    refusedByServer(QStringLiteral("Table Odd, field Body: holds a text that is not UTF-8"));
+}
+
+void TestImport::staleWorkFilesRemoved() {
+    // A killed import leaves its work file; the next import to that destination
+    // removes it, but not one an import still running holds, nor another's.
+    const QString target = destination(QStringLiteral("sqlite"), QStringLiteral("rerun"));
+    const QString stale = target + QStringLiteral(".import-Ab12Cd");
+    const QString held = target + QStringLiteral(".import-Xy34Zw");
+    const QString other = FDir.filePath(QStringLiteral("other.sqlite.import-Ab12Cd"));
+    for (const QString& file : {stale, held, other}) QVERIFY(writeFile(file, QByteArray(4096, 'x')));
+    const int running = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(running >= 0 && flock(running, LOCK_EX | LOCK_NB) == 0);
+
+    importDatabase(sampleDatabase(), QString(), target, QString(), {});
+    const bool staleLeft = QFile::exists(stale), heldLeft = QFile::exists(held), otherLeft = QFile::exists(other);
+    ::close(running);
+    QVERIFY(QFile::exists(target));
+    QVERIFY(!staleLeft);
+    QVERIFY(heldLeft && otherLeft);
+    QCOMPARE(QDir(FDir.path()).entryList({QStringLiteral("rerun*")}, QDir::Files),
+             (QStringList{QFileInfo(target).fileName(), QFileInfo(held).fileName()}));
 }
 
 void TestImport::qelImportThenExport() {

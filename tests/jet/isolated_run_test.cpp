@@ -5,10 +5,15 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <thread>
 
 #include "jet/IsolatedRun.h"
 #include "jet/JetDatabase.h"
@@ -72,7 +77,7 @@ class IsolatedRunFailure : public testing::TestWithParam<Failure> {};
 TEST_P(IsolatedRunFailure, BecomesAnError) {
     const Failure& f = GetParam();
 #if defined(__SANITIZE_ADDRESS__)
-    if (std::string(f.name) == "OutOfMemory") GTEST_SKIP() << "AddressSanitizer's allocator ends the process instead";
+    if (std::string(f.name).rfind("OutOfMemory", 0) == 0) GTEST_SKIP() << "AddressSanitizer's allocator ends the process instead";
 #endif
     IsolationLimits limits = quickLimits();
     limits.wallClock = f.wallClock;
@@ -90,6 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Failure{"Hang", "hang", "did not finish within 3.0 s", std::chrono::seconds(3)},
                     Failure{"EndlessLoop", "spin", "did not finish within", std::chrono::seconds(3)},
                     Failure{"OutOfMemory", "memory", "more memory than"},
+                    Failure{"OutOfMemoryThenAbort", "memory-abort", "more memory than the limit of 64 MiB (it ended"},
                     Failure{"TooMuchOutput", "too-much", "more than 32 MiB"},
                     Failure{"EndsWithoutAReply", "exit", "ended with status 3"},
                     Failure{"WritesGarbage", "raw-garbage", "sent malformed data"}),
@@ -101,6 +107,113 @@ TEST(IsolatedRun, ProcessorTimeIsLimitedEvenWithoutAWallClock) {
     limits.cpuSeconds = 1;
     EXPECT_THAT([&] { runFake("spin", limits); },
                 testing::ThrowsMessage<EJetError>(testing::HasSubstr("more than 1 s of processor time")));
+}
+
+// Waits up to `patience` for `pid` (a child of this process) to end; its
+// status, or -1 when it is still running.
+int statusWithin(pid_t pid, std::chrono::seconds patience) {
+    const auto until = std::chrono::steady_clock::now() + patience;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return status;
+}
+
+// The viewer or qel killed while a helper reads: the helper goes too, rather
+// than reading on, orphaned, until its own limits.
+TEST(IsolatedRun, HelperEndsWithItsParent) {
+    // The orphaned helper comes to this process, which can then tell how it ended.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const pid_t parent = fork();
+    ASSERT_GE(parent, 0);
+    if (parent == 0) {
+        try {
+            runIsolated(QEL_FAKE_READER, {"hang"}, quickLimits());
+        } catch (...) {
+        }
+        _exit(0);
+    }
+    const std::string children = "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
+    // Killed once the helper is past its start-up (its limits in place): then
+    // only the request to end with its parent can end it.
+    pid_t helper = 0;
+    bool limited = false;
+    for (int tries = 0; tries < 1000 && !limited; ++tries) {
+        if (helper == 0) std::ifstream(children) >> helper;
+        std::ifstream limits("/proc/" + std::to_string(helper) + "/limits");
+        for (std::string line; helper > 0 && std::getline(limits, line);)
+            limited = limited || line.rfind("Max cpu time              2 ", 0) == 0;
+        if (!limited) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(parent, SIGKILL);
+    waitpid(parent, nullptr, 0);
+    ASSERT_GT(helper, 0) << "the helper never started";
+    const int status = statusWithin(helper, std::chrono::seconds(20));
+    if (status == -1) {
+        kill(helper, SIGKILL);
+        waitpid(helper, nullptr, 0);
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the helper outlived its parent (status " << status << ")";
+}
+
+// Seconds, not hours, whatever the file's size (a sparse file can claim any);
+// more only when the user asks for it.
+TEST(JetReaderLimits, TimeIsSecondsUnlessRaised) {
+    const struct {
+        uint64_t bytes;
+        const char* variable;  // QEL_JET_SECONDS; null: unset
+        int seconds;
+    } cases[] = {
+        {uint64_t(1) << 20, nullptr, 10},
+        {uint64_t(80) << 20, nullptr, 20},
+        {uint64_t(30) << 30, nullptr, 60},
+        {uint64_t(30) << 30, "900", 900},
+    };
+    for (const auto& c : cases) {
+        if (c.variable)
+            setenv(kJetSecondsVariable, c.variable, 1);
+        else
+            unsetenv(kJetSecondsVariable);
+        const IsolationLimits limits = limitsForFileSize(c.bytes, JetContentLimits());
+        EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(limits.wallClock).count(), c.seconds) << c.bytes;
+        EXPECT_LE(limits.cpuSeconds, unsigned(c.seconds)) << c.bytes;
+    }
+    for (const char* wrong : {"0", "ten", "-5", "86401"}) {
+        setenv(kJetSecondsVariable, wrong, 1);
+        EXPECT_THAT([] { limitsForFileSize(1, JetContentLimits()); },
+                    testing::ThrowsMessage<EJetError>(testing::HasSubstr("QEL_JET_SECONDS must be a number of seconds")))
+            << wrong;
+    }
+    unsetenv(kJetSecondsVariable);
+}
+
+// A helper replaced by something else cannot make the caller take more memory
+// than the file could fill: neither with bytes nor with a snapshot whose
+// values are small on the wire and large in memory.
+TEST(JetReaderLimits, WhatTheHelperSendsIsBounded) {
+    const std::string file = jetData("sample.mdb");  // 160 KiB: its snapshot may take 66.5 MiB
+    const struct {
+        const char* answer;
+        uint64_t maxSnapshotBytes;
+        const char* expected;
+    } cases[] = {
+        {"bytes:150000000", JetContentLimits().maxSnapshotBytes, "it produced more than 82 MiB of data"},
+        {"nulls:2000000", uint64_t(16) << 20, "the tables hold more than 16 MiB"},
+    };
+    for (const auto& c : cases) {
+        setenv("QEL_FAKE_READER_ANSWER", c.answer, 1);
+        JetOpenOptions options;
+        options.readerProgram = QEL_FAKE_READER;
+        options.content.maxSnapshotBytes = c.maxSnapshotBytes;
+        EXPECT_THAT([&] { openJetDatabase(file, kSamplePassword, options); },
+                    testing::ThrowsMessage<EJetError>(testing::HasSubstr(c.expected)))
+            << c.answer;
+    }
+    unsetenv("QEL_FAKE_READER_ANSWER");
 }
 
 // Through openJetDatabase: the real reader is found beside this test program;

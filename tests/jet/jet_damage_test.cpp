@@ -121,8 +121,9 @@ TEST(JetDamagedLongValue, StopsAtTheDeclaredLength) {
 }
 
 // One byte changed in a long-value page of this Jet 3 file sends libmdb into an
-// endless loop: the open ends with an error once the helper's time is up.
-TEST(JetLibmdbLoop, EndsWithAnErrorOnceTheTimeIsUp) {
+// endless loop that allocates as it goes: the open ends with an error once the
+// helper's time or memory is up (which comes first depends on the machine).
+TEST(JetLibmdbLoop, EndsWithAnErrorOnceTimeOrMemoryIsUp) {
     ScratchDir dir;
     const std::string path = dir.path("loops.mdb");
     std::string bytes = readBytes(jetData("V1997_no-password.mdb"));
@@ -132,7 +133,8 @@ TEST(JetLibmdbLoop, EndsWithAnErrorOnceTheTimeIsUp) {
     EXPECT_THAT(
         [&] { openJetDatabase(path, ""); },
         ThrowsMessage<EJetError>(AllOf(StartsWith("Cannot read \"" + path + "\": "),
-                                       AnyOf(HasSubstr("s of processor time"), HasSubstr("did not finish within")))));
+                                       AnyOf(HasSubstr("s of processor time"), HasSubstr("did not finish within"),
+                                             HasSubstr("needed more memory than the limit of")))));
 }
 
 // Bytes changed at random in the catalog: whatever libmdb makes of them, the

@@ -216,7 +216,7 @@ TEST(PgRekey, SampleReadsUnderTheNewPrefixOnly) {
                         }).contains("lock timeout"));
         };
         qel::Rekey rekey(*db, SamplePrefix, NewPrefix, options);
-        EXPECT_EQ(rekey.check().suspect, 0);
+        EXPECT_TRUE(rekey.check().safe());
         const qel::RekeyResult result = rekey.rewrite();
         EXPECT_EQ(result.tasks, 4);
         EXPECT_EQ(result.answers, 13);
@@ -240,8 +240,8 @@ TEST(PgRekey, WrongPrefixFailureAndInterruptionChangeNothing) {
     auto db = openDatabase(uri);
     {
         qel::Rekey rekey(*db, NewPrefix, SamplePrefix, qel::RekeyOptions());
-        EXPECT_TRUE(rekey.check().prefixProbablyWrong());
-        EXPECT_TRUE(errorOf([&] { rekey.rewrite(); }).contains("does not look like text"));
+        EXPECT_EQ(rekey.check().evidence.verdict(), qel::KeyVerdict::Wrong);
+        EXPECT_TRUE(errorOf([&] { rekey.rewrite(); }).contains("do not show the current prefix right"));
     }
     EXPECT_EQ(everything(uri), before);
 

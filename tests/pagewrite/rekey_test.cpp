@@ -1,7 +1,7 @@
 // Re-enciphering every page under a new prefix: the sample reads under the new
-// prefix only; a wrong current prefix, a row that does not look like text, a
-// failure, an interruption and a kill half-way all leave every row under the
-// current prefix.
+// prefix only; a binary row among pages of text goes with them; a wrong
+// current prefix, a row without a key, a failure, an interruption and a kill
+// half-way all leave every row under the current prefix.
 
 #include "pagewrite/Rekey.h"
 #include "data/DataError.h"
@@ -48,7 +48,8 @@ TEST(Rekey, SampleReadsUnderTheNewPrefixOnly) {
         EXPECT_EQ(check.rows, SampleRows);
         EXPECT_EQ(check.pages, SamplePages);
         EXPECT_EQ(check.empty, 2);
-        EXPECT_EQ(check.suspect, 0);
+        EXPECT_EQ(check.evidence.verdict(), qel::KeyVerdict::Right);
+        EXPECT_TRUE(check.safe());
         const qel::RekeyResult result = rekey.rewrite();
         EXPECT_EQ(result.tasks, 4);
         EXPECT_EQ(result.answers, 13);
@@ -68,42 +69,57 @@ TEST(Rekey, WrongCurrentPrefixFoundBeforeWriting) {
     auto db = openDatabase(file);
     qel::Rekey rekey(*db, NewPrefix, SamplePrefix, qel::RekeyOptions());
     const qel::RekeyCheck check = rekey.check();
-    // Every page but the answer of 3 bytes, which passes the text rule by chance.
-    EXPECT_EQ(check.suspect, SamplePages - 1);
-    EXPECT_TRUE(check.prefixProbablyWrong());
-    EXPECT_EQ(check.listed.size(), size_t(check.suspect));
+    EXPECT_EQ(check.evidence.verdict(), qel::KeyVerdict::Wrong);
+    EXPECT_FALSE(check.safe());
+    // Every page but those of a few bytes looks like random bytes.
+    EXPECT_EQ(check.evidence.pages(qel::PageLook::Binary), SamplePages - 2);
+    EXPECT_EQ(check.listed.size(), size_t(check.odd));
     EXPECT_EQ(check.listed.front().table, qel::PageTable::Tasks);
     EXPECT_EQ(check.listed.back().table, qel::PageTable::Answers);
-    // Going on without force is refused too.
-    EXPECT_THROW(rekey.rewrite(), DataError);
+    // Going on without force is refused too, after rewriting in the
+    // transaction and before the commit.
+    EXPECT_THAT([&] { rekey.rewrite(); }, ThrowsMessage<DataError>(HasSubstr("nothing was changed")));
     EXPECT_EQ(everything(file), before);
 }
 
-// One row of noise among real pages: listed, refused without force, carried
-// over as it is with force.
-TEST(Rekey, RowThatIsNotTextNeedsForce) {
+// Binary content among pages of text, under the right prefix: listed, and
+// carried over as it is without force. A row with a page but no key needs
+// force, and then stays as stored.
+TEST(Rekey, BinaryRowGoesWithTheTextRowWithoutAKeyNeedsForce) {
     QTemporaryDir dir;
     const QString file = copySample(dir);
     QByteArray noise(600, '\0');
     for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) % 251);
     query(file, "INSERT INTO t_Answers(Id, TaskID, HtmlContCmpr) VALUES (500, 1, ?)", {noise});
-
-    const QString before = everything(file);
-    auto db = openDatabase(file);
+    QTemporaryDir otherDir;
+    const QString keyless = copySample(otherDir);
+    // An ordinary Id column (the sample's is a rowid alias, integers only).
+    query(keyless, "CREATE TABLE copy AS SELECT * FROM t_Answers");
+    query(keyless, "DROP TABLE t_Answers");
+    query(keyless, "ALTER TABLE copy RENAME TO t_Answers");
+    query(keyless, "UPDATE t_Answers SET Id = 2.5 WHERE Id = 101");
     {
+        const QString before = everything(keyless);
+        auto db = openDatabase(keyless);
         qel::Rekey rekey(*db, SamplePrefix, NewPrefix, qel::RekeyOptions());
         const qel::RekeyCheck check = rekey.check();
-        EXPECT_EQ(check.suspect, 1);
-        EXPECT_EQ(check.empty, 2);
-        EXPECT_FALSE(check.prefixProbablyWrong());
-        ASSERT_EQ(check.listed.size(), 1u);
-        EXPECT_EQ(*check.listed[0].id.id, 500);
-        EXPECT_THROW(rekey.rewrite(), DataError);
-        EXPECT_EQ(everything(file), before);
+        EXPECT_EQ(check.withoutKey, 1);
+        EXPECT_FALSE(check.safe());
+        EXPECT_THAT([&] { rekey.rewrite(); }, ThrowsMessage<DataError>(HasSubstr("no key")));
+        EXPECT_EQ(everything(keyless), before);
+        qel::RekeyOptions forced;
+        forced.force = true;
+        EXPECT_EQ(qel::Rekey(*db, SamplePrefix, NewPrefix, forced).rewrite().leftAsStored, 1);
     }
-    qel::RekeyOptions options;
-    options.force = true;
-    qel::Rekey rekey(*db, SamplePrefix, NewPrefix, options);
+
+    auto db = openDatabase(file);
+    qel::Rekey rekey(*db, SamplePrefix, NewPrefix, qel::RekeyOptions());
+    const qel::RekeyCheck check = rekey.check();
+    EXPECT_EQ(check.evidence.verdict(), qel::KeyVerdict::Right);
+    EXPECT_TRUE(check.safe());
+    ASSERT_EQ(check.listed.size(), 3u);  // two pages of a few bytes, then the binary one
+    EXPECT_EQ(*check.listed[2].id.id, 500);
+    EXPECT_EQ(check.listed[2].page.look, qel::PageLook::Binary);
     const qel::RekeyResult result = rekey.rewrite();
     EXPECT_EQ(result.notText, 1);
     EXPECT_EQ(result.answers, 14);

@@ -2,8 +2,10 @@
 
 #include "data/DataError.h"
 #include "tests/support/DataTestSupport.h"
+#include "viewer/FindBar.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -38,6 +40,34 @@ std::unique_ptr<OpenForm> openForm(const FormSettings& settings) {
 std::unique_ptr<OpenForm> openForm(const QString& database, const QString& pageDirectory, const QString& prefix) {
     return openForm(FormSettings{database, QString(), prefix, pageDirectory, {}, {}});
 }
+
+void typeIntoGridCell(DataGrid* grid, int row, int column, const QString& text) {
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(row, column));
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto* editor = grid->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The grid commits the cell and deletes the editor from the event loop.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void settle() {
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+PanesWithCommands::PanesWithCommands(const QString& pageDirectory)
+    : profile(pageDirectory), question(new BrowserPane(profile, &window)), answers(new BrowserPane(profile, &window)) {
+    auto* find = new FindBar(question, answers, &window);
+    commands = std::make_unique<ViewerCommands>(ViewerCommandsTargets{&window, question, answers, find, nullptr, {}, {}});
+    commands->tell = [this](const QString& message) { told << message; };
+}
+
+PanesWithCommands::~PanesWithCommands() = default;
 
 QString copySample(const QTemporaryDir& dir, const QString& name) {
     const QString path = dir.filePath(name);
@@ -86,6 +116,14 @@ QVector<RowValues> MemoryStore::rows(const QVector<RowKey>& keys) {
     }
     rowsHandedOut += result.size();
     return result;
+}
+
+QHash<RowKey, RowValues> MemoryStore::existingRows(const QVector<RowKey>& keys) {
+    QHash<RowKey, RowValues> found;
+    for (RowKey key : keys)
+        if (FRows.contains(key)) found.insert(key, FRows.value(key));
+    rowsHandedOut += found.size();
+    return found;
 }
 
 RowKey MemoryStore::insertRow(const RowValues& values) {

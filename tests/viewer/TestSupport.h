@@ -5,7 +5,10 @@
 #include "data/RowStore.h"
 #include "tests/support/QtFiles.h"
 #include "tests/support/SampleSecrets.h"
+#include "viewer/BrowserPane.h"
+#include "viewer/DataGrid.h"
 #include "viewer/Unit1.h"
+#include "viewer/ViewerCommands.h"
 
 #include <QApplication>
 #include <QSqlDatabase>
@@ -39,6 +42,27 @@ std::unique_ptr<OpenForm> openForm(const FormSettings& settings);
 std::unique_ptr<OpenForm> openForm(const QString& database, const QString& pageDirectory,
                                    const QString& prefix = demoPrefix());
 
+// Types into a cell of a grid the way a user does: select it, F2, type, Enter.
+void typeIntoGridCell(DataGrid* grid, int row, int column, const QString& text);
+// Lets the timers of a handled event run (the window shows a task, the grids
+// follow their tables, from the event loop).
+void settle();
+
+// The window's two panes (one profile) and its commands over them, without a
+// database: for pages written by the test itself. What the commands would
+// tell the user is collected in `told`.
+struct PanesWithCommands {
+    explicit PanesWithCommands(const QString& pageDirectory);
+    ~PanesWithCommands();
+
+    PaneProfile profile;
+    QWidget window;
+    BrowserPane* question;
+    BrowserPane* answers;
+    std::unique_ptr<ViewerCommands> commands;
+    QStringList told;
+};
+
 // A writable copy of the sample database inside `dir`.
 QString copySample(const QTemporaryDir& dir, const QString& name = QStringLiteral("sample.sqlite"));
 
@@ -59,6 +83,7 @@ public:
     QVector<qel::data::RowKey> keys(const qel::data::RowFilter& filter, std::optional<qel::data::RowKey> after,
                                     int limit) override;
     QVector<qel::data::RowValues> rows(const QVector<qel::data::RowKey>& keys) override;
+    QHash<qel::data::RowKey, qel::data::RowValues> existingRows(const QVector<qel::data::RowKey>& keys) override;
     qel::data::RowKey insertRow(const qel::data::RowValues& values) override;
     qel::data::RowKey updateRow(qel::data::RowKey key, const qel::data::RowValues& values,
                                 const QVector<bool>& changed) override;

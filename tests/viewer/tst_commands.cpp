@@ -2,6 +2,7 @@
 // like text, find in the pages, go to a task, zoom and column widths
 // remembered, saving and printing the shown pages, the panes' context menu.
 
+#include "tests/support/OddBank.h"
 #include "tests/viewer/TestSupport.h"
 #include "viewer/BrowserPane.h"
 #include "viewer/DataGrid.h"
@@ -98,6 +99,24 @@ private slots:
         form().show();
         for (int row : {0, 4}) showTask(row);
         QVERIFY(form().Notice->isHidden());
+    }
+
+    // A bank of odd but legitimate pages (a few bytes, a trailing NUL, binary
+    // content beside text, code pages): under the right prefix no task shows
+    // the notice; under a wrong one it appears.
+    void noticeOnlyWhenTheOddBankSaysWrong() {
+        FFile = FDir.filePath("odd.sqlite");
+        writeOddBank(FFile);
+        FOpen = openWindow();
+        form().show();
+        for (int row = 0; row < 5; ++row) {
+            showTask(row);
+            QVERIFY2(form().Notice->isHidden(), qPrintable(QString("the task in row %1").arg(row)));
+        }
+        FOpen = openWindow(QString(32, 'x'));
+        form().show();
+        showTask(0);
+        QVERIFY(form().Notice->isVisible());
     }
 
     // Pages that do not look like text where the page files are not beside the

@@ -2,6 +2,7 @@
 // batches, field values, the grid model, read-only tables.
 
 #include "data/DataError.h"
+#include "tests/viewer/FaultyDatabase.h"
 #include "tests/viewer/TestSupport.h"
 #include "viewer/Navigator.h"
 #include "viewer/dataset/Connection.h"
@@ -270,6 +271,84 @@ private slots:
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
         grid.grab();
+    }
+
+    // Rows others delete or change while the table is open. A deleted row
+    // stays listed, marked, with null values: moving onto and past it works,
+    // changing it is refused. A row read again after the cache let it go shows
+    // its new values, marked changed. Refresh shows the table as it is.
+    void rowsChangedByOthers() {
+        auto owned = numbers(2000, false);
+        MemoryStore& store = *owned;
+        Table table;
+        TableModel model(table);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        table.open(std::move(owned));
+        table.last();
+        QCOMPARE(table.value(2, 1).toString(), QString("row 3"));  // row 3 read once
+        store.deleteRow(2);
+        store.updateRow(3, {QVariant(), QString("changed")}, {false, true});
+        store.deleteRow(1500);
+        // Every row read: the cache lets row 3 go on the way.
+        for (int row = 0; row < table.loadedRowCount(); ++row) table.value(row, 0);
+
+        RowMark mark = RowMark::None;
+        QCOMPARE(table.shownValue(1, 0, mark), QVariant());
+        QCOMPARE(mark, RowMark::Deleted);
+        QCOMPARE(model.data(model.index(1, 0)).toString(), TableModel::deletedText());
+        QCOMPARE(model.headerData(1, Qt::Vertical).toString(), TableModel::deletedMark());
+        QVERIFY(!(model.flags(model.index(1, 1)) & Qt::ItemIsEditable));
+        QCOMPARE(table.shownValue(2, 1, mark).toString(), QString("changed"));
+        QCOMPARE(mark, RowMark::Changed);
+        QCOMPARE(model.headerData(2, Qt::Vertical).toString(), TableModel::changedMark());
+        QCOMPARE(table.rowMark(1499), RowMark::Deleted);
+
+        table.first();
+        table.next();
+        QCOMPARE(table.currentRow(), 1);
+        QVERIFY(table.fieldByName("Id").isNull());
+        QCOMPARE(table.currentRowMark(), RowMark::Deleted);
+        const QString refused = thrownMessage<DataError>([&] { table.setValue(1, "typed"); });
+        QVERIFY2(refused.contains("deleted by another user"), qPrintable(refused));
+        QVERIFY_THROWS_EXCEPTION(DataError, table.deleteCurrent());
+        QCOMPARE(table.state(), Table::State::Browse);
+        table.next();
+        QCOMPARE(table.fieldByName("Id").asInteger(), 3);
+
+        table.refresh();
+        QCOMPARE(table.fieldByName("Id").asInteger(), 3);
+        QCOMPARE(table.currentRow(), 1);
+        QCOMPARE(table.currentRowMark(), RowMark::None);
+        QCOMPARE(model.data(model.index(1, 1)).toString(), QString("changed"));
+        table.last();
+        QCOMPARE(table.loadedRowCount(), 1998);
+    }
+
+    // Reads that fail while the grid paints: the cell shows a marker, nothing
+    // throws, and the store is not asked again for every cell until an action
+    // reads again; then the values come back.
+    void failedReadsWhilePainting() {
+        FaultPlan plan;
+        Table table;
+        TableModel model(table);
+        table.open(faultyRowStore(numbers(300, false), plan));
+        plan.failAt = plan.calls + 1;
+        plan.lasting = true;
+        const QModelIndex cell = model.index(0, 1);
+        QCOMPARE(model.data(cell).toString(), QString());
+        QCOMPARE(model.data(model.index(0, 0)).toString(), TableModel::notReadText());
+        QVERIFY(model.data(cell, Qt::ToolTipRole).toString().contains("Injected fault"));
+        QVERIFY(!model.canFetchMore(QModelIndex()));
+        for (int row = 0; row < 100; ++row) model.data(model.index(row, 1));
+        QCOMPARE(plan.failures, 1);
+
+        plan.failAt = 0;
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        table.next();
+        QCOMPARE(table.fieldByName("Caption").asText(), QString("row 2"));
+        QVERIFY(changed.wait());
+        QCOMPARE(model.data(cell).toString(), QString("row 1"));
+        QVERIFY(model.canFetchMore(QModelIndex()));
     }
 
     // A read-only table: nothing editable in the grid, the navigator's editing

@@ -205,7 +205,7 @@ private slots:
 
     void navigatorClicksThatDoNotMove() {
         QFETCH(NavigateButton, button);
-        form().DBNavigator2->setConfirmDelete([] { return false; });
+        form().askTaskDeletion = [] { return TaskDeletionChoice::Cancel; };
         form().ADOTable2->moveTo(5);
         click(button);
         QVERIFY2(FOpen->errors.isEmpty(), qPrintable(FOpen->errors.join('\n')));

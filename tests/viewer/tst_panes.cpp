@@ -6,6 +6,7 @@
 #include "viewer/BrowserPane.h"
 #include "viewer/PageDirectory.h"
 #include "viewer/PageGuard.h"
+#include "viewer/ViewerCommands.h"
 
 #include <QImage>
 #include <QJsonDocument>
@@ -16,6 +17,10 @@
 #include <QTimer>
 #include <QUdpSocket>
 #include <QWebEnginePage>
+
+#include <csignal>
+
+#include <unistd.h>
 
 using namespace qeltest;
 
@@ -62,6 +67,26 @@ private slots:
         PageGuard guard("/pages");
         guard.setPrivateFiles({"/pages/data.htm", "/home/someone/.config/qel-viewer/viewer.ini"});
         QCOMPARE(guard.allows(QUrl(url)), allowed);
+    }
+
+    // A second name, in the page directory and of a page's kind, for the
+    // settings file or the database: not served, though the page itself is.
+    void hardLinksAreNotServed() {
+        QTemporaryDir pages;
+        QTemporaryDir outside;
+        QVERIFY(writeFile(pages.filePath("ques.htm"), "<p>page</p>"));
+        QVERIFY(writeFile(outside.filePath("viewer.ini"), "ContentKeyPrefix=secret"));
+        QVERIFY(writeFile(outside.filePath("bank.sqlite"), "SQLite format 3"));
+        QVERIFY(QDir(pages.path()).mkdir("img"));
+        const auto hardLink = [](const QString& file, const QString& name) {
+            return ::link(QFile::encodeName(file).constData(), QFile::encodeName(name).constData()) == 0;
+        };
+        QVERIFY(hardLink(outside.filePath("viewer.ini"), pages.filePath("settings.htm")));
+        QVERIFY(hardLink(outside.filePath("bank.sqlite"), pages.filePath("img/bank.png")));
+        PageGuard guard(pages.path());
+        QVERIFY(guard.allows(QUrl::fromLocalFile(pages.filePath("ques.htm"))));
+        QVERIFY(!guard.allows(QUrl::fromLocalFile(pages.filePath("settings.htm"))));
+        QVERIFY(!guard.allows(QUrl::fromLocalFile(pages.filePath("img/bank.png"))));
     }
 
     // A program in the root directory: its pages are "/ques.htm", which the
@@ -183,6 +208,110 @@ document.title = 'after ' + confirmed + ' ' + entered;
         QCOMPARE(dialogs, 0);
     }
 
+    // A page that can tell it is being printed (its name, the print events)
+    // and then asks for the password, locks the window with alerts or keeps
+    // its renderer busy: the print view is a pane like the others, so no
+    // dialog shows, and a page that stops answering ends the printing.
+    void printViewIsHardened_data() {
+        QTest::addColumn<QString>("attack");
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("password prompt") << "prompt('Re-enter the database password')" << true;
+        QTest::newRow("alert loop") << "for (;;) alert('Locked')" << false;
+        QTest::newRow("busy renderer") << "for (;;) {}" << false;
+    }
+
+    void printViewIsHardened() {
+        QFETCH(QString, attack);
+        QFETCH(bool, printed);
+        QTemporaryDir pages;
+        QVERIFY(writeFile(pages.filePath("ques.htm"), QString(R"(<html><body><p>question</p><script>
+let attacked = false;
+const attack = () => { if (!attacked) { attacked = true; %1; } };
+if (location.pathname.endsWith('/print.htm')) attack();
+window.addEventListener('beforeprint', attack);
+matchMedia('print').addListener(query => { if (query.matches) attack(); });
+</script></body></html>)")
+                                                          .arg(attack)
+                                                          .toUtf8()));
+        QVERIFY(writeFile(pages.filePath("ans.htm"), "<html><body><p>answers</p></body></html>"));
+        int dialogs = 0;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                ++dialogs;
+                modal->close();
+            }
+        });
+        closer.start(50);
+        PanesWithCommands panes(pages.path());
+        panes.window.show();
+        QSignalSpy loaded(panes.question, &QWebEngineView::loadFinished);
+        panes.question->showFile(pages.filePath("ques.htm"));
+        panes.answers->showFile(pages.filePath("ans.htm"));
+        QVERIFY(loaded.wait(20000) || !loaded.isEmpty());
+
+        QSignalSpy done(panes.commands.get(), &ViewerCommands::printed);
+        panes.commands->printToPdf(pages.filePath("task.pdf"));
+        QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 60000);
+        QCOMPARE(dialogs, 0);
+        QCOMPARE(done.first().at(0).toBool(), printed);
+        if (!printed)
+            QVERIFY2(done.first().at(1).toString().contains("stopped answering"),
+                     qPrintable(done.first().at(1).toString()));
+        QVERIFY(!QFile::exists(pages.filePath("print.htm")));
+        // The panes answer again: no renderer is left busy.
+        bool answered = false;
+        panes.question->page()->runJavaScript("1", [&](const QVariant&) { answered = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 20000);
+    }
+
+    // A page that fills memory without end: its renderer never takes more
+    // than the limit, the page is stopped and the pane says so; the next page
+    // shows.
+    void memoryIsLimited() {
+        QTemporaryDir pages;
+        QVERIFY(writeFile(pages.filePath("ques.htm"), R"(<html><body><script>
+const hoard = [];
+const grow = () => {
+  try { for (let i = 0; i < 16; ++i) hoard.push(new Uint8Array(8 << 20).fill(1)); } catch (e) {}
+  for (let i = 0; i < 64; ++i) hoard.push(new Array(1 << 17).fill(i));
+  setTimeout(grow, 0);
+};
+grow();
+</script></body></html>)"));
+        PaneProfile profile(pages.path());
+        BrowserPane pane(profile);
+        QSignalSpy stopped(&pane, &BrowserPane::pageStopped);
+        pane.showFile(pages.filePath("ques.htm"));
+        // Looked at while it grows; a renderer past the limit is ended here
+        // rather than let take the machine's memory.
+        const quint64 hardLimit = BrowserPane::RendererMemoryBytes + BrowserPane::LimitMarginBytes;
+        quint64 most = 0;
+        QElapsedTimer patience;
+        patience.start();
+        while (stopped.isEmpty() && patience.elapsed() < 180000) {
+            QTest::qWait(100);
+            const qint64 renderer = pane.page()->renderProcessPid();
+            QFile status(QString("/proc/%1/status").arg(renderer));
+            if (renderer <= 0 || !status.open(QIODevice::ReadOnly)) continue;
+            const QByteArray text = status.readAll();
+            const int at = text.indexOf("VmData:");
+            most = std::max(most, text.mid(at + 7, text.indexOf('\n', at) - at - 7).trimmed().split(' ')[0].toULongLong()
+                                      << 10);
+            if (most > hardLimit + (quint64(256) << 20)) ::kill(pid_t(renderer), SIGKILL);
+        }
+        QVERIFY2(most <= hardLimit, qPrintable(QString("%1 MiB").arg(most >> 20)));
+        QVERIFY(!stopped.isEmpty());
+        QVERIFY2(stopped.first().at(1).toString().contains("memory"), qPrintable(stopped.first().at(1).toString()));
+        QVERIFY2(pane.notice().startsWith("This page was stopped: it needed more than the 1024 MiB of memory"),
+                 qPrintable(pane.notice()));
+
+        QVERIFY(writeFile(pages.filePath("ans.htm"), "<html><head><title>next</title></head></html>"));
+        pane.showFile(pages.filePath("ans.htm"));
+        QTRY_COMPARE_WITH_TIMEOUT(pane.title(), QString("next"), 30000);
+        QCOMPARE(pane.notice(), QString());
+    }
+
     // A page that never stops computing is closed after a few seconds; the next
     // page shows, in this pane and in a pane that shared its renderer.
     void stuckPageIsReplaced() {
@@ -194,7 +323,7 @@ document.title = 'after ' + confirmed + ' ' + entered;
         PaneProfile profile(pages.path());
         BrowserPane left(profile);
         BrowserPane right(profile);
-        QSignalSpy closed(&left, &BrowserPane::pageClosed);
+        QSignalSpy closed(&left, &BrowserPane::pageStopped);
         right.showFile(other);
         QTRY_COMPARE_WITH_TIMEOUT(right.title(), QString("answers"), 20000);
 

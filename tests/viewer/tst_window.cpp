@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QSqlQuery>
 #include <QToolButton>
 
 using namespace qel::data;
@@ -20,6 +21,7 @@ using namespace qel::data;
 using namespace qeltest;
 
 Q_DECLARE_METATYPE(NavigateButton)
+Q_DECLARE_METATYPE(TaskDeletionChoice)
 
 namespace {
 
@@ -46,20 +48,8 @@ void click(TForm1& form, NavigateButton button) {
     form.DBNavigator2->button(button)->click();
 }
 
-// Types into a cell of the tasks grid the way a user does: select it, type, Enter.
 void typeIntoCell(TForm1& form, int row, int column, const QString& text) {
-    DataGrid* grid = form.DBGrid1;
-    grid->setFocus();
-    grid->setCurrentIndex(form.DataSource1->index(row, column));
-    QTest::keyClick(grid, Qt::Key_F2);
-    auto* editor = grid->viewport()->findChild<QLineEdit*>();
-    QVERIFY(editor);
-    editor->selectAll();
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    // The grid commits the cell and deletes the editor from the event loop.
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    typeIntoGridCell(form.DBGrid1, row, column, text);
 }
 
 }  // namespace
@@ -195,30 +185,62 @@ private slots:
     }
 
     void deletion_data() {
-        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<TaskDeletionChoice>("choice");
         QTest::addColumn<QList<int>>("idsAfter");
         QTest::addColumn<int>("currentIdAfter");
-        QTest::newRow("confirmed") << true << QList<int>{1, 2, 4, 5, 6} << 4;
-        QTest::newRow("declined") << false << QList<int>{1, 2, 3, 4, 5, 6} << 3;
+        QTest::addColumn<int>("answersOfTask3After");
+        QTest::newRow("task and answers") << TaskDeletionChoice::TaskAndAnswers << QList<int>{1, 2, 4, 5, 6} << 4 << 0;
+        QTest::newRow("task only") << TaskDeletionChoice::TaskOnly << QList<int>{1, 2, 4, 5, 6} << 4 << 2;
+        QTest::newRow("cancelled") << TaskDeletionChoice::Cancel << QList<int>{1, 2, 3, 4, 5, 6} << 3 << 2;
     }
 
     void deletion() {
-        QFETCH(bool, confirmed);
+        QFETCH(TaskDeletionChoice, choice);
         QFETCH(QList<int>, idsAfter);
         QFETCH(int, currentIdAfter);
+        QFETCH(int, answersOfTask3After);
         int asked = 0;
-        form().DBNavigator2->setConfirmDelete([&] {
+        form().askTaskDeletion = [&] {
             ++asked;
-            return confirmed;
-        });
+            return choice;
+        };
         form().ADOTable2->moveTo(2);
         QSignalSpy reported(form().DBNavigator2, &Navigator::clicked);
         click(form(), NavigateButton::Delete);
         QCOMPARE(asked, 1);
         QCOMPARE(reported.count(), 1);  // reported whether or not it was confirmed
         QCOMPARE(taskIdsInFile(FFile), idsAfter);
+        QCOMPARE(query(FFile, "SELECT count(*) FROM t_Answers WHERE TaskID = 3").value(0).toInt(), answersOfTask3After);
+        QCOMPARE(query(FFile, "SELECT count(*) FROM t_Answers WHERE TaskID <> 3").value(0).toInt(), 11);
         QCOMPARE(form().DataSource1->rowCount(), idsAfter.size());
         QCOMPARE(currentTaskId(form()), currentIdAfter);
+    }
+
+    // A deletion the database refuses (another program holds the file for
+    // writing) leaves the file and both grids as they were.
+    void refusedDeletion() {
+        form().askTaskDeletion = [] { return TaskDeletionChoice::TaskAndAnswers; };
+        form().ADOTable2->moveTo(2);
+        click(form(), NavigateButton::Refresh);
+        QCOMPARE(form().DataSource2->rowCount(), 2);
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "holder");
+        other.setDatabaseName(FFile);
+        QVERIFY(other.open());
+        QSqlQuery hold(other);
+        QVERIFY(hold.exec("BEGIN IMMEDIATE"));
+        click(form(), NavigateButton::Delete);
+        QCOMPARE(FOpen->errors.size(), 1);
+        FOpen->errors.clear();
+        QVERIFY(hold.exec("ROLLBACK"));
+        hold = QSqlQuery();
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase("holder");
+        QCOMPARE(taskIdsInFile(FFile), (QList<int>{1, 2, 3, 4, 5, 6}));
+        QCOMPARE(form().DataSource1->rowCount(), 6);
+        QCOMPARE(currentTaskId(form()), 3);
+        QCOMPARE(form().DataSource2->rowCount(), 2);
+        QCOMPARE(query(FFile, "SELECT count(*) FROM t_Answers").value(0).toInt(), 13);
     }
 
     void insertThenPost() {
@@ -283,6 +305,30 @@ private slots:
         QCOMPARE(currentTaskId(form()), 2);
         QCOMPARE(query(FFile, "SELECT Caption FROM t_Tasks WHERE Id = 1").value(0).toString(),
                  QString("typed in place"));
+    }
+
+    // Text still in an open cell editor counts as an edit when the window
+    // closes: asked about, and posted.
+    void closingWithTextInAnOpenEditor() {
+        int asked = 0;
+        form().askUnpostedEdit = [&](const char*) {
+            ++asked;
+            return UnpostedEditChoice::Post;
+        };
+        form().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form()));
+        DataGrid* grid = form().DBGrid1;
+        grid->setFocus();
+        grid->setCurrentIndex(form().DataSource1->index(1, 1));
+        QTest::keyClick(grid, Qt::Key_F2);
+        auto* editor = grid->viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, "not yet entered");
+        QVERIFY(form().close());
+        QCOMPARE(asked, 1);
+        QCOMPARE(query(FFile, "SELECT Caption FROM t_Tasks WHERE Id = 2").value(0).toString(),
+                 QString("not yet entered"));
     }
 
     // Every key pressed and released in the grid or its cell editor is reported

@@ -9,11 +9,9 @@ namespace qel::data {
 namespace {
 
 // Keys are read in batches: the first batch fills the grid, later ones come as
-// the cursor or the grid moves on. Values are read a batch of rows at a time and
-// kept in a cache that is emptied when it grows past its limit.
+// the cursor or the grid moves on. Values are read a batch of rows at a time.
 constexpr int KeyBatch = 256;
 constexpr int RowBatch = 64;
-constexpr int CacheLimit = 1024;
 constexpr int AllKeysBatch = 1 << 20;
 
 }  // namespace
@@ -30,15 +28,30 @@ void Table::announce(Signal signal, Args... args) {
 
 Table::~Table() = default;
 
+template <typename Read>
+auto Table::read(Read readStore) {
+    try {
+        auto result = readStore();
+        if (!FReadError.isEmpty()) {
+            FReadError.clear();
+            emit marksChanged();
+        }
+        return result;
+    } catch (const DataError& e) {
+        FReadError = e.text();
+        throw;
+    }
+}
+
 void Table::open(std::unique_ptr<RowStore> store) {
-    const QVector<RowKey> firstKeys = store->keys(FFilter, std::nullopt, KeyBatch);
+    const QVector<RowKey> firstKeys = read([&] { return store->keys(FFilter, std::nullopt, KeyBatch); });
     announce(&Table::aboutToReset);
     FStore = std::move(store);
     FName = FStore->name();
     FFields = FStore->fields();
     FKeys = firstKeys;
     FAllKeysLoaded = firstKeys.size() < KeyBatch;
-    FCache.clear();
+    FRows.clear();
     FBuffer.clear();
     FAsRead.clear();
     FChanged.clear();
@@ -58,7 +71,8 @@ void Table::close() {
     FFields.clear();
     FKeys.clear();
     FAllKeysLoaded = true;
-    FCache.clear();
+    FRows.clear();
+    FReadError.clear();
     FBuffer.clear();
     FAsRead.clear();
     FChanged.clear();
@@ -102,11 +116,13 @@ void Table::setFilterText(const QString& text) {
     }
     checkBrowseMode();
     // Read before changing anything: a failing engine leaves the table as it was.
-    const QVector<RowKey> firstKeys = store().keys(filter, std::nullopt, KeyBatch);
+    const QVector<RowKey> firstKeys = read([&] { return store().keys(filter, std::nullopt, KeyBatch); });
     announce(&Table::aboutToReset);
     FFilter = filter;
     FFilterText = text;
     FKeys = firstKeys;
+    // The rows as they are now, none held from an earlier read.
+    FRows.clear();
     FAllKeysLoaded = firstKeys.size() < KeyBatch;
     FCurrent = FKeys.isEmpty() ? -1 : 0;
     FBof = true;
@@ -119,10 +135,18 @@ int Table::loadedRowCount() const {
     return FKeys.size() + (insertPending() ? 1 : 0);
 }
 
+bool Table::canLoadMore() const {
+    return isActive() && !FAllKeysLoaded && !FAnnouncing && FReadError.isEmpty();
+}
+
 bool Table::loadMore() {
-    if (!canLoadMore()) return false;
+    return canLoadMore() && loadNextKeys();
+}
+
+bool Table::loadNextKeys() {
+    if (!isActive() || FAllKeysLoaded || FAnnouncing) return false;
     const std::optional<RowKey> after = FKeys.isEmpty() ? std::nullopt : std::optional<RowKey>(FKeys.last());
-    const QVector<RowKey> batch = store().keys(FFilter, after, KeyBatch);
+    const QVector<RowKey> batch = read([&] { return store().keys(FFilter, after, KeyBatch); });
     FAllKeysLoaded = batch.size() < KeyBatch;
     if (batch.isEmpty()) return false;
     const int firstRow = loadedRowCount();
@@ -133,11 +157,11 @@ bool Table::loadMore() {
 }
 
 void Table::loadAllKeys() {
-    if (!canLoadMore()) return;
+    if (!isActive() || FAllKeysLoaded || FAnnouncing) return;
     const std::optional<RowKey> after = FKeys.isEmpty() ? std::nullopt : std::optional<RowKey>(FKeys.last());
     QVector<RowKey> rest;
     for (std::optional<RowKey> from = after;;) {
-        const QVector<RowKey> batch = store().keys(FFilter, from, AllKeysBatch);
+        const QVector<RowKey> batch = read([&] { return store().keys(FFilter, from, AllKeysBatch); });
         rest += batch;
         if (batch.size() < AllKeysBatch) break;
         from = batch.last();
@@ -157,20 +181,65 @@ int Table::keyIndex(int row) const {
 RowValues Table::storedRow(int row) {
     const int first = keyIndex(row);
     const RowKey key = FKeys.at(first);
-    const auto cached = FCache.constFind(key);
-    if (cached != FCache.constEnd()) return *cached;
+    if (const RowValues* held = FRows.find(key)) return *held;
+    if (FRows.isDeleted(key)) return emptyRow();
 
-    const QVector<RowKey> batch = FKeys.mid(first, RowBatch);
-    const QVector<RowValues> values = store().rows(batch);
-    if (FCache.size() + batch.size() > CacheLimit) FCache.clear();
-    for (int i = 0; i < batch.size(); ++i) FCache.insert(batch[i], values[i]);
-    return values.first();
+    // The row and those after it that are not held yet.
+    QVector<RowKey> batch;
+    for (int i = first; i < FKeys.size() && batch.size() < RowBatch; ++i)
+        if (i == first || (!FRows.find(FKeys[i]) && !FRows.isDeleted(FKeys[i]))) batch.append(FKeys[i]);
+    if (read([&] { return FRows.read(store(), batch); })) emit marksChanged();
+    const RowValues* values = FRows.find(key);
+    return values ? *values : emptyRow();
 }
 
 QVariant Table::value(int row, int column) {
     if (row < 0 || row >= loadedRowCount() || column < 0 || column >= FFields.size()) return QVariant();
     if (row == FCurrent && (FState == State::Edit || FState == State::Insert)) return FBuffer.value(column);
     return storedRow(row).value(column);
+}
+
+QVariant Table::currentStoredValue(int column) {
+    store();
+    if (FCurrent < 0 || insertPending() || column < 0 || column >= FFields.size()) return QVariant();
+    return storedRow(FCurrent).value(column);
+}
+
+QVariant Table::shownValue(int row, int column, RowMark& mark) {
+    mark = RowMark::None;
+    if (row < 0 || row >= loadedRowCount() || column < 0 || column >= FFields.size()) return QVariant();
+    if (row == FCurrent && (FState == State::Edit || FState == State::Insert)) return FBuffer.value(column);
+    const RowKey key = FKeys.at(keyIndex(row));
+    if (!FRows.find(key) && !FRows.isDeleted(key) && !FReadError.isEmpty()) {
+        mark = RowMark::NotRead;
+        return QVariant();
+    }
+    try {
+        const QVariant shown = storedRow(row).value(column);
+        mark = FRows.mark(key);
+        return shown;
+    } catch (const DataError&) {
+        mark = RowMark::NotRead;
+        return QVariant();
+    }
+}
+
+RowMark Table::rowMark(int row) const {
+    if (row < 0 || row >= loadedRowCount() || (insertPending() && row == FCurrent)) return RowMark::None;
+    return FRows.mark(FKeys.at(keyIndex(row)));
+}
+
+std::optional<RowKey> Table::currentKey() const {
+    if (FCurrent < 0 || FCurrent >= loadedRowCount() || insertPending()) return std::nullopt;
+    return FKeys.at(FCurrent);
+}
+
+void Table::refuseIfDeleted(int row, const char* action) {
+    storedRow(row);
+    if (rowMark(row) == RowMark::Deleted)
+        throw DataError(QStringLiteral("Table \"%1\": this row was deleted by another user after the list was read, "
+                                       "so it cannot be %2. Refresh shows the table as it is now.")
+                            .arg(FName, QLatin1String(action)));
 }
 
 QVariant Table::currentValue(int column) {
@@ -211,7 +280,7 @@ void Table::next() {
     checkBrowseMode();
     if (FCurrent < 0)
         setCursor(-1, true, true);
-    else if (FCurrent + 1 < loadedRowCount() || loadMore())
+    else if (FCurrent + 1 < loadedRowCount() || loadNextKeys())
         setCursor(FCurrent + 1, false, false);
     else
         setCursor(FCurrent, false, true);
@@ -246,12 +315,14 @@ bool Table::locate(const QString& field, int32_t value) {
     store();
     if (fieldIndex(field) < 0) throw DataError(QStringLiteral("Table \"%1\" has no field \"%2\"").arg(FName, field));
     // The engine's filter finds the row's key without reading the rows before it.
-    const QVector<RowKey> found = store().keys(RowFilter(FieldEquals{field, value}), std::nullopt, 1);
+    const QVector<RowKey> found = read([&] {
+        return store().keys(RowFilter(FieldEquals{field, value}), std::nullopt, 1);
+    });
     if (found.isEmpty()) return false;
     checkBrowseMode();
     if (!FFilter.isEmpty()) {
         // Under a filter the row must also pass it.
-        const QVector<RowKey> passing = store().keys(FFilter, found.first() - 1, 1);
+        const QVector<RowKey> passing = read([&] { return store().keys(FFilter, found.first() - 1, 1); });
         if (passing.isEmpty() || passing.first() != found.first()) return false;
     }
     loadKeysUntil(found.first());
@@ -290,6 +361,7 @@ void Table::edit() {
         insert();
         return;
     }
+    refuseIfDeleted(FCurrent, "changed");
     FBuffer = storedRow(FCurrent);
     FAsRead = FBuffer;
     FChanged = QVector<bool>(FFields.size(), false);
@@ -325,20 +397,31 @@ void Table::post() {
     if (FState == State::Edit) {
         const RowKey key = FKeys.at(FCurrent);
         const RowKey newKey = store().updateRowAsRead(key, FAsRead, FBuffer, FChanged);
-        FCache.remove(key);
+        FRows.forget(key);
         FBuffer.clear();
         FAsRead.clear();
         FChanged.clear();
         FState = State::Browse;
         if (newKey != key) {
-            reload(newKey);
+            reloadAfterWrite(newKey);
         } else {
             emit rowChanged(FCurrent);
             emit cursorChanged();
         }
     } else if (FState == State::Insert) {
-        const RowKey newKey = store().insertRow(FBuffer);
-        reload(newKey);
+        reloadAfterWrite(store().insertRow(FBuffer));
+    }
+}
+
+void Table::reloadAfterWrite(RowKey key) {
+    try {
+        reload(key);
+    } catch (const DataError& e) {
+        // Stored all the same: a new row must not be posted a second time.
+        cancel();
+        throw DataError(QStringLiteral("Table \"%1\": the row was saved, but the table could not be read again "
+                                       "(%2). Refresh shows the row.")
+                            .arg(FName, e.text()));
     }
 }
 
@@ -363,31 +446,46 @@ void Table::cancel() {
     }
 }
 
-void Table::deleteCurrent() {
+void Table::deleteCurrent(const std::function<void()>& commit) {
     requireWritable("delete");
     if (FState == State::Insert) {
         cancel();
         return;
     }
-    if (FState == State::Edit) cancel();
     if (FCurrent < 0) throw DataError(QStringLiteral("Table \"%1\" has no row to delete").arg(FName));
 
     const int row = FCurrent;
     const RowKey key = FKeys.at(row);
-    // Also keeps the row readable while the grids let go of it.
+    refuseIfDeleted(row, "deleted");
+    // Also keeps the row readable while the grids let go of it. An edit under
+    // way goes only once the row is gone.
     const RowValues asRead = storedRow(row);
     store().deleteRowAsRead(key, asRead);
+    if (commit) commit();
+    if (FState == State::Edit) cancel();
     announce(&Table::rowAboutToBeRemoved, row);
     FKeys.removeAt(row);
-    FCache.remove(key);
+    FRows.forget(key);
     announce(&Table::rowRemoved);
-    if (row >= FKeys.size()) loadMore();
-    if (FKeys.isEmpty())
-        FCurrent = -1;
-    else
-        FCurrent = std::min(row, int(FKeys.size()) - 1);
+    FCurrent = FKeys.isEmpty() ? -1 : std::min(row, int(FKeys.size()) - 1);
     FBof = FEof = FKeys.isEmpty();
     emit cursorChanged();
+    // The row after it, when it was the last one read so far.
+    if (row >= FKeys.size() && loadNextKeys()) setCursor(row, false, false);
+}
+
+int Table::deleteStoredRows(const QString& field, int32_t value) {
+    requireWritable("delete");
+    if (fieldIndex(field) < 0) throw DataError(QStringLiteral("Table \"%1\" has no field \"%2\"").arg(FName, field));
+    const RowFilter filter(FieldEquals{field, value});
+    int deleted = 0;
+    for (std::optional<RowKey> after;;) {
+        const QVector<RowKey> batch = read([&] { return store().keys(filter, after, KeyBatch); });
+        for (RowKey key : batch) store().deleteRow(key);
+        deleted += batch.size();
+        if (batch.size() < KeyBatch) return deleted;
+        after = batch.last();
+    }
 }
 
 void Table::refresh() {
@@ -397,15 +495,15 @@ void Table::refresh() {
 }
 
 void Table::loadKeysUntil(RowKey key) {
-    while (!FAllKeysLoaded && (FKeys.isEmpty() || FKeys.last() < key)) loadMore();
+    while (!FAllKeysLoaded && (FKeys.isEmpty() || FKeys.last() < key)) loadNextKeys();
 }
 
 void Table::reload(std::optional<RowKey> keepKey) {
     // Read everything first, then swap it in between the reset signals.
-    QVector<RowKey> keys = store().keys(FFilter, std::nullopt, KeyBatch);
+    QVector<RowKey> keys = read([&] { return store().keys(FFilter, std::nullopt, KeyBatch); });
     bool allLoaded = keys.size() < KeyBatch;
     while (keepKey && !allLoaded && (keys.isEmpty() || keys.last() < *keepKey)) {
-        const QVector<RowKey> batch = store().keys(FFilter, keys.last(), KeyBatch);
+        const QVector<RowKey> batch = read([&] { return store().keys(FFilter, keys.last(), KeyBatch); });
         allLoaded = batch.size() < KeyBatch;
         keys += batch;
     }
@@ -413,7 +511,7 @@ void Table::reload(std::optional<RowKey> keepKey) {
     announce(&Table::aboutToReset);
     FKeys = std::move(keys);
     FAllKeysLoaded = allLoaded;
-    FCache.clear();
+    FRows.clear();
     FBuffer.clear();
     FAsRead.clear();
     FChanged.clear();

@@ -6,19 +6,28 @@
 // Rows are numbered 0.. in table order under the current filter. Only the keys
 // of the rows reached so far are known (loadedRowCount); more are read on demand,
 // so opening a large table reads one batch of keys, not every row. Row values are
-// read in batches and kept in a bounded cache.
+// read in batches and kept in a bounded cache (RowCache).
 //
-// Data-layer failures throw DataError.
+// Others may change the table meanwhile. A row deleted since its key was read
+// stays listed, marked deleted, with null values, until the table is read
+// afresh (open, refresh, a new filter); moving onto it works, changing it is
+// refused. A row whose values changed between two reads is marked changed.
+//
+// Data-layer failures throw DataError. After a failed read the grids' reads
+// (shownValue, loadMore) do not go to the store again until something has
+// been read again: a lost server is not asked once for every cell painted.
 
 #include "data/FieldInfo.h"
 #include "data/RowFilter.h"
 #include "data/RowStore.h"
 #include "viewer/dataset/Field.h"
+#include "viewer/dataset/RowCache.h"
 
-#include <QHash>
 #include <QObject>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace qel::data {
 
@@ -52,15 +61,29 @@ public:
 
     // Rows known so far (plus the pending inserted row, if any).
     int loadedRowCount() const;
-    // Not while the table announces a change: a listener loading then would
-    // read the same batch a second time.
-    bool canLoadMore() const { return isActive() && !FAllKeysLoaded && !FAnnouncing; }
+    // For the grids: whether loadMore() would read. Not while the table
+    // announces a change (a listener loading then would read the same batch a
+    // second time), nor while reads are failing.
+    bool canLoadMore() const;
     // Reads the next batch of keys; returns false when there were none.
     bool loadMore();
 
     // Value of a known row; the current row shows the edit buffer while editing.
+    // A row deleted by others gives null values.
     QVariant value(int row, int column);
     QVariant currentValue(int column);
+    // The current row's value as stored, also while it is being edited.
+    QVariant currentStoredValue(int column);
+    // For the grids: the same without an exception; `mark` says what else to
+    // show. A failed read gives NotRead (and lastReadError() the reason).
+    QVariant shownValue(int row, int column, RowMark& mark);
+    // What is known about the row without reading it.
+    RowMark rowMark(int row) const;
+    RowMark currentRowMark() const { return rowMark(FCurrent); }
+    // Why the last read failed; empty once a read has worked again.
+    QString lastReadError() const { return FReadError; }
+    // The current row's key; none without a current row or for a new one.
+    std::optional<RowKey> currentKey() const;
 
     // The cursor. currentRow() is -1 when there are no rows.
     int currentRow() const { return FCurrent; }
@@ -94,7 +117,14 @@ public:
     void setValue(int column, const QVariant& value);
     void post();
     void cancel();
-    void deleteCurrent();
+    // Deletes the current row. `commit`, when given, runs after the store has
+    // deleted it and before the grids are told (to commit a transaction that
+    // holds it); when it throws the table stays as it was.
+    void deleteCurrent(const std::function<void()>& commit = {});
+    // Deletes from the store every row whose field equals value, listed or
+    // not. What the table lists stays until it is read again: for a deletion
+    // that goes with another table's, in one transaction. Returns how many.
+    int deleteStoredRows(const QString& field, int32_t value);
     // Reads the rows again, keeping the current row where it still exists.
     void refresh();
 
@@ -108,6 +138,8 @@ signals:
     void rowAboutToBeRemoved(int row);
     void rowRemoved();
     void rowChanged(int row);
+    // A read marked rows (deleted, changed), or reads work again after failing.
+    void marksChanged();
     // The current row, the end flags or the state changed.
     void cursorChanged();
 
@@ -117,10 +149,17 @@ private:
     bool insertPending() const { return FState == State::Insert; }
     void requireWritable(const char* operation) const;
     void checkBrowseMode();
+    bool loadNextKeys();
     void loadKeysUntil(RowKey key);
     void loadAllKeys();
     void reload(std::optional<RowKey> keepKey);
+    // After a post: a failure to read says that the row was saved all the same.
+    void reloadAfterWrite(RowKey key);
     RowValues storedRow(int row);
+    // Runs a read of the store, noting whether reads fail.
+    template <typename Read>
+    auto read(Read readStore);
+    void refuseIfDeleted(int row, const char* action);
     void setCursor(int row, bool bof, bool eof);
     void setState(State state);
     RowValues emptyRow() const;
@@ -135,7 +174,8 @@ private:
     RowFilter FFilter;
     QVector<RowKey> FKeys;
     bool FAllKeysLoaded = true;
-    QHash<RowKey, RowValues> FCache;
+    RowCache FRows;
+    QString FReadError;
     int FCurrent = -1;
     bool FBof = true;
     bool FEof = true;

@@ -1,7 +1,9 @@
 #include "viewer/dataset/TableModel.h"
 
 #include "data/DataError.h"
+#include "viewer/dataset/Guarded.h"
 
+#include <QBrush>
 #include <QDebug>
 #include <QTimer>
 
@@ -36,6 +38,7 @@ TableModel::TableModel(Table& table, QObject* parent) : QAbstractTableModel(pare
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
     connect(FTable, &Table::cursorChanged, this, &TableModel::onCursorChanged);
+    connect(FTable, &Table::marksChanged, this, &TableModel::scheduleRowMarks);
 }
 
 QString TableModel::browseMark() {
@@ -47,6 +50,40 @@ QString TableModel::editMark() {
 QString TableModel::insertMark() {
     return QStringLiteral("*");
 }
+QString TableModel::deletedMark() {
+    return QStringLiteral("\u2715");
+}
+QString TableModel::changedMark() {
+    return QStringLiteral("\u0394");
+}
+QString TableModel::deletedText() {
+    return QStringLiteral("(deleted)");
+}
+QString TableModel::notReadText() {
+    return QStringLiteral("(not read)");
+}
+
+namespace {
+
+QString markExplained(RowMark mark, const QString& readError) {
+    switch (mark) {
+        case RowMark::Deleted:
+            return QStringLiteral(
+                "Deleted by another user after the list was read. Refresh shows the table as it is "
+                "now.");
+        case RowMark::Changed:
+            return QStringLiteral(
+                "Changed by another user after it was first read: shown with its values as they are "
+                "now. Refresh reads the whole table afresh.");
+        case RowMark::NotRead:
+            return QStringLiteral("Could not be read (%1). The next action tries again.").arg(readError);
+        case RowMark::None:
+            break;
+    }
+    return QString();
+}
+
+}  // namespace
 
 int TableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : FTable->loadedRowCount();
@@ -58,20 +95,31 @@ int TableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant TableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid)) return QVariant();
+    QVariant shown;
+    // Painting cannot stop for an error box: what cannot be read is marked in
+    // the cell (shownData), and anything else leaves the cell empty.
+    guarded([&] { shown = shownData(index, role); }, [](const QString& message) { qWarning().noquote() << message; });
+    return shown;
+}
+
+QVariant TableModel::shownData(const QModelIndex& index, int role) const {
     const FieldKind kind = FTable->fields()[index.column()].kind;
     if (role == Qt::TextAlignmentRole) {
         const bool number = kind == FieldKind::Integer || kind == FieldKind::Real;
         return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
     }
-    if (role != Qt::DisplayRole && role != Qt::EditRole) return QVariant();
-
-    QVariant value;
-    try {
-        value = FTable->value(index.row(), index.column());
-    } catch (const DataError& e) {
-        // Painting cannot stop for an error box; the cell stays empty.
-        qWarning().noquote() << e.text();
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole && role != Qt::ForegroundRole)
         return QVariant();
+
+    RowMark mark = RowMark::None;
+    const QVariant value = FTable->shownValue(index.row(), index.column(), mark);
+    const bool noValues = mark == RowMark::Deleted || mark == RowMark::NotRead;
+    if (role == Qt::ToolTipRole)
+        return mark == RowMark::None ? QVariant() : markExplained(mark, FTable->lastReadError());
+    if (role == Qt::ForegroundRole) return noValues ? QVariant(QBrush(Qt::gray)) : QVariant();
+    if (noValues) {
+        if (role != Qt::DisplayRole || index.column() != 0) return QVariant();
+        return mark == RowMark::Deleted ? deletedText() : notReadText();
     }
     if (kind == FieldKind::Blob)
         return role == Qt::DisplayRole ? QVariant(value.isNull() ? QStringLiteral("(blob)") : QStringLiteral("(BLOB)"))
@@ -89,10 +137,21 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Vertical && role == Qt::ToolTipRole)
+        return markExplained(FTable->rowMark(section), FTable->lastReadError());
     if (role != Qt::DisplayRole) return QVariant();
     if (orientation == Qt::Horizontal)
         return section >= 0 && section < columnCount() ? QVariant(FTable->fields()[section].name) : QVariant();
-    if (section != FTable->currentRow()) return QString();
+    if (section != FTable->currentRow()) {
+        switch (FTable->rowMark(section)) {
+            case RowMark::Deleted:
+                return deletedMark();
+            case RowMark::Changed:
+                return changedMark();
+            default:
+                return QString();
+        }
+    }
     switch (FTable->state()) {
         case Table::State::Edit:
             return editMark();
@@ -106,7 +165,9 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
 Qt::ItemFlags TableModel::flags(const QModelIndex& index) const {
     if (!index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid)) return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
-    if (!FTable->isReadOnly() && FTable->fields()[index.column()].kind != FieldKind::Blob) flags |= Qt::ItemIsEditable;
+    if (!FTable->isReadOnly() && FTable->fields()[index.column()].kind != FieldKind::Blob &&
+        FTable->rowMark(index.row()) != RowMark::Deleted)
+        flags |= Qt::ItemIsEditable;
     return flags;
 }
 
@@ -138,15 +199,16 @@ QVariant TableModel::convertForField(int column, const QVariant& edited) const {
 
 bool TableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
-    try {
-        FTable->moveTo(index.row());
-        if (FTable->currentRow() != index.row()) return false;
-        FTable->setValue(index.column(), convertForField(index.column(), value));
-        return true;
-    } catch (const DataError& e) {
-        emit error(e.text());
-        return false;
-    }
+    bool set = false;
+    guarded(
+        [&] {
+            FTable->moveTo(index.row());
+            if (FTable->currentRow() != index.row()) return;
+            FTable->setValue(index.column(), convertForField(index.column(), value));
+            set = true;
+        },
+        [this](const QString& message) { emit error(message); });
+    return set;
 }
 
 bool TableModel::canFetchMore(const QModelIndex& parent) const {
@@ -155,11 +217,11 @@ bool TableModel::canFetchMore(const QModelIndex& parent) const {
 
 void TableModel::fetchMore(const QModelIndex& parent) {
     if (!canFetchMore(parent)) return;
-    try {
-        FTable->loadMore();
-    } catch (const DataError& e) {
-        emit error(e.text());
-    }
+    // Views fetch while they lay themselves out: the error is told once
+    // control is back in the event loop, and the table tries no more until a
+    // read works again.
+    guarded([this] { FTable->loadMore(); },
+            [this](const QString& message) { QTimer::singleShot(0, this, [this, message] { emit error(message); }); });
 }
 
 void TableModel::onCursorChanged() {
@@ -170,6 +232,20 @@ void TableModel::onCursorChanged() {
         QTimer::singleShot(0, this, &TableModel::updateMarks);
     }
     emit cursorChanged();
+}
+
+void TableModel::scheduleRowMarks() {
+    // Reads happen while the grid paints: it hears of the marks afterwards.
+    if (FRowMarksPending) return;
+    FRowMarksPending = true;
+    QTimer::singleShot(0, this, &TableModel::showRowMarks);
+}
+
+void TableModel::showRowMarks() {
+    FRowMarksPending = false;
+    if (rowCount() == 0 || columnCount() == 0) return;
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
 }
 
 void TableModel::updateMarks() {

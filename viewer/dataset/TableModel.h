@@ -6,6 +6,12 @@
 // DisplayedTextLength characters (laying out megabytes of text for one cell
 // froze the window); editing gets the whole value. Cells are editable unless
 // the table is read-only; an edited cell puts the row into Edit.
+//
+// A row deleted by others shows deletedText() in its first cell and
+// deletedMark() in the vertical header; a row changed by others since it was
+// first read shows its current values and changedMark(). A row that cannot be
+// read now shows notReadText(); no model call throws, and errors of fetching
+// and editing go to error().
 
 #include "viewer/dataset/Table.h"
 
@@ -35,6 +41,10 @@ public:
     static QString browseMark();
     static QString editMark();
     static QString insertMark();
+    static QString deletedMark();
+    static QString changedMark();
+    static QString deletedText();
+    static QString notReadText();
 
 signals:
     // The table's current row, end flags or state changed.
@@ -45,12 +55,16 @@ signals:
 private:
     void onCursorChanged();
     void updateMarks();
+    void scheduleRowMarks();
+    void showRowMarks();
     QVariant convertForField(int column, const QVariant& edited) const;
+    QVariant shownData(const QModelIndex& index, int role) const;
 
     Table* FTable;
     int FMarkedRow = -1;
     bool FAnnouncingReset = false;
     bool FMarksPending = false;
+    bool FRowMarksPending = false;
 };
 
 }  // namespace qel::data

@@ -1,6 +1,7 @@
 // The PostgreSQL engine against a real server: engine choice by location, lazy
 // paging and the filter, values both ways, two users editing one row, a
-// read-only role, passwords, a server restart in the middle of a session, TLS.
+// read-only role, passwords, a server restart in the middle of a session, TLS,
+// and the window over a database opened ahead on a thread of its own.
 
 #include "data/DataError.h"
 #include "data/DatabaseEngine.h"
@@ -45,6 +46,8 @@ private slots:
     void serverRestartDuringSession();
     void tlsVerifiesTheServerName();
     void transactions();
+    void windowOverADatabaseOpenedAhead_data();
+    void windowOverADatabaseOpenedAhead();
 
 private:
     std::unique_ptr<Table> openTable(const QString& name, const QString& user = PgCluster::superuser(),
@@ -384,6 +387,60 @@ void TestPgEngine::transactions() {
     database.rollbackTransaction();
     tasks->refresh();
     QCOMPARE(tasks->fieldByName(QStringLiteral("Title")).asText(), QStringLiteral("committed"));
+}
+
+void TestPgEngine::windowOverADatabaseOpenedAhead_data() {
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("password");  // empty: the superuser's
+    QTest::addColumn<QString>("aheadPassword");
+    QTest::addColumn<QString>("error");  // part of the error; empty: the window opens
+
+    FCluster->createDatabase(QStringLiteral("half"));
+    FCluster->sql(QStringLiteral("CREATE TABLE \"t_Tasks\" (\"Id\" integer PRIMARY KEY, \"HtmlContCmpr\" bytea)"),
+                  QStringLiteral("half"));
+    QTest::newRow("opens") << Bank << ""
+                           << ""
+                           << "";
+    QTest::newRow("wrong password") << Bank << "Not-The-Password-42"
+                                    << "Not-The-Password-42"
+                                    << "password authentication failed";
+    QTest::newRow("no answers table") << "half"
+                                      << ""
+                                      << ""
+                                      << "t_Answers";
+    // Ahead with another password than the window's: not used, the window opens its own.
+    QTest::newRow("other password ahead") << Bank << ""
+                                          << "Not-The-Password-42"
+                                          << "";
+}
+
+// Opened ahead or not, the window opens alike, or fails with the same error.
+void TestPgEngine::windowOverADatabaseOpenedAhead() {
+    QFETCH(QString, database);
+    QFETCH(QString, password);
+    QFETCH(QString, aheadPassword);
+    QFETCH(QString, error);
+    QTemporaryDir pages;
+    FormSettings settings;
+    settings.databasePath = FCluster->socketUri(database);
+    settings.databasePassword = password.isEmpty() ? FCluster->superPassword() : password;
+    settings.contentKeyPrefix = qeltest::demoPrefix();
+    settings.pageDirectory = pages.path();
+    const auto openWindow = [&](bool ahead) {
+        if (ahead)
+            Connection::openAhead(settings.databasePath,
+                                  aheadPassword.isEmpty() ? FCluster->superPassword() : aheadPassword,
+                                  {QStringLiteral("t_Tasks"), QStringLiteral("t_Answers")});
+        try {
+            TForm1 form(settings);
+            return QStringLiteral("opened with %1 tasks").arg(form.ADOTable2->loadedRowCount());
+        } catch (const DataError& e) {
+            return e.text();
+        }
+    };
+    const QString there = openWindow(false), ahead = openWindow(true);
+    QCOMPARE(ahead, there);
+    QVERIFY2(error.isEmpty() ? there.startsWith(QStringLiteral("opened")) : there.contains(error), qPrintable(there));
 }
 
 QEL_VIEWER_TEST_MAIN(TestPgEngine)

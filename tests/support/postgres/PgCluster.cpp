@@ -149,9 +149,10 @@ void PgCluster::start() {
     FRunning = true;
 }
 
-void PgCluster::stop() {
+void PgCluster::stop(bool immediately) {
     run(FBinDir + QStringLiteral("/pg_ctl"), {QStringLiteral("-D"), FDataDir, QStringLiteral("-m"),
-                                              QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("stop")});
+                                              immediately ? QStringLiteral("immediate") : QStringLiteral("fast"),
+                                              QStringLiteral("-w"), QStringLiteral("stop")});
     FRunning = false;
 }
 

@@ -19,7 +19,8 @@ public:
     PgCluster(const PgCluster&) = delete;
     PgCluster& operator=(const PgCluster&) = delete;
 
-    void stop();
+    // Immediately: as a crash or a power cut, no session told.
+    void stop(bool immediately = false);
     void start();
     // Stops the server at once and removes the directory; never throws.
     void stopNow() noexcept;

@@ -1,0 +1,118 @@
+#include "cli/TextMatch.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int ContextLength = 30;
+constexpr int LongestMatchShown = 200;
+
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+std::string lowered(std::string text) {
+    for (char& c : text) c = asciiLower(c);
+    return text;
+}
+
+// Moves back or on by up to `count` characters of UTF-8 text.
+size_t charactersBack(const std::string& text, size_t at, int count) {
+    while (at > 0 && count > 0) {
+        --at;
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) --count;
+    }
+    return at;
+}
+
+size_t charactersOn(const std::string& text, size_t at, int count) {
+    while (at < text.size() && count > 0) {
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+        --count;
+    }
+    return at;
+}
+
+}  // namespace
+
+// Plain texts are searched in the bytes (ignoring ASCII case when asked); a
+// regular expression, or a text with non-ASCII letters whose case is to be
+// ignored, goes through Qt's Unicode text.
+TextMatcher::TextMatcher(const QString& pattern, bool regex, bool ignoreCase)
+    : FPattern(pattern), FBytes(pattern.toStdString()), FIgnoreCase(ignoreCase), FRegex(regex) {
+    const bool ascii = std::all_of(FBytes.begin(), FBytes.end(), [](char c) { return (c & 0x80) == 0; });
+    FUnicode = FRegex || (FIgnoreCase && !ascii);
+    if (FIgnoreCase) FBytes = lowered(FBytes);
+    if (FRegex) {
+        FExpression.setPattern(FPattern);
+        FExpression.setPatternOptions(FIgnoreCase ? QRegularExpression::CaseInsensitiveOption
+                                                  : QRegularExpression::NoPatternOption);
+    }
+}
+
+QString TextMatcher::problem() const {
+    if (FRegex && !FExpression.isValid())
+        return QStringLiteral("invalid regular expression: %1 (at offset %2)")
+            .arg(FExpression.errorString())
+            .arg(FExpression.patternErrorOffset());
+    if (!FRegex && FPattern.isEmpty()) return QStringLiteral("the pattern is empty");
+    return {};
+}
+
+void TextMatcher::forEachMatch(const std::string& text, const std::function<void(size_t, size_t)>& found) {
+    if (FUnicode) {
+        forEachUnicodeMatch(text, found);
+        return;
+    }
+    const std::string* haystack = &text;
+    if (FIgnoreCase) {
+        FLowered = text;
+        for (char& c : FLowered) c = asciiLower(c);
+        haystack = &FLowered;
+    }
+    for (size_t at = haystack->find(FBytes); at != std::string::npos; at = haystack->find(FBytes, at + FBytes.size()))
+        found(at, FBytes.size());
+}
+
+void TextMatcher::forEachUnicodeMatch(const std::string& text, const std::function<void(size_t, size_t)>& found) {
+    const QString unicode = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    // Positions back in UTF-8 bytes, counted on from the previous match.
+    qsizetype units = 0;
+    size_t bytes = 0;
+    const auto bytesAt = [&](qsizetype position) {
+        bytes += size_t(QStringView(unicode).mid(units, position - units).toUtf8().size());
+        units = position;
+        return bytes;
+    };
+    const auto report = [&](qsizetype start, qsizetype length) {
+        const size_t begin = bytesAt(start);
+        const size_t end = bytesAt(start + length);
+        found(begin, end - begin);
+    };
+    if (!FRegex) {
+        for (qsizetype at = unicode.indexOf(FPattern, 0, Qt::CaseInsensitive); at >= 0;
+             at = unicode.indexOf(FPattern, at + FPattern.size(), Qt::CaseInsensitive))
+            report(at, FPattern.size());
+        return;
+    }
+    auto matches = FExpression.globalMatch(unicode);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        report(match.capturedStart(), match.capturedLength());
+    }
+}
+
+std::string snippet(const std::string& text, size_t start, size_t length) {
+    const size_t from = charactersBack(text, start, ContextLength);
+    const size_t matchEnd = start + length;
+    const size_t shownEnd = std::min(matchEnd, charactersOn(text, start, LongestMatchShown));
+    const size_t to = charactersOn(text, matchEnd, ContextLength);
+    std::string shown;
+    if (from > 0) shown += "...";
+    shown.append(text, from, shownEnd - from);
+    if (shownEnd < matchEnd) shown += "...";
+    shown.append(text, matchEnd, to - matchEnd);
+    if (to < text.size()) shown += "...";
+    return shown;
+}
