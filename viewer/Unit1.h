@@ -32,6 +32,7 @@
 class BrowserPane;
 class FindBar;
 class KeyPrefixNotice;
+class PageEditing;
 class QLabel;
 class ViewerCommands;
 class ViewMemory;
@@ -91,6 +92,8 @@ public:
     FindBar* FindBar1 = nullptr;
     // Find, go to, zoom, print, save, the panes' menu.
     ViewerCommands* Commands = nullptr;
+    // Writing the pages (Ctrl+E, Ctrl+Shift+E; viewer/editor).
+    PageEditing* Editing = nullptr;
     ViewMemory* Memory = nullptr;
     qel::data::Connection* ADOConnection1 = nullptr;
     qel::data::Table* ADOTable2 = nullptr;  // "t_Tasks"

@@ -5,7 +5,7 @@
 // the searchable text is valid UTF-8 too.
 
 #include "cli/HtmlText.h"
-#include "cli/PageEncoding.h"
+#include "encodings/PageEncoding.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 #include <QByteArrayView>
