@@ -21,9 +21,8 @@ const QString Writer = QStringLiteral("the page editor");
 
 PageConflictChoice askAboutConflict(QWidget* parent, const QString& message) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Page changed by another user"),
-                    message + QStringLiteral(
-                                  "\n\nShow their page (your text stays in a second tab of the editor), or "
-                                  "overwrite it with yours?"),
+                    message + QStringLiteral("\n\nShow their page (your text stays in a second tab of the editor), or "
+                                             "overwrite it with yours?"),
                     QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
     QPushButton* reload = box.addButton(QStringLiteral("Show their page"), QMessageBox::AcceptRole);
@@ -132,8 +131,8 @@ void PageEditing::openEditor(qel::PageTable table, Table& rows) {
     FStoredAsRead = *stored;
     FEditor = new PageEditor(*FTargets.profile, FTargets.window);
     FEditor->save = [this] { return save(); };
-    FEditor->setPage(describe(table, FId, FTaskId), QByteArray(page.data(), qsizetype(page.size())),
-                     FFallback, readOnly);
+    FEditor->setPage(describe(table, FId, FTaskId), QByteArray(page.data(), qsizetype(page.size())), FFallback,
+                     readOnly);
     FEditor->show();
     FEditor->raise();
     FEditor->activateWindow();

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -27,10 +28,10 @@ namespace {
 const QString PreviewPage = QStringLiteral("edit.htm");
 
 UnsavedPageChoice askAboutUnsavedPage(QWidget* editor, const char* what) {
-    QMessageBox box(QMessageBox::Question, editor->windowTitle(),
-                    QStringLiteral("The page has changes that are not saved. Save them before you %1?")
-                        .arg(QLatin1String(what)),
-                    QMessageBox::NoButton, editor);
+    QMessageBox box(
+        QMessageBox::Question, editor->windowTitle(),
+        QStringLiteral("The page has changes that are not saved. Save them before you %1?").arg(QLatin1String(what)),
+        QMessageBox::NoButton, editor);
     box.setTextFormat(Qt::PlainText);
     QPushButton* save = box.addButton(QStringLiteral("Save"), QMessageBox::AcceptRole);
     QPushButton* discard = box.addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
@@ -85,6 +86,7 @@ PageEditor::PageEditor(PaneProfile& profile, QWidget* parent)
     FBanner->setMargin(4);
     FTabs->addTab(FSource, QStringLiteral("Page"));
     FTabs->setTabsClosable(true);
+    FTabs->tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
     connect(FTabs, &QTabWidget::tabCloseRequested, this, [this](int index) {
         // Only a kept text can be closed; the page's own tab stays.
         if (index == 0) return;
@@ -92,9 +94,8 @@ PageEditor::PageEditor(PaneProfile& profile, QWidget* parent)
         FTabs->removeTab(index);
         kept->deleteLater();
     });
-    connect(FTabs, &QTabWidget::currentChanged, this, [this] {
-        FFind->setEditor(qobject_cast<SourceEdit*>(FTabs->currentWidget()));
-    });
+    connect(FTabs, &QTabWidget::currentChanged, this,
+            [this] { FFind->setEditor(qobject_cast<SourceEdit*>(FTabs->currentWidget())); });
     FFind->setEditor(FSource);
 
     auto* toolbar = new QToolBar(this);
@@ -103,8 +104,8 @@ PageEditor::PageEditor(PaneProfile& profile, QWidget* parent)
     toolbar->addAction(addCommand(QStringLiteral("Undo"), QKeySequence(), [this] { FSource->undo(); }));
     toolbar->addAction(addCommand(QStringLiteral("Redo"), QKeySequence(), [this] { FSource->redo(); }));
     toolbar->addAction(addCommand(QStringLiteral("Find"), QKeySequence::Find, [this] { FFind->open(false); }));
-    toolbar->addAction(addCommand(QStringLiteral("Replace"), QKeySequence(Qt::CTRL | Qt::Key_H),
-                                  [this] { FFind->open(true); }));
+    toolbar->addAction(
+        addCommand(QStringLiteral("Replace"), QKeySequence(Qt::CTRL | Qt::Key_H), [this] { FFind->open(true); }));
     FConvert = addCommand(QStringLiteral("Convert to UTF-8"), QKeySequence(), [this] { convertToUtf8(); });
     toolbar->addAction(FConvert);
     toolbar->addAction(addCommand(QStringLiteral("Close"), QKeySequence(Qt::Key_Escape), [this] {
@@ -124,7 +125,9 @@ PageEditor::PageEditor(PaneProfile& profile, QWidget* parent)
     auto* split = new QSplitter(this);
     split->addWidget(left);
     split->addWidget(FPreview);
-    split->setSizes({1, 1});
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    split->setChildrenCollapsible(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -132,6 +135,7 @@ PageEditor::PageEditor(PaneProfile& profile, QWidget* parent)
     layout->addWidget(FBanner);
     layout->addWidget(split, 1);
     resize(1000, 640);
+    split->setSizes({500, 500});
 
     FPreviewTimer.setSingleShot(true);
     FPreviewTimer.setInterval(PreviewDelayMilliseconds);
@@ -178,9 +182,9 @@ void PageEditor::setPage(const QString& what, const QByteArray& page, Encoding f
 
 void PageEditor::showBanner() {
     QStringList lines;
-    lines << QStringLiteral("%1, %2%3").arg(FWhat.isEmpty() ? QString() : FWhat[0].toUpper() + FWhat.mid(1),
-                                            QLatin1String(encodingName(FEncoding)),
-                                            isModified() ? QStringLiteral(", not saved") : QString());
+    lines << QStringLiteral("%1, %2%3")
+                 .arg(FWhat.isEmpty() ? QString() : FWhat[0].toUpper() + FWhat.mid(1),
+                      QLatin1String(encodingName(FEncoding)), isModified() ? QStringLiteral(", not saved") : QString());
     if (isReadOnly()) lines << QStringLiteral("Read-only: ") + FReadOnlyReason;
     if (!FExact)
         lines << QStringLiteral("Some bytes of this page are not valid %1: they are shown as \uFFFD and saved so.")

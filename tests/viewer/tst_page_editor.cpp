@@ -101,9 +101,8 @@ private:
         environment.insert(QStringLiteral("QEL_CONTENT_KEY_PREFIX"), demoPrefix());
         environment.insert(QStringLiteral("QEL_DATABASE_PASSWORD"), passwordFor(bank));
         qel.setProcessEnvironment(environment);
-        qel.start(QStringLiteral(QEL_PROGRAM),
-                  {QStringLiteral("export"), bank, out.filePath(QStringLiteral("pages")), QStringLiteral("--task"),
-                   QString::number(task)});
+        qel.start(QStringLiteral(QEL_PROGRAM), {QStringLiteral("export"), bank, out.filePath(QStringLiteral("pages")),
+                                                QStringLiteral("--task"), QString::number(task)});
         if (!qel.waitForFinished(60000) || qel.exitCode() != 0)
             qWarning().noquote() << "qel export:" << qel.readAllStandardError();
         return {readFile(out.filePath(QStringLiteral("pages/%1.ques.htm").arg(task))),
@@ -410,9 +409,10 @@ private slots:
         QVERIFY(editor->saveNow());
         QCOMPARE(asked, 1);
         QCOMPARE(editor->encoding(), Encoding::Utf8);
-        const QByteArray utf8 = "<html><head><meta charset=\"utf-8\"></head><body>"
-                                "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82, \xd0\xbc\xd0\xb8\xd1\x80</body></html>"
-                                "\xc3\xbc";
+        const QByteArray utf8 =
+            "<html><head><meta charset=\"utf-8\"></head><body>"
+            "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82, \xd0\xbc\xd0\xb8\xd1\x80</body></html>"
+            "\xc3\xbc";
         QCOMPARE(exported(bank, 1).first, utf8);
     }
 

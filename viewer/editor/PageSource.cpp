@@ -65,7 +65,8 @@ QByteArray pageBytes(const QString& written, Encoding encoding, bool byteOrderMa
 QString missingCharacters(const QString& text, Encoding encoding) {
     if (encoding == Encoding::Utf8 || isUtf16(encoding)) return QString();
     QSet<char32_t> known;
-    for (int byte = 0x80; byte < 0x100; ++byte) known.insert(codePageCharacter(encoding, static_cast<unsigned char>(byte)));
+    for (int byte = 0x80; byte < 0x100; ++byte)
+        known.insert(codePageCharacter(encoding, static_cast<unsigned char>(byte)));
     QString missing;
     QSet<char32_t> seen;
     for (const char32_t code : text.toUcs4()) {
@@ -79,16 +80,14 @@ QString missingCharacters(const QString& text, Encoding encoding) {
 QString declaringUtf8(const QString& text) {
     // The label of a <meta charset=...> or of a content="...; charset=..." in
     // the part of the page where browsers look for it.
-    static const QRegularExpression label(
-        QStringLiteral(R"(<meta\b[^>]*?charset\s*=\s*["']?([A-Za-z0-9_.:-]+))"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression label(QStringLiteral(R"(<meta\b[^>]*?charset\s*=\s*["']?([A-Za-z0-9_.:-]+))"),
+                                          QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = label.match(text.left(1024));
     if (match.hasMatch()) {
         QString changed = text;
         changed.replace(match.capturedStart(1), match.capturedLength(1), QStringLiteral("utf-8"));
         const QByteArray head = changed.left(1024).toUtf8();
-        if (declaredEncoding(std::string_view(head.constData(), size_t(head.size()))) == Encoding::Utf8)
-            return changed;
+        if (declaredEncoding(std::string_view(head.constData(), size_t(head.size()))) == Encoding::Utf8) return changed;
     }
     static const QRegularExpression headTag(QStringLiteral(R"(<head\b[^>]*>)"),
                                             QRegularExpression::CaseInsensitiveOption);
