@@ -180,6 +180,27 @@ private slots:
         QCOMPARE(exportedAnswers, readFile(pages.filePath("ans.htm")));
     }
 
+    // A new task (Insert) is posted for its Id, then written; the export has
+    // its page.
+    void newTaskIsPostedFirst() {
+        const QString bank = freshBank("sqlite");
+        QTemporaryDir pages;
+        auto open = openWindow(bank, pages);
+        TForm1& window = form(open);
+        window.ADOTable2->insert();
+        window.ADOTable2->setValue(window.ADOTable2->fieldIndex("Caption"), QStringLiteral("A new task"));
+        window.Editing->editQuestion();
+        PageEditor* editor = window.Editing->editor();
+        QVERIFY2(editor, qPrintable(open->errors.join('\n')));
+        QCOMPARE(window.ADOTable2->state(), Table::State::Browse);
+        const int id = window.ADOTable2->fieldByName("Id").asInteger();
+        QCOMPARE(editor->pageBytes(), QByteArray());
+        QTest::keyClicks(editor->source(), QStringLiteral("<p>A new page</p>"));
+        QVERIFY(editor->saveNow());
+        QVERIFY2(open->errors.isEmpty(), qPrintable(open->errors.join('\n')));
+        QCOMPARE(exported(bank, id).first, QByteArray("<p>A new page</p>"));
+    }
+
     // Undo back to the page as opened: nothing to save, nothing asked.
     void undoRestoresThePage() {
         const QString bank = freshBank("sqlite");
