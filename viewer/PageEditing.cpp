@@ -92,8 +92,9 @@ void PageEditing::openEditor(qel::PageTable table, Table& rows) {
                  : QStringLiteral("This task has no answer to edit: add one first (Insert in the answers grid)."));
         return;
     }
-    // A new row gets its Id when posted: it is posted first.
-    if (rows.state() != Table::State::Browse) rows.post();
+    // A new row gets its Id when posted: it is posted first. An edit of a
+    // stored row is left to the question before saving.
+    if (rows.state() == Table::State::Insert) rows.post();
     const RowKeyId id = rowKeyId(rows.currentStoredValue(rows.fieldIndex(qel::IdField)));
     if (!id.hasKey()) {
         tell(QStringLiteral("This %1's page cannot be written: %2 (a page's key is made from a whole-number Id).")
