@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -199,6 +201,35 @@ private slots:
         QVERIFY(editor->saveNow());
         QVERIFY2(open->errors.isEmpty(), qPrintable(open->errors.join('\n')));
         QCOMPARE(exported(bank, id).first, QByteArray("<p>A new page</p>"));
+    }
+
+    // An SQLite file another program holds locked: the save fails with a
+    // message saying so, the text stays, and saving again once it is free
+    // works.
+    void lockedFileThenRetry() {
+        const QString bank = freshBank("sqlite");
+        QTemporaryDir pages;
+        auto open = openWindow(bank, pages);
+        form(open).Editing->editQuestion();
+        PageEditor* editor = form(open).Editing->editor();
+        QVERIFY(editor);
+        typeAtEnd(*editor, QStringLiteral("<p>kept</p>"));
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            other.setDatabaseName(bank);
+            QVERIFY(other.open());
+            QSqlQuery lock(other);
+            QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            QVERIFY(!editor->saveNow());
+            QCOMPARE(open->errors.size(), 1);
+            QVERIFY2(open->errors.first().contains("locked"), qPrintable(open->errors.first()));
+            QVERIFY(editor->isModified());
+            QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        QVERIFY(editor->saveNow());
+        QVERIFY(exported(bank, 1).first.endsWith("<p>kept</p>"));
     }
 
     // Undo back to the page as opened: nothing to save, nothing asked.
