@@ -77,10 +77,18 @@ void PageEditing::editAnswer() {
 
 void PageEditing::edit(qel::PageTable table) {
     Table& rows = table == qel::PageTable::Tasks ? *FTargets.tasks : *FTargets.answers;
-    if (FEditor && !FEditor->closeAsking("edit another page")) {
-        FEditor->raise();
-        FEditor->activateWindow();
-        return;
+    if (FEditor) {
+        // The page already being written is brought up, not opened again.
+        bool same = false;
+        FTargets.handle([&] {
+            same = table == FTable && rows.isActive() && rows.currentRow() >= 0 &&
+                   rowKeyId(rows.currentStoredValue(rows.fieldIndex(qel::IdField))).id == FId;
+        });
+        if (same || !FEditor->closeAsking("edit another page")) {
+            FEditor->raise();
+            FEditor->activateWindow();
+            return;
+        }
     }
     FTargets.handle([&] { openEditor(table, rows); });
 }

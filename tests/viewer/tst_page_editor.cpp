@@ -247,6 +247,9 @@ private slots:
             return UnsavedPageChoice::GoBack;
         };
         typeAtEnd(*editor, QStringLiteral("abc"));
+        // Ctrl+E again on the same page brings the editor up, asking nothing.
+        form(open).Editing->editQuestion();
+        QCOMPARE(form(open).Editing->editor(), editor);
         QTest::keyClick(editor->source(), Qt::Key_Backspace);
         QCOMPARE(editor->pageBytes(), before + "ab");
         for (int i = 0; i < 3 && editor->source()->document()->isUndoAvailable(); ++i)
