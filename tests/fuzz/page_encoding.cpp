@@ -1,4 +1,4 @@
-// A page read in its own encoding (cli/PageEncoding.h), any bytes under any
+// A page read in its own encoding (encodings/PageEncoding.h), any bytes under any
 // fallback code page (the first byte chooses it): the text is valid UTF-8; a
 // page read in a single-byte code page gives its bytes back when written in
 // it again, and one of valid UTF-8 without a declaration is read as it stands; bytes past the first 1024 never change
