@@ -185,7 +185,7 @@ bool PageEditing::save() {
             if (!read) return false;
             request.storedAsRead = now;
             if (!now && FTable == qel::PageTable::Answers) request.taskOf = FTaskId;
-        } catch (const std::exception& e) {
+        } catch (const std::exception&) {
             // Nothing was written; everything typed stays.
             FTargets.handle([&] { throw; });
             return false;
