@@ -3,7 +3,7 @@
 // are valid UTF-8; else PageEncoding in the user's settings file; else
 // windows-1252, as browsers read such pages in Western Europe and America.
 
-#include "cli/PageEncoding.h"
+#include "encodings/PageEncoding.h"
 
 #include <CLI/CLI.hpp>
 

@@ -6,7 +6,7 @@
 // declares, else as UTF-8 when valid, else in the fallback code page
 // (PageEncoding.h). The text is UTF-8.
 
-#include "cli/PageEncoding.h"
+#include "encodings/PageEncoding.h"
 
 #include <QString>
 

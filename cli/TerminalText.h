@@ -3,7 +3,7 @@
 // LC_CTYPE, LANG): one of the code pages of PageEncoding.h, else UTF-8. A
 // locale of plain ASCII (C, POSIX) counts as UTF-8, as Qt takes it.
 
-#include "cli/PageEncoding.h"
+#include "encodings/PageEncoding.h"
 
 #include <QString>
 

@@ -75,14 +75,15 @@ int createWorkFile(const QString& destination, QString& path) {
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) break;
         // Locked, and still the file of that name (a cleanup may have taken it before the lock).
-        struct stat held {}, named {};
+        struct stat held {
+        }, named{};
         if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && lstat(name.constData(), &named) == 0 &&
             held.st_ino == named.st_ino && held.st_dev == named.st_dev)
             return fd;
         ::close(fd);
     }
-    throw DataError(QStringLiteral("Cannot create a file beside %1: %2")
-                        .arg(destination, QString::fromLocal8Bit(strerror(errno))));
+    throw DataError(
+        QStringLiteral("Cannot create a file beside %1: %2").arg(destination, QString::fromLocal8Bit(strerror(errno))));
 }
 
 // Work files of earlier imports to `destination` that no import holds.

@@ -13,8 +13,6 @@ namespace qel {
 
 namespace {
 
-const QString Command = QStringLiteral("qel put");
-
 RowFilter idEquals(int32_t id) {
     return RowFilter(FieldEquals{IdField, id});
 }
@@ -67,10 +65,11 @@ void setOtherFields(const RowStore& store, const PutRequest& request, RowValues&
         const QString name = store.fields()[column].name;
         if (name.compare(IdField, Qt::CaseInsensitive) == 0 || name.compare(ContentField, Qt::CaseInsensitive) == 0 ||
             (request.table == PageTable::Answers && name.compare(TaskIdField, Qt::CaseInsensitive) == 0))
-            throw DataError(QStringLiteral("The field \"%1\" is set by qel put itself%2")
-                                .arg(name, request.table == PageTable::Answers && name == TaskIdField
-                                               ? QStringLiteral(" (use --task-of)")
-                                               : QString()));
+            throw DataError(QStringLiteral("The field \"%1\" is set by %2 itself%3")
+                                .arg(name, request.writer,
+                                     request.table == PageTable::Answers && name == TaskIdField
+                                         ? QStringLiteral(" (use --task-of)")
+                                         : QString()));
         if (seen.contains(column)) throw DataError(QStringLiteral("The field \"%1\" is given twice").arg(name));
         seen.insert(column);
         values[column] = convertedValue(store, store.fields()[column], setting.value);
@@ -87,17 +86,35 @@ void requireTask(Database& database, int32_t taskId) {
 }
 
 // The one row with the Id, if any.
-std::optional<RowKey> rowWithId(RowStore& store, int32_t id) {
+std::optional<RowKey> rowWithId(RowStore& store, int32_t id, const QString& writer) {
     const QVector<RowKey> keys = store.keys(idEquals(id), std::nullopt, 2);
     if (keys.size() > 1)
-        throw DataError(QStringLiteral("The table \"%1\" has several rows with Id %2; qel put changes none of them")
+        throw DataError(QStringLiteral("The table \"%1\" has several rows with Id %2; %3 changes none of them")
                             .arg(store.name())
-                            .arg(id));
+                            .arg(id)
+                            .arg(writer));
     if (keys.isEmpty()) return std::nullopt;
     return keys.first();
 }
 
+[[noreturn]] void refuseChangedRow(const PutRequest& request, bool gone) {
+    throw PageConflict(QStringLiteral("The page of the %1 with Id %2 was %3 by another user since it was read; "
+                                      "nothing was written")
+                           .arg(rowKindName(request.table))
+                           .arg(request.id)
+                           .arg(gone ? QStringLiteral("deleted") : QStringLiteral("changed")));
+}
+
 }  // namespace
+
+std::optional<QByteArray> storedPage(Database& database, PageTable table, int32_t id) {
+    std::unique_ptr<RowStore> store = database.openTable(tableName(table));
+    requiredColumn(*store, IdField);
+    const int contentColumn = requiredColumn(*store, ContentField);
+    const std::optional<RowKey> key = rowWithId(*store, id, QStringLiteral("the page editor"));
+    if (!key) return std::nullopt;
+    return contentBytes(store->rows({*key}).first().value(contentColumn));
+}
 
 FieldSetting parseFieldSetting(const QString& text) {
     const int equals = text.indexOf('=');
@@ -107,7 +124,7 @@ FieldSetting parseFieldSetting(const QString& text) {
 
 PutOutcome putPage(Database& database, std::string_view contentKeyPrefix, const PutRequest& request) {
     std::unique_ptr<RowStore> store = database.openTable(tableName(request.table));
-    store->requireWriteAccess(database, {QStringLiteral("SELECT"), QStringLiteral("UPDATE")}, Command);
+    store->requireWriteAccess(database, {QStringLiteral("SELECT"), QStringLiteral("UPDATE")}, request.writer);
     const int idColumn = requiredColumn(*store, IdField);
     const int contentColumn = requiredColumn(*store, ContentField);
     const int taskColumn = request.table == PageTable::Answers ? requiredColumn(*store, TaskIdField) : -1;
@@ -126,7 +143,7 @@ PutOutcome putPage(Database& database, std::string_view contentKeyPrefix, const 
 
     PutOutcome outcome;
     Transaction transaction(database);
-    const std::optional<RowKey> existing = rowWithId(*store, request.id);
+    const std::optional<RowKey> existing = rowWithId(*store, request.id, request.writer);
     if (request.table == PageTable::Answers) {
         if (!existing && !request.taskOf)
             throw DataError(
@@ -137,17 +154,34 @@ PutOutcome putPage(Database& database, std::string_view contentKeyPrefix, const 
             changed[taskColumn] = true;
         }
     }
-    if (existing) {
+    if (existing && request.storedAsRead) {
+        // The row as it is now must hold the content read; the update itself
+        // checks the whole row again, so that a change in between is caught too.
+        const RowValues now = store->rows({*existing}).first();
+        if (contentBytes(now.value(contentColumn)) != *request.storedAsRead) refuseChangedRow(request, false);
+        try {
+            store->updateRowAsRead(*existing, now, values, changed);
+        } catch (const DataError&) {
+            const std::optional<RowKey> still = rowWithId(*store, request.id, request.writer);
+            if (!still) refuseChangedRow(request, true);
+            if (contentBytes(store->rows({*still}).first().value(contentColumn)) != *request.storedAsRead)
+                refuseChangedRow(request, false);
+            throw;
+        }
+    } else if (existing) {
         store->updateRow(*existing, values, changed);
+    } else if (request.storedAsRead) {
+        refuseChangedRow(request, true);
     } else {
-        store->requireWriteAccess(database, {QStringLiteral("INSERT")}, Command + QStringLiteral(" (a new row)"));
+        store->requireWriteAccess(database, {QStringLiteral("INSERT")},
+                                  request.writer + QStringLiteral(" (a new row)"));
         values[idColumn] = qlonglong(request.id);
         store->insertRow(values);
         outcome.created = true;
     }
 
     // Read back the way every reader finds the row: by its Id.
-    const std::optional<RowKey> written = rowWithId(*store, request.id);
+    const std::optional<RowKey> written = rowWithId(*store, request.id, request.writer);
     if (!written)
         throw DataError(QStringLiteral("The %1 with Id %2 cannot be found after writing it; nothing was changed")
                             .arg(rowKindName(request.table))
@@ -156,11 +190,12 @@ PutOutcome putPage(Database& database, std::string_view contentKeyPrefix, const 
     const std::string page =
         cipher.decipher(request.id, std::string_view(readBack.constData(), size_t(readBack.size())));
     if (page != std::string_view(request.page.constData(), size_t(request.page.size())))
-        throw DataError(QStringLiteral("The page read back from the %1 with Id %2 differs from the file; nothing was "
-                                       "changed")
+        throw DataError(QStringLiteral("The page read back from the %1 with Id %2 differs from the page written; "
+                                       "nothing was changed")
                             .arg(rowKindName(request.table))
                             .arg(request.id));
     transaction.commit();
+    outcome.stored = readBack;
     return outcome;
 }
 

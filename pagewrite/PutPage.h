@@ -30,11 +30,30 @@ struct PutRequest {
     std::optional<int32_t> taskOf;
     QVector<FieldSetting> fields;
     QByteArray page;
+    // The row's stored content as the writer read it before changing the page
+    // (empty: a row without content). When given, a row whose content differs
+    // by the time of writing (another user saved it meanwhile), or that is
+    // gone, is left alone: PageConflict.
+    std::optional<QByteArray> storedAsRead;
+    // Who writes, for messages: "qel put", "The page editor".
+    QString writer = QStringLiteral("qel put");
 };
 
 struct PutOutcome {
     bool created = false;
+    // The content now stored (the page enciphered).
+    QByteArray stored;
 };
+
+// The row changed or vanished since the writer read it; nothing was written.
+class PageConflict : public qel::data::DataError {
+public:
+    using DataError::DataError;
+};
+
+// The stored content of the row with this Id, read afresh; none when there
+// is no such row. Throws DataError (a missing table or field, several rows).
+std::optional<QByteArray> storedPage(qel::data::Database& database, PageTable table, int32_t id);
 
 // Throws DataError naming what is wrong (a read-only database, a missing
 // table or field, a value that does not fit its field, no task for a new

@@ -155,8 +155,9 @@ RekeyCheck Rekey::check() {
 RekeyResult Rekey::rewrite() {
     requireWritable();
     if (!FOptions.force && FCheckedUnsafe)
-        throw DataError(QStringLiteral("The pages do not show the current prefix right, or rows have no key; "
-                                       "nothing was changed"));
+        throw DataError(
+            QStringLiteral("The pages do not show the current prefix right, or rows have no key; "
+                           "nothing was changed"));
     RekeyResult result;
     const uint64_t writtenDigest = rewriteInOneTransaction(result);
     const uint64_t readDigest = verifyAfterCommit(result);

@@ -25,7 +25,7 @@ cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
 
-# The window's fault-injection test under the same sanitizers, building only
+# The window's fault-injection test and the page editor's test under the same sanitizers, building only
 # what it links (Chromium's own allocations inside the browser engine are not
 # checked: tests/viewer/lsan-suppressions.txt).
 cmake --preset asan-window

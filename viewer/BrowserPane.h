@@ -87,7 +87,7 @@ private:
     QTimer FMemoryWatch;
     QElapsedTimer FProbeAge;  // valid while a probe awaits its answer
     quint64 FProbeNumber = 0;
-    bool FRestarted = false;  // the shown file was loaded again after its renderer ended
+    bool FRestarted = false;      // the shown file was loaded again after its renderer ended
     Stop FStopping = Stop::None;  // why the renderer was told to end
     qint64 FRenderer = 0;         // the page's renderer as last seen, its memory limited
     quint64 FRendererData = 0;    // the renderer's data memory when last looked at

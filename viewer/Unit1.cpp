@@ -14,6 +14,7 @@
 #include "viewer/FindBar.h"
 #include "viewer/KeyPrefixNotice.h"
 #include "viewer/PageDirectory.h"
+#include "viewer/PageEditing.h"
 #include "viewer/PageGuard.h"
 #include "viewer/ViewMemory.h"
 #include "viewer/ViewerCommands.h"
@@ -259,6 +260,25 @@ void TForm1::createCommands(const FormSettings& settings) {
         return FShownTaskId.isNull() ? QStringLiteral("task") : QStringLiteral("task-") + FShownTaskId.toString();
     };
     Commands = new ViewerCommands(targets, this);
+
+    PageEditingTargets editing;
+    editing.window = this;
+    editing.profile = FPaneProfile;
+    editing.connection = ADOConnection1;
+    editing.tasks = ADOTable2;
+    editing.answers = ADOTable1;
+    editing.contentKeyPrefix = &FContentKeyPrefix;
+    editing.settingsFile = settings.settingsFile;
+    editing.settleRowEdits = [this](const char* what) { return settleUnpostedEdits(what); };
+    editing.showSaved = [this] {
+        ADOTable2->refresh();
+        showCurrentTask();
+    };
+    editing.goToTask = [this](int32_t id) { return goToTask(id); };
+    editing.handle = [this](const std::function<void()>& action) { return handle(action); };
+    Editing = new PageEditing(editing, this);
+    addActions(Editing->actions());
+    Commands->addPaneActions(Editing->actions());
 }
 
 bool TForm1::goToTask(int32_t id) {
@@ -317,6 +337,8 @@ void TForm1::showReadOnlyHint(bool readOnly, bool server) {
 void TForm1::teardown() {
     // Views before their models, models before their tables, tables before the
     // connection, pages before their profile.
+    delete Editing;
+    Editing = nullptr;
     delete DBGrid1;
     delete DBGrid2;
     delete DBNavigator2;
@@ -352,7 +374,7 @@ void TForm1::setPageDirectory(const QString& directory) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (!settleUnpostedEdits("close the window")) {
+    if (!settleUnpostedEdits("close the window") || (Editing && !Editing->settle("close the window"))) {
         event->ignore();
         return;
     }
@@ -445,6 +467,11 @@ void TForm1::showTaskIfChanged() {
 }
 
 void TForm1::showCurrentTask() {
+    // A page being written belongs to its task: leaving the task asks first.
+    if (Editing && Editing->editor()) {
+        const bool task = ADOTable2->currentRow() >= 0 && ADOTable2->state() != Table::State::Insert;
+        if (!Editing->allowTask(task ? ADOTable2->fieldByName(QStringLiteral("Id")).value() : QVariant())) return;
+    }
     // Seen even when showing it fails: the error is shown once, not again at
     // every later check.
     FTaskSeen = currentTaskMark();

@@ -15,7 +15,9 @@
 // through handle(): an exception becomes the error box, one at a time, and the
 // window carries on. A task deleted by others since the list was read shows
 // empty pages and a note above the grids. Closing or refreshing with an edit
-// not yet posted asks first; deleting a task asks whether its answers go too.
+// not yet posted asks first; deleting a task asks whether its answers go too;
+// closing or showing another task while a page is being written with unsaved
+// changes asks too.
 
 #include "data/FieldInfo.h"
 #include "viewer/EditQuestions.h"
@@ -32,6 +34,7 @@
 class BrowserPane;
 class FindBar;
 class KeyPrefixNotice;
+class PageEditing;
 class QLabel;
 class ViewerCommands;
 class ViewMemory;
@@ -91,6 +94,8 @@ public:
     FindBar* FindBar1 = nullptr;
     // Find, go to, zoom, print, save, the panes' menu.
     ViewerCommands* Commands = nullptr;
+    // Writing the pages (Ctrl+E, Ctrl+Shift+E; PageEditing.h).
+    PageEditing* Editing = nullptr;
     ViewMemory* Memory = nullptr;
     qel::data::Connection* ADOConnection1 = nullptr;
     qel::data::Table* ADOTable2 = nullptr;  // "t_Tasks"

@@ -290,5 +290,9 @@ QMenu* ViewerCommands::paneMenu(BrowserPane* pane) {
     QAction* save = menu->addAction(QStringLiteral("Save pages..."), this, &ViewerCommands::savePages);
     save->setShortcut(QKeySequence::Save);
     save->setEnabled(shown);
+    if (!FPaneActions.isEmpty()) {
+        menu->addSeparator();
+        menu->addActions(FPaneActions);
+    }
     return menu;
 }

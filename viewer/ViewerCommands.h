@@ -62,6 +62,8 @@ public:
 
     // The context menu of a pane, built afresh each time.
     QMenu* paneMenu(BrowserPane* pane);
+    // Actions of others, at the end of the panes' menu.
+    void addPaneActions(const QList<QAction*>& actions) { FPaneActions += actions; }
 
     // Hooks for the dialogs.
     std::function<std::optional<int32_t>()> askTaskId;
@@ -80,5 +82,6 @@ private:
     void printPages(std::function<void(QWebEngineView*)> start, const std::function<void()>& cleanup);
 
     ViewerCommandsTargets FTargets;
+    QList<QAction*> FPaneActions;
     double FZoom = 1.0;
 };

@@ -3,8 +3,8 @@
 // text in each case; the terminal's encoding from its locale.
 
 #include "cli/HtmlText.h"
-#include "cli/PageEncoding.h"
 #include "cli/TerminalText.h"
+#include "encodings/PageEncoding.h"
 #include "tests/support/OddBank.h"
 
 #include <gtest/gtest.h>

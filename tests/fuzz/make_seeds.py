@@ -13,7 +13,7 @@ import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-DATA = os.path.join(HERE, "..", "data")
+DATA = os.path.join(HERE, "..", "fixtures")
 CORPUS = os.path.join(HERE, "corpus")
 
 
@@ -205,6 +205,7 @@ def page_encoding_seeds():
         ("in_value", 2, b"<a title='<meta charset=koi8-r>'>\xe9</a>"),
         ("cut_tag", 1, b"<meta charset=\"koi8"),
         ("late", 0, b"<p>" + b"x" * 1100 + b"<meta charset=koi8-r>\xe9"),
+        ("invalid_utf8_fallback", 3, b"<p>\xcf\x86p>\xd4\xee\xf2\xee" + "σύνθεση</p>".encode("utf-8")),
     ):
         write("page_encoding", name, bytes([fallback]) + page)
 

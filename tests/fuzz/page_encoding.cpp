@@ -1,11 +1,11 @@
-// A page read in its own encoding (cli/PageEncoding.h), any bytes under any
+// A page read in its own encoding (encodings/PageEncoding.h), any bytes under any
 // fallback code page (the first byte chooses it): the text is valid UTF-8; a
 // page read in a single-byte code page gives its bytes back when written in
-// it again; bytes past the first 1024 never change what a page declares; and
-// the searchable text is valid UTF-8 too.
+// it again, and one of valid UTF-8 without a declaration is read as it stands; bytes past the first 1024 never change
+// what a page declares; and the searchable text is valid UTF-8 too.
 
 #include "cli/HtmlText.h"
-#include "cli/PageEncoding.h"
+#include "encodings/PageEncoding.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 #include <QByteArrayView>
@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text = asUtf8(page, encoding, scratch);
     FUZZ_CHECK(validUtf8(text));
     if (encoding != Encoding::Utf8 && isFallbackEncoding(encoding)) FUZZ_CHECK(fromUtf8(text, encoding) == page);
-    if (!declared && encoding == Encoding::Utf8) FUZZ_CHECK(text == page);
+    // Valid UTF-8 is read as it stands; invalid bytes (a fallback of UTF-8) become U+FFFD.
+    if (!declared && encoding == Encoding::Utf8 && validUtf8(page)) FUZZ_CHECK(text == page);
 
     FUZZ_CHECK(validUtf8(pageText(page, fallback)));
     return 0;

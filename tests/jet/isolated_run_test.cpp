@@ -77,7 +77,8 @@ class IsolatedRunFailure : public testing::TestWithParam<Failure> {};
 TEST_P(IsolatedRunFailure, BecomesAnError) {
     const Failure& f = GetParam();
 #if defined(__SANITIZE_ADDRESS__)
-    if (std::string(f.name).rfind("OutOfMemory", 0) == 0) GTEST_SKIP() << "AddressSanitizer's allocator ends the process instead";
+    if (std::string(f.name).rfind("OutOfMemory", 0) == 0)
+        GTEST_SKIP() << "AddressSanitizer's allocator ends the process instead";
 #endif
     IsolationLimits limits = quickLimits();
     limits.wallClock = f.wallClock;
@@ -184,8 +185,9 @@ TEST(JetReaderLimits, TimeIsSecondsUnlessRaised) {
     }
     for (const char* wrong : {"0", "ten", "-5", "86401"}) {
         setenv(kJetSecondsVariable, wrong, 1);
-        EXPECT_THAT([] { limitsForFileSize(1, JetContentLimits()); },
-                    testing::ThrowsMessage<EJetError>(testing::HasSubstr("QEL_JET_SECONDS must be a number of seconds")))
+        EXPECT_THAT(
+            [] { limitsForFileSize(1, JetContentLimits()); },
+            testing::ThrowsMessage<EJetError>(testing::HasSubstr("QEL_JET_SECONDS must be a number of seconds")))
             << wrong;
     }
     unsetenv(kJetSecondsVariable);

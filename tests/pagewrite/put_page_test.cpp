@@ -11,6 +11,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+#include <QProcess>
+
 #include <limits>
 
 using namespace qel::data;
@@ -199,6 +202,58 @@ TEST(PutPage, ReadOnlyDatabaseRefused) {
     request.id = 1;
     request.page = "page";
     EXPECT_THAT([&] { qel::putPage(*db, SamplePrefix, request); }, ThrowsMessage<DataError>(HasSubstr("read-only")));
+}
+
+// The content the writer read, given: a row changed or deleted since is left
+// alone (PageConflict), a row as read is written.
+TEST(PutPage, RowChangedSinceReadRefused) {
+    QTemporaryDir dir;
+    const QString file = copySample(dir);
+    auto db = openDatabase(file);
+    const QByteArray asRead = storedOf(file, "t_Tasks", 3);
+    ASSERT_EQ(qel::storedPage(*db, qel::PageTable::Tasks, 3), std::optional<QByteArray>(asRead));
+    EXPECT_EQ(qel::storedPage(*db, qel::PageTable::Tasks, 99), std::nullopt);
+    qel::PutRequest request;
+    request.id = 3;
+    request.page = "<p>mine</p>";
+    request.storedAsRead = asRead;
+    query(file, "UPDATE t_Tasks SET HtmlContCmpr = x'0102' WHERE Id = 3");
+    const QString changed = everything(file);
+    EXPECT_THAT([&] { qel::putPage(*db, SamplePrefix, request); },
+                ThrowsMessage<qel::PageConflict>(HasSubstr("changed by another user")));
+    EXPECT_EQ(everything(file), changed);
+
+    request.storedAsRead = QByteArray("\x01\x02");
+    const qel::PutOutcome outcome = qel::putPage(*db, SamplePrefix, request);
+    EXPECT_EQ(outcome.stored, storedOf(file, "t_Tasks", 3));
+    EXPECT_EQ(decipher(SamplePrefix, 3, outcome.stored), QByteArray("<p>mine</p>"));
+
+    query(file, "DELETE FROM t_Tasks WHERE Id = 3");
+    EXPECT_THAT([&] { qel::putPage(*db, SamplePrefix, request); },
+                ThrowsMessage<qel::PageConflict>(HasSubstr("deleted by another user")));
+    EXPECT_EQ(query(file, "SELECT count(*) FROM t_Tasks WHERE Id = 3").value(0).toInt(), 0);
+}
+
+// A process killed with the page written and read back in its transaction,
+// large enough that the engine has written into the file itself: the old
+// page is there, whole.
+TEST(PutPage, KilledBeforeTheCommitLeavesTheOldPage) {
+    QTemporaryDir dir;
+    const QString file = copySample(dir);
+    const QString before = everything(file);
+    QProcess child;
+    child.start(QStringLiteral(QEL_PUT_CHILD), {file, QString::number(8 << 20)});
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray said;
+    while (!said.contains("committing") && child.state() == QProcess::Running && child.waitForReadyRead(60000))
+        said += child.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("committing")) << child.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFile::exists(file + "-journal"));
+    EXPECT_GT(QFileInfo(file).size(), 4 << 20);  // the new page reached the file
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished());
+    EXPECT_EQ(everything(file), before);
+    EXPECT_EQ(decipher(SamplePrefix, 1, storedOf(file, "t_Tasks", 1)), expectedPage(1, "ques"));
 }
 
 TEST(PutPage, FieldSettingsParsed) {

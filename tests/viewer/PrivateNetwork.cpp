@@ -67,8 +67,8 @@ QString bringLoopbackUp() {
     if (fd < 0) return failure("cannot open a socket");
     ifreq request{};
     std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    const bool up = ioctl(fd, SIOCGIFFLAGS, &request) == 0 &&
-                    (request.ifr_flags |= IFF_UP, ioctl(fd, SIOCSIFFLAGS, &request) == 0);
+    const bool up =
+        ioctl(fd, SIOCGIFFLAGS, &request) == 0 && (request.ifr_flags |= IFF_UP, ioctl(fd, SIOCSIFFLAGS, &request) == 0);
     const QString result = up ? QString() : failure("cannot bring the loopback device up");
     close(fd);
     return result;

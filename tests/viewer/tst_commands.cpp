@@ -304,7 +304,8 @@ private slots:
         for (QAction* action : menu->actions())
             if (!action->isSeparator()) entries << action->text();
         QCOMPARE(entries, (QStringList{"Copy", "Select all", "Find in pages...", "Zoom in", "Zoom out", "Actual size",
-                                       "Print...", "Save pages..."}));
+                                       "Print...", "Save pages...", "Edit question page", "Edit answer page"}));
+        QCOMPARE(menu->actions().last()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
         QVERIFY(!menu->actions().first()->isEnabled());  // nothing selected to copy
         delete menu;
 

@@ -1,4 +1,5 @@
-// A hostile page (tests/fixtures/hostile) in the panes and in the print view,
+// A hostile page (tests/fixtures/hostile) in the panes, in the print view and
+// in the page editor's preview,
 // in a network of the test's own (PrivateNetwork.h) with a logging name server and listeners
 // (NetworkSentinel.h): every way a page could reach out by a host name or an
 // address, and nothing may arrive, not even a name lookup.
@@ -12,7 +13,9 @@
 #include "tests/viewer/PrivateNetwork.h"
 #include "tests/viewer/TestSupport.h"
 #include "viewer/BrowserPane.h"
+#include "viewer/PageEditor.h"
 #include "viewer/ViewerCommands.h"
+#include "viewer/editor/SourceEdit.h"
 
 #include <QHostInfo>
 #include <QWebEnginePage>
@@ -81,6 +84,26 @@ private slots:
         panes.commands->printToPdf(pages.filePath("printed.pdf"));
         QVERIFY(printed.wait(60000) || !printed.isEmpty());
         QTest::qWait(7000);  // the print view's own WebRTC attempts, and late lookups
+        QVERIFY2(newLog().isEmpty(), qPrintable(newLog().join('\n')));
+    }
+
+    // The page being written, in the editor's preview: nothing either.
+    void hostilePageInThePreview() {
+        QTemporaryDir pages;
+        QVERIFY(placeHostilePages(pages, {}));
+        PaneProfile profile(pages.path());
+        PageEditor editor(profile);
+        editor.setAttribute(Qt::WA_DeleteOnClose, false);
+        editor.setPage(QStringLiteral("the hostile page"), readFile(pages.filePath("page.htm")), Encoding::Windows1252,
+                       QString());
+        QTRY_COMPARE_WITH_TIMEOUT(editor.preview()->title(), QString("done"), 30000);
+        // Typed into: the preview loads the page again, and tries again.
+        QSignalSpy loaded(editor.preview(), &QWebEngineView::loadFinished);
+        editor.source()->moveCursor(QTextCursor::End);
+        editor.source()->insertPlainText(QStringLiteral("\n"));
+        QVERIFY(loaded.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(editor.preview()->title(), QString("done"), 30000);
+        QTest::qWait(7000);
         QVERIFY2(newLog().isEmpty(), qPrintable(newLog().join('\n')));
     }
 };

@@ -296,8 +296,8 @@ grow();
             if (renderer <= 0 || !status.open(QIODevice::ReadOnly)) continue;
             const QByteArray text = status.readAll();
             const int at = text.indexOf("VmData:");
-            most = std::max(most, text.mid(at + 7, text.indexOf('\n', at) - at - 7).trimmed().split(' ')[0].toULongLong()
-                                      << 10);
+            most = std::max(
+                most, text.mid(at + 7, text.indexOf('\n', at) - at - 7).trimmed().split(' ')[0].toULongLong() << 10);
             if (most > hardLimit + (quint64(256) << 20)) ::kill(pid_t(renderer), SIGKILL);
         }
         QVERIFY2(most <= hardLimit, qPrintable(QString("%1 MiB").arg(most >> 20)));

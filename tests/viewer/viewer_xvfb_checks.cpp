@@ -13,8 +13,11 @@
 #include "viewer/FindBar.h"
 #include "viewer/KeyPrefixNotice.h"
 #include "viewer/Navigator.h"
+#include "viewer/PageEditing.h"
+#include "viewer/PageEditor.h"
 #include "viewer/Unit1.h"
 #include "viewer/dataset/Table.h"
+#include "viewer/editor/SourceEdit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -127,6 +130,28 @@ int shots(const QString& directory) {
             return 1;
         }
         if (!saveShot(form, QDir(directory).filePath("find.png"))) return 1;
+    }
+    {
+        // The page editor on task 1's question, a line typed, the preview following.
+        TForm1 form(FormSettings{database, QString(), demoPrefix(), dir.path()});
+        if (!showWindow(form) || !showTask(form, 0)) return 1;
+        form.Editing->editQuestion();
+        PageEditor* editor = form.Editing->editor();
+        if (!editor || !QTest::qWaitForWindowExposed(editor)) return 1;
+        editor->setGeometry(10, 10, 1000, 700);
+        QSignalSpy previewed(editor->preview(), &QWebEngineView::loadFinished);
+        editor->source()->moveCursor(QTextCursor::End);
+        editor->source()->find(QStringLiteral("</body>"), QTextDocument::FindBackward);
+        editor->source()->moveCursor(QTextCursor::StartOfLine);
+        QTest::keyClicks(editor->source(), "<p><b>Hint:</b> Ohm's law, I = U / R.</p>");
+        QTest::keyClick(editor->source(), Qt::Key_Return);
+        if (!QTest::qWaitFor([&] { return !previewed.isEmpty(); }, 10000)) return 1;
+        QTest::qWait(1000);
+        const bool saved = editor->screen()->grabWindow(0).save(QDir(directory).filePath("editor.png"));
+        std::printf("%s editor.png\n", saved ? "saved" : "cannot save");
+        if (!saved) return 1;
+        editor->askUnsaved = [](const char*) { return UnsavedPageChoice::Discard; };
+        editor->close();
     }
     return 0;
 }

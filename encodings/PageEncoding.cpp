@@ -1,4 +1,4 @@
-#include "cli/PageEncoding.h"
+#include "encodings/PageEncoding.h"
 
 #include "rtl/Utf8.h"
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-#include "cli/CodePages.inc"
+#include "encodings/CodePages.inc"
 
 struct Label {
     const char* label;
