@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
 using namespace qel::data;
 
@@ -169,13 +170,7 @@ void reportNewPrefix(const RekeyArguments& arguments, const QelSecrets& secrets,
                       .arg(settings::PrefixVariable));
 }
 
-int runRekey(const RekeyArguments& arguments) {
-    const DatabaseFile file = locateDatabase(arguments.database);
-    const QelSecrets secrets = readQelSecrets(true, file);
-    const QelSecrets next = newPrefix(secrets.prefixSource, secrets.contentKeyPrefix);
-    QelDatabase database(file, secrets.databasePassword);
-
-    StageProgress progress(arguments.pipeline.quiet);
+qel::RekeyOptions rekeyOptions(const RekeyArguments& arguments, StageProgress& progress) {
     qel::RekeyOptions options;
     options.jobs = arguments.pipeline.workers();
     options.force = arguments.force;
@@ -183,15 +178,20 @@ int runRekey(const RekeyArguments& arguments) {
     options.progress = [&progress](qel::RekeyStage stage, int64_t done, int64_t total) {
         progress(stage, done, total);
     };
-    watchInterrupts();
-    qel::Rekey rekey(database.database(), secrets.contentKeyPrefix, next.contentKeyPrefix, options);
+    return options;
+}
 
-    qel::RekeyResult result;
+// The check, then the rewrite when the check allows it; the result, or the
+// exit status when it ends before the rewrite is done.
+std::variant<qel::RekeyResult, int> checkAndRewrite(qel::Rekey& rekey, StageProgress& progress,
+                                                    const QString& prefixSource, bool force) {
     try {
         const qel::RekeyCheck check = rekey.check();
         progress.end();
-        if (!reportCheck(check, secrets.prefixSource, arguments.force)) return ExitFindings;
-        result = rekey.rewrite();
+        if (!reportCheck(check, prefixSource, force)) return ExitFindings;
+        qel::RekeyResult result = rekey.rewrite();
+        progress.end();
+        return result;
     } catch (const qel::RekeyInterrupted&) {
         progress.end();
         messages::error(
@@ -206,7 +206,10 @@ int runRekey(const RekeyArguments& arguments) {
         messages::error(QStringLiteral("Nothing was changed: every row is still under the current prefix"));
         return ExitError;
     }
-    progress.end();
+}
+
+// What was rewritten and whether it read back the same; true when it did.
+bool reportRewrite(const qel::RekeyResult& result) {
     printLine(QStringLiteral("Re-enciphered %1 task pages and %2 answer pages under the new prefix.")
                   .arg(result.tasks)
                   .arg(result.answers));
@@ -217,9 +220,26 @@ int runRekey(const RekeyArguments& arguments) {
                                        "what was written (was the database changed meanwhile?). Check it with "
                                        "qel verify.")
                             .arg(result.verified));
-        return ExitError;
+        return false;
     }
     printLine(QStringLiteral("Verified: all %1 pages read under the new prefix as they were.").arg(result.verified));
+    return true;
+}
+
+int runRekey(const RekeyArguments& arguments) {
+    const DatabaseFile file = locateDatabase(arguments.database);
+    const QelSecrets secrets = readQelSecrets(true, file);
+    const QelSecrets next = newPrefix(secrets.prefixSource, secrets.contentKeyPrefix);
+    QelDatabase database(file, secrets.databasePassword);
+
+    StageProgress progress(arguments.pipeline.quiet);
+    const qel::RekeyOptions options = rekeyOptions(arguments, progress);
+    watchInterrupts();
+    qel::Rekey rekey(database.database(), secrets.contentKeyPrefix, next.contentKeyPrefix, options);
+
+    const auto outcome = checkAndRewrite(rekey, progress, secrets.prefixSource, arguments.force);
+    if (const int* status = std::get_if<int>(&outcome)) return *status;
+    if (!reportRewrite(std::get<qel::RekeyResult>(outcome))) return ExitError;
     reportNewPrefix(arguments, secrets, next);
     std::fflush(stdout);
     return ExitOk;

@@ -195,63 +195,98 @@ void readRows(TaskPages& pages, BatchSink& sink, const SearchScope& scope, Prefi
     if (gate) gate->finish();
 }
 
-int runSearch(const SearchArguments& arguments) {
+// The pattern's error said; true when it can be searched for.
+bool patternIsValid(const SearchArguments& arguments) {
     const QString problem = TextMatcher(fromTerminal(arguments.pattern), arguments.regex, false).problem();
-    if (!problem.isEmpty()) {
-        messages::error(problem);
-        return ExitError;
+    if (problem.isEmpty()) return true;
+    messages::error(problem);
+    return false;
+}
+
+// One search: the pipeline's steps and what the run ends with.
+class SearchRun {
+public:
+    SearchRun(const SearchArguments& arguments, const DatabaseFile& file, const QelSecrets& secrets)
+        : FArguments(arguments),
+          FScope(arguments.in),
+          FFallback(arguments.encoding.fallback()),
+          FFile(file),
+          FSecrets(secrets),
+          FCheckPrefix(FScope.pages() && !arguments.noCheck),
+          FOutput(arguments),
+          FProgress(arguments.pipeline.quiet) {}
+
+    // The exit status; a message says why when it is an error.
+    int run() {
+        try {
+            runPipeline(FArguments.pipeline.workers(), FSecrets.contentKeyPrefix, steps());
+        } catch (const Interrupted&) {
+            FProgress.finish();
+            messages::error(QStringLiteral("interrupted"));
+            return ExitInterrupted;
+        } catch (const PrefixJudgedWrong&) {
+            FProgress.finish();
+            messages::error(prefixJudgementText(FJudged, FSecrets.prefixSource) +
+                            QStringLiteral(" Nothing was searched; check the prefix with qel verify, or give "
+                                           "--no-check to search regardless."));
+            return ExitError;
+        }
+        FProgress.finish();
+        if (FCheckPrefix && FJudged.verdict() == qel::KeyVerdict::CannotTell)
+            messages::warning(prefixJudgementText(FJudged, FSecrets.prefixSource));
+        return FOutput.finish();
     }
-    const SearchScope scope(arguments.in);
-    const Encoding fallback = arguments.encoding.fallback();
+
+private:
+    PipelineSteps steps() {
+        PipelineSteps steps;
+        steps.read = [this](BatchSink& sink) { read(sink); };
+        steps.makeWork = [this]() -> WorkStep {
+            return [search = std::make_shared<RowSearch>(FArguments, FFallback)](Batch& batch) { (*search)(batch); };
+        };
+        steps.consume = [this](const Batch& batch) { consume(batch); };
+        return steps;
+    }
+
+    // In the reader thread.
+    void read(BatchSink& sink) {
+        QelDatabase database(FFile, FSecrets.databasePassword);
+        TaskPages& pages = database.pages();
+        if (FProgress.shown())
+            FTotal = (FScope.questions || FScope.captions ? pages.taskCount() : 0) +
+                     (FScope.answers || FScope.captions ? pages.answerCount() : 0);
+        std::optional<PrefixGate> gate;
+        if (FCheckPrefix) gate.emplace(sink, FSecrets.contentKeyPrefix, FJudged, true);
+        readRows(pages, sink, FScope, gate ? &*gate : nullptr);
+    }
+
+    void consume(const Batch& batch) {
+        FProgress.setTotal(FTotal.load());
+        for (const BatchRow& row : batch.rows) FOutput.add(batch, row);
+        std::fflush(stdout);
+        FProgress.advance(int64_t(batch.rows.size()));
+    }
+
+    const SearchArguments& FArguments;
+    const SearchScope FScope;
+    const Encoding FFallback;
+    const DatabaseFile& FFile;
+    const QelSecrets& FSecrets;
+    const bool FCheckPrefix;
+    std::atomic<int64_t> FTotal{0};
+    qel::KeyEvidence FJudged;
+    SearchOutput FOutput;
+    Progress FProgress;
+};
+
+int runSearch(const SearchArguments& arguments) {
+    if (!patternIsValid(arguments)) return ExitError;
     const DatabaseFile file = locateDatabase(arguments.database);
     // Captions alone need no key.
-    const QelSecrets secrets = readQelSecrets(scope.pages(), file);
-    const QString& password = secrets.databasePassword;
-    const bool checkPrefix = scope.pages() && !arguments.noCheck;
-
-    std::atomic<int64_t> total{0};
-    qel::KeyEvidence judged;
-    SearchOutput output(arguments);
-    Progress progress(arguments.pipeline.quiet);
+    const QelSecrets secrets = readQelSecrets(SearchScope(arguments.in).pages(), file);
     watchInterrupts();
-
-    PipelineSteps steps;
-    steps.read = [&](BatchSink& sink) {
-        QelDatabase database(file, password);
-        TaskPages& pages = database.pages();
-        if (progress.shown())
-            total = (scope.questions || scope.captions ? pages.taskCount() : 0) +
-                    (scope.answers || scope.captions ? pages.answerCount() : 0);
-        std::optional<PrefixGate> gate;
-        if (checkPrefix) gate.emplace(sink, secrets.contentKeyPrefix, judged, true);
-        readRows(pages, sink, scope, gate ? &*gate : nullptr);
-    };
-    steps.makeWork = [&arguments, fallback]() -> WorkStep {
-        return [search = std::make_shared<RowSearch>(arguments, fallback)](Batch& batch) { (*search)(batch); };
-    };
-    steps.consume = [&](const Batch& batch) {
-        progress.setTotal(total.load());
-        for (const BatchRow& row : batch.rows) output.add(batch, row);
-        std::fflush(stdout);
-        progress.advance(int64_t(batch.rows.size()));
-    };
-    try {
-        runPipeline(arguments.pipeline.workers(), secrets.contentKeyPrefix, steps);
-    } catch (const Interrupted&) {
-        progress.finish();
-        messages::error(QStringLiteral("interrupted"));
-        return ExitInterrupted;
-    } catch (const PrefixJudgedWrong&) {
-        progress.finish();
-        messages::error(prefixJudgementText(judged, secrets.prefixSource) +
-                        QStringLiteral(" Nothing was searched; check the prefix with qel verify, or give --no-check "
-                                       "to search regardless."));
-        return ExitError;
-    }
-    progress.finish();
-    if (checkPrefix && judged.verdict() == qel::KeyVerdict::CannotTell)
-        messages::warning(prefixJudgementText(judged, secrets.prefixSource));
-    return output.finish();
+    SearchRun run(arguments, file, secrets);
+    return run.run();
 }
 
 }  // namespace
