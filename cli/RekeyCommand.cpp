@@ -36,11 +36,6 @@ struct RekeyArguments {
     PipelineOptions pipeline;
 };
 
-void printLine(const QString& text) {
-    messages::clearProgress();
-    std::fputs((text + '\n').toUtf8().constData(), stdout);
-}
-
 // The new prefix (in contentKeyPrefix, wiped with it): the environment, else
 // asked twice without echo.
 QelSecrets newPrefix(const QString& currentSource, std::string_view current) {
@@ -127,10 +122,10 @@ private:
 // The check's findings; true when the rewrite may go on (safe, or forced, and
 // then says what the force skips).
 bool reportCheck(const qel::RekeyCheck& check, const QString& prefixSource, bool force) {
-    for (const qel::SuspectRow& row : check.listed) printLine(rowName(row));
+    for (const qel::SuspectRow& row : check.listed) messages::reportLine(rowName(row));
     if (check.odd > int64_t(check.listed.size()))
-        printLine(QStringLiteral("... and %1 more").arg(check.odd - int64_t(check.listed.size())));
-    printLine(prefixJudgementText(check.evidence, prefixSource));
+        messages::reportLine(QStringLiteral("... and %1 more").arg(check.odd - int64_t(check.listed.size())));
+    messages::reportLine(prefixJudgementText(check.evidence, prefixSource));
     if (check.safe()) return true;
     QStringList skipped;
     if (!qel::prefixAllowsRewrite(check.evidence))
@@ -158,16 +153,16 @@ void reportNewPrefix(const RekeyArguments& arguments, const QelSecrets& secrets,
             throw SettingsError(e.text() + QStringLiteral(" (the database is under the new prefix: set "
                                                           "ContentKeyPrefix yourself)"));
         }
-        printLine(QStringLiteral("ContentKeyPrefix updated in %1.").arg(settingsFile));
+        messages::reportLine(QStringLiteral("ContentKeyPrefix updated in %1.").arg(settingsFile));
     } else {
-        printLine(QStringLiteral("The database now needs the new prefix: change ContentKeyPrefix in %1 "
-                                 "(or run qel rekey with --update-settings next time).")
-                      .arg(settingsFile));
+        messages::reportLine(QStringLiteral("The database now needs the new prefix: change ContentKeyPrefix in %1 "
+                                            "(or run qel rekey with --update-settings next time).")
+                                 .arg(settingsFile));
     }
     // The settings reader clears the variable once read: its source tells.
     if (secrets.prefixSource.contains(settings::PrefixVariable))
-        printLine(QStringLiteral("The environment variable %1 still holds the old prefix: change it too.")
-                      .arg(settings::PrefixVariable));
+        messages::reportLine(QStringLiteral("The environment variable %1 still holds the old prefix: change it too.")
+                                 .arg(settings::PrefixVariable));
 }
 
 qel::RekeyOptions rekeyOptions(const RekeyArguments& arguments, StageProgress& progress) {
@@ -210,11 +205,11 @@ std::variant<qel::RekeyResult, int> checkAndRewrite(qel::Rekey& rekey, StageProg
 
 // What was rewritten and whether it read back the same; true when it did.
 bool reportRewrite(const qel::RekeyResult& result) {
-    printLine(QStringLiteral("Re-enciphered %1 task pages and %2 answer pages under the new prefix.")
-                  .arg(result.tasks)
-                  .arg(result.answers));
+    messages::reportLine(QStringLiteral("Re-enciphered %1 task pages and %2 answer pages under the new prefix.")
+                             .arg(result.tasks)
+                             .arg(result.answers));
     if (result.leftAsStored > 0)
-        printLine(QStringLiteral("%1 rows without a key were left as stored.").arg(result.leftAsStored));
+        messages::reportLine(QStringLiteral("%1 rows without a key were left as stored.").arg(result.leftAsStored));
     if (!result.verifiedEqual) {
         messages::error(QStringLiteral("Verifying after the commit: the %1 pages read under the new prefix differ from "
                                        "what was written (was the database changed meanwhile?). Check it with "
@@ -222,7 +217,8 @@ bool reportRewrite(const qel::RekeyResult& result) {
                             .arg(result.verified));
         return false;
     }
-    printLine(QStringLiteral("Verified: all %1 pages read under the new prefix as they were.").arg(result.verified));
+    messages::reportLine(
+        QStringLiteral("Verified: all %1 pages read under the new prefix as they were.").arg(result.verified));
     return true;
 }
 

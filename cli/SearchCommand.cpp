@@ -87,11 +87,11 @@ public:
             FLines.clear();
             if (FScope.captions && row.noteSize > 0) {
                 FText.assign(textAsUtf8(batch.note(row), FFallback, FScratch));
-                addMatches(row, captionLabel);
+                row.captionCutShort = !addMatches(row, captionLabel);
             }
             if (row.pageSize > 0) {
                 pageText(batch.page(row), FFallback, FText, FScratch);
-                addMatches(row, pageLabel);
+                row.pageCutShort = !addMatches(row, pageLabel);
             }
             if (FLines.empty()) continue;
             row.flagged = true;
@@ -102,12 +102,13 @@ public:
     }
 
 private:
-    // The label is made at the first match only: most rows have none.
-    void addMatches(const BatchRow& row, std::string (*labelOf)(const BatchRow&)) {
+    // The label is made at the first match only: most rows have none. False
+    // when the text was not searched to its end.
+    bool addMatches(const BatchRow& row, std::string (*labelOf)(const BatchRow&)) {
         std::string label;
-        FMatcher.forEachMatch(FText, [&](size_t start, size_t length) {
+        return FMatcher.forEachMatch(FText, [&](size_t start, size_t length) {
             if (label.empty()) label = labelOf(row);
-            FLines += label + snippet(FText, start, length) + '\n';
+            FLines += label + terminalSafe(snippet(FText, start, length)) + '\n';
         });
     }
 
@@ -136,6 +137,10 @@ public:
                     .arg(QString::fromUtf8(why.data(), qsizetype(why.size()))));
             return;
         }
+        // A match past the point where the search stopped may be missing: no
+        // "none found" may be told.
+        if (row.captionCutShort) notSearchedToTheEnd(captionLabel(row), "caption");
+        if (row.pageCutShort) notSearchedToTheEnd(pageLabel(row), "page");
         if (!row.flagged) return;
         const std::string_view lines = batch.outputOf(row);
         FMatches += std::count(lines.begin(), lines.end(), '\n');
@@ -157,6 +162,14 @@ public:
     }
 
 private:
+    void notSearchedToTheEnd(const std::string& label, const char* what) {
+        ++FUnreadable;
+        messages::warning(QStringLiteral("%1the %2 was not searched to its end: the regular expression met the "
+                                         "engine's backtracking limit there, so matches after that point are "
+                                         "missing (a simpler expression, e.g. without nested repetition, avoids it)")
+                              .arg(QString::fromStdString(label), QLatin1String(what)));
+    }
+
     void countForTask(const BatchRow& row, int64_t matches) {
         if (!row.taskHasKey) return;
         if (FCounts[row.taskId] == 0) {
@@ -321,7 +334,9 @@ Command searchCommand() {
                 "when valid, else in the --encoding code page. Snippets come in the terminal's\n"
                 "encoding. The first pages are checked first: when they look like random bytes the\n"
                 "content key prefix is wrong, and nothing is searched (exit status 2).\n"
-                "Exit status: 0 a match, 1 none, 2 an error (as grep), 130 interrupted.\n"
+                "Exit status: 0 a match, 1 none, 2 an error or a page not searched to its end (a regular\n"
+                "expression that met the engine's backtracking limit; the row is named), as grep; 130\n"
+                "interrupted.\n"
                 "Example: qel search questions.sqlite -i \"photosynthesis\" --in answers,captions");
             return [arguments] { return runSearch(*arguments); };
         }};
