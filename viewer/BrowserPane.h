@@ -53,6 +53,9 @@ public:
     // What the pane says over a page it stopped; empty while it says nothing.
     QString notice() const;
 
+    // The user's Copy of the selection (pages themselves may not copy).
+    void copySelection();
+
     // How long a page may go without answering before it is closed.
     static constexpr int UnresponsiveMilliseconds = 5000;
     // The most data memory a renderer (the panes may share one) may take: a
@@ -87,7 +90,7 @@ private:
     QTimer FMemoryWatch;
     QElapsedTimer FProbeAge;  // valid while a probe awaits its answer
     quint64 FProbeNumber = 0;
-    bool FRestarted = false;  // the shown file was loaded again after its renderer ended
+    bool FRestarted = false;      // the shown file was loaded again after its renderer ended
     Stop FStopping = Stop::None;  // why the renderer was told to end
     qint64 FRenderer = 0;         // the page's renderer as last seen, its memory limited
     quint64 FRendererData = 0;    // the renderer's data memory when last looked at

@@ -271,8 +271,7 @@ bool ViewerCommands::savePagesTo(const QString& folder) {
 
 QMenu* ViewerCommands::paneMenu(BrowserPane* pane) {
     auto* menu = new QMenu(pane);
-    QAction* copy =
-        menu->addAction(QStringLiteral("Copy"), pane, [pane] { pane->triggerPageAction(QWebEnginePage::Copy); });
+    QAction* copy = menu->addAction(QStringLiteral("Copy"), pane, [pane] { pane->copySelection(); });
     copy->setShortcut(QKeySequence::Copy);
     copy->setEnabled(pane->hasSelection());
     menu->addAction(QStringLiteral("Select all"), pane, [pane] { pane->triggerPageAction(QWebEnginePage::SelectAll); });
