@@ -146,7 +146,7 @@ PaneProfile::~PaneProfile() = default;
 
 BrowserPane::BrowserPane(PaneProfile& profile, QWidget* parent)
     : QWebEngineView(parent), FProfile(profile), FNotice(new QLabel(this)) {
-    ClipboardGuard::instance();
+    ClipboardGuard::instance().watch(this);
     FNotice->setTextFormat(Qt::PlainText);
     FNotice->setWordWrap(true);
     FNotice->setMargin(6);

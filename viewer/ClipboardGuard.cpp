@@ -1,11 +1,11 @@
 #include "viewer/ClipboardGuard.h"
 
-#include "viewer/BrowserPane.h"
-
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QWidget>
 
 namespace {
 
@@ -28,12 +28,6 @@ bool madeHere(const QClipboard& clipboard) {
     return clipboard.ownsClipboard() || platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
-bool insidePane(const QObject* object) {
-    for (; object; object = object->parent())
-        if (qobject_cast<const BrowserPane*>(object)) return true;
-    return false;
-}
-
 }  // namespace
 
 ClipboardGuard& ClipboardGuard::instance() {
@@ -46,19 +40,35 @@ ClipboardGuard::ClipboardGuard() : QObject(qApp), FKept(copyOf(QGuiApplication::
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &ClipboardGuard::changed);
 }
 
+void ClipboardGuard::watch(QWidget* pane) {
+    FPanes.insert(pane);
+    connect(pane, &QObject::destroyed, this, [this](QObject* gone) { FPanes.remove(gone); });
+}
+
+// By the widgets Qt delivers to, never by the receivers of the events (some
+// are the engine's own items, which are not to be cast).
+bool ClipboardGuard::insidePane(const QWidget* widget) const {
+    for (; widget; widget = widget->parentWidget())
+        if (FPanes.contains(widget)) return true;
+    return false;
+}
+
 void ClipboardGuard::userCopies() {
     FAsked.start();
 }
 
-bool ClipboardGuard::eventFilter(QObject* watched, QEvent* event) {
+bool ClipboardGuard::eventFilter(QObject*, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)) FAsked.start();
+        if (insidePane(QApplication::focusWidget())) FPaneInput.start();
+    } else if (type == QEvent::MouseButtonPress) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        if (insidePane(QApplication::widgetAt(at))) FPaneInput.start();
+    } else if (type == QEvent::TouchBegin) {
+        if (insidePane(QApplication::focusWidget())) FPaneInput.start();
     }
-    if ((type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::TouchBegin) &&
-        insidePane(watched))
-        FPaneInput.start();
     return false;
 }
 

@@ -10,15 +10,20 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QSet>
 
 #include <memory>
 
 class QMimeData;
+class QWidget;
 
 class ClipboardGuard : public QObject {
 public:
     // Made by the first pane, for the whole application.
     static ClipboardGuard& instance();
+
+    // A pane whose clicks and keys let its page copy, until it is destroyed.
+    void watch(QWidget* pane);
 
     // The user asked a pane to copy or cut (its menu).
     void userCopies();
@@ -29,9 +34,11 @@ protected:
 private:
     ClipboardGuard();
     void changed();
+    bool insidePane(const QWidget* widget) const;
 
     std::unique_ptr<QMimeData> FKept;  // the clipboard as the user last had it
     QElapsedTimer FPaneInput;          // since a click or key in a pane
     QElapsedTimer FAsked;              // since the user asked to copy
     bool FRestoring = false;
+    QSet<const QObject*> FPanes;
 };
