@@ -236,21 +236,7 @@ public:
     // The exit status; a message says why when it is not ExitOk.
     int run() {
         try {
-            const QelSecrets secrets = readQelSecrets(true, FFile);
-            Progress progress(FArguments.pipeline.quiet);
-            try {
-                runPipeline(FArguments.pipeline.workers(), secrets.contentKeyPrefix, steps(secrets, progress));
-            } catch (const PrefixJudgedWrong&) {
-                messages::error(prefixJudgementText(FJudged, secrets.prefixSource) +
-                                QStringLiteral(" Nothing was exported; check the prefix with qel verify, or give "
-                                               "--no-check to export regardless."));
-                return ExitError;
-            }
-            startFiles();
-            FTaskFiles->finish();
-            progress.finish();
-            if (!FArguments.noCheck && FJudged.verdict() == qel::KeyVerdict::CannotTell)
-                messages::warning(prefixJudgementText(FJudged, secrets.prefixSource));
+            if (!exportAll()) return ExitError;
         } catch (const Interrupted&) {
             messages::error(QStringLiteral("interrupted"));
             return ExitInterrupted;
@@ -278,6 +264,27 @@ public:
     }
 
 private:
+    // Every file written, index.html last; false when the first pages judged
+    // the prefix wrong and nothing was written.
+    bool exportAll() {
+        const QelSecrets secrets = readQelSecrets(true, FFile);
+        Progress progress(FArguments.pipeline.quiet);
+        try {
+            runPipeline(FArguments.pipeline.workers(), secrets.contentKeyPrefix, steps(secrets, progress));
+        } catch (const PrefixJudgedWrong&) {
+            messages::error(prefixJudgementText(FJudged, secrets.prefixSource) +
+                            QStringLiteral(" Nothing was exported; check the prefix with qel verify, or give "
+                                           "--no-check to export regardless."));
+            return false;
+        }
+        startFiles();
+        FTaskFiles->finish();
+        progress.finish();
+        if (!FArguments.noCheck && FJudged.verdict() == qel::KeyVerdict::CannotTell)
+            messages::warning(prefixJudgementText(FJudged, secrets.prefixSource));
+        return true;
+    }
+
     PipelineSteps steps(const QelSecrets& secrets, Progress& progress) {
         PipelineSteps steps;
         steps.read = [this, &secrets, &progress](BatchSink& sink) { read(sink, secrets, progress); };

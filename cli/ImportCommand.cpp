@@ -6,6 +6,7 @@
 #include "cli/Messages.h"
 #include "cli/Progress.h"
 #include "cli/Secrets.h"
+#include "cli/TerminalText.h"
 #include "data/DataError.h"
 #include "data/DatabaseEngine.h"
 #include "data/Location.h"
@@ -61,15 +62,15 @@ QString destinationPassword(const QString& destination) {
 }
 
 void printReport(const ImportReport& report) {
-    std::printf("Imported %s into %s\n", qPrintable(report.source), qPrintable(report.destination));
+    std::printf("Imported %s into %s\n", terminalSafe(report.source).c_str(), terminalSafe(report.destination).c_str());
     std::printf("  %-20s %12s %12s  %s\n", "table", "source rows", "copied rows", "checksum (source = copy)");
     for (const ImportedTable& table : report.tables)
-        std::printf("  %-20s %12lld %12lld  %s = %s\n", qPrintable(table.name), qlonglong(table.sourceRows),
+        std::printf("  %-20s %12lld %12lld  %s = %s\n", terminalSafe(table.name).c_str(), qlonglong(table.sourceRows),
                     qlonglong(table.destinationRows), qPrintable(table.sourceChecksum),
                     qPrintable(table.destinationChecksum));
     if (!report.skipped.isEmpty())
         std::printf("Skipped (give --all-tables to copy them): %s\n",
-                    qPrintable(report.skipped.join(QStringLiteral(", "))));
+                    terminalSafe(report.skipped.join(QStringLiteral(", "))).c_str());
 }
 
 int runImport(const ImportArguments& arguments) {

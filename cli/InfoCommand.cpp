@@ -4,6 +4,7 @@
 #include "cli/Messages.h"
 #include "cli/QelDatabase.h"
 #include "cli/Secrets.h"
+#include "cli/TerminalText.h"
 #include "data/DataError.h"
 #include "settings/Settings.h"
 
@@ -29,7 +30,7 @@ QString indexText(IndexState state) {
 }
 
 void line(const QString& label, const QString& value) {
-    std::printf("%-16s %s\n", (label + ':').toUtf8().constData(), value.toUtf8().constData());
+    std::printf("%-16s %s\n", (label + ':').toUtf8().constData(), terminalSafe(value).c_str());
 }
 
 int runInfo(const std::string& databaseArgument) {
@@ -52,7 +53,7 @@ int runInfo(const std::string& databaseArgument) {
         } catch (const DataError& e) {
             rows = QStringLiteral("cannot be read: ") + e.text();
         }
-        std::printf("  %-30s %s\n", name.toUtf8().constData(), rows.toUtf8().constData());
+        std::printf("  %-30s %s\n", terminalSafe(name).c_str(), terminalSafe(rows).c_str());
     }
     line(QStringLiteral("TaskID index"),
          indexText(database.database().indexOn(taskpages::AnswersTable, taskpages::TaskIdField)));

@@ -1,5 +1,7 @@
 #include "cli/Messages.h"
 
+#include "cli/TerminalText.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,13 +10,15 @@ namespace {
 
 bool progressShown = false;
 
-QByteArray line(const char* kind, const QByteArray& text) {
-    return "qel: " + QByteArray(kind) + text + '\n';
+// A message may quote what came from outside (a name, an Id, an engine's
+// error): it is made terminalSafe whole.
+std::string line(const char* kind, const std::string& text) {
+    return "qel: " + std::string(kind) + terminalSafe(text) + '\n';
 }
 
-void print(const char* kind, const QByteArray& text) {
+void print(const char* kind, const std::string& text) {
     messages::clearProgress();
-    std::fputs(line(kind, text).constData(), stderr);
+    std::fputs(line(kind, text).c_str(), stderr);
     std::fflush(stderr);
 }
 
@@ -23,19 +27,28 @@ void print(const char* kind, const QByteArray& text) {
 namespace messages {
 
 void error(const char* text) {
-    print("error: ", QByteArray(text));
+    print("error: ", text);
 }
 void error(const QString& text) {
-    print("error: ", text.toUtf8());
+    print("error: ", text.toStdString());
 }
 std::string errorLine(const QString& text) {
-    return line("error: ", text.toUtf8()).toStdString();
+    return line("error: ", text.toStdString());
 }
 void warning(const QString& text) {
-    print("warning: ", text.toUtf8());
+    print("warning: ", text.toStdString());
 }
 void note(const QString& text) {
-    print("", text.toUtf8());
+    print("", text.toStdString());
+}
+
+void serverNotice(const QString& text) {
+    std::fputs(line("server notice: ", text.toStdString()).c_str(), stderr);
+}
+
+void reportLine(const QString& text) {
+    clearProgress();
+    std::fputs((terminalSafe(text) + '\n').c_str(), stdout);
 }
 
 bool progressWanted(bool quiet) {

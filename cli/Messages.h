@@ -16,6 +16,13 @@ std::string errorLine(const QString& text);
 void warning(const QString& text);
 void note(const QString& text);
 
+// A database server's notice, on any thread: "qel: server notice: " and its
+// text made terminalSafe, in one write.
+void serverNotice(const QString& text);
+
+// A line of a subcommand's report on standard output, made terminalSafe.
+void reportLine(const QString& text);
+
 // Progress lines go to standard error only when it is a terminal, and not when
 // silenced.
 bool progressWanted(bool quiet);

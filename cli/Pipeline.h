@@ -30,6 +30,7 @@ struct BatchRow {
     bool leftOut = false;                  // the reader asked that this row be left out (see BatchSink::add)
     // Filled by the subcommand's work step.
     bool flagged = false;
+    bool pageCutShort = false, captionCutShort = false;  // not gone through to the end (a matcher's limit)
     qel::PageEvidence evidence;
     uint32_t outputBegin = 0, outputSize = 0;  // in Batch::output
 };

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
 using namespace qel::data;
 
@@ -34,11 +35,6 @@ struct RekeyArguments {
     bool updateSettings = false;
     PipelineOptions pipeline;
 };
-
-void printLine(const QString& text) {
-    messages::clearProgress();
-    std::fputs((text + '\n').toUtf8().constData(), stdout);
-}
 
 // The new prefix (in contentKeyPrefix, wiped with it): the environment, else
 // asked twice without echo.
@@ -126,10 +122,10 @@ private:
 // The check's findings; true when the rewrite may go on (safe, or forced, and
 // then says what the force skips).
 bool reportCheck(const qel::RekeyCheck& check, const QString& prefixSource, bool force) {
-    for (const qel::SuspectRow& row : check.listed) printLine(rowName(row));
+    for (const qel::SuspectRow& row : check.listed) messages::reportLine(rowName(row));
     if (check.odd > int64_t(check.listed.size()))
-        printLine(QStringLiteral("... and %1 more").arg(check.odd - int64_t(check.listed.size())));
-    printLine(prefixJudgementText(check.evidence, prefixSource));
+        messages::reportLine(QStringLiteral("... and %1 more").arg(check.odd - int64_t(check.listed.size())));
+    messages::reportLine(prefixJudgementText(check.evidence, prefixSource));
     if (check.safe()) return true;
     QStringList skipped;
     if (!qel::prefixAllowsRewrite(check.evidence))
@@ -157,25 +153,19 @@ void reportNewPrefix(const RekeyArguments& arguments, const QelSecrets& secrets,
             throw SettingsError(e.text() + QStringLiteral(" (the database is under the new prefix: set "
                                                           "ContentKeyPrefix yourself)"));
         }
-        printLine(QStringLiteral("ContentKeyPrefix updated in %1.").arg(settingsFile));
+        messages::reportLine(QStringLiteral("ContentKeyPrefix updated in %1.").arg(settingsFile));
     } else {
-        printLine(QStringLiteral("The database now needs the new prefix: change ContentKeyPrefix in %1 "
-                                 "(or run qel rekey with --update-settings next time).")
-                      .arg(settingsFile));
+        messages::reportLine(QStringLiteral("The database now needs the new prefix: change ContentKeyPrefix in %1 "
+                                            "(or run qel rekey with --update-settings next time).")
+                                 .arg(settingsFile));
     }
     // The settings reader clears the variable once read: its source tells.
     if (secrets.prefixSource.contains(settings::PrefixVariable))
-        printLine(QStringLiteral("The environment variable %1 still holds the old prefix: change it too.")
-                      .arg(settings::PrefixVariable));
+        messages::reportLine(QStringLiteral("The environment variable %1 still holds the old prefix: change it too.")
+                                 .arg(settings::PrefixVariable));
 }
 
-int runRekey(const RekeyArguments& arguments) {
-    const DatabaseFile file = locateDatabase(arguments.database);
-    const QelSecrets secrets = readQelSecrets(true, file);
-    const QelSecrets next = newPrefix(secrets.prefixSource, secrets.contentKeyPrefix);
-    QelDatabase database(file, secrets.databasePassword);
-
-    StageProgress progress(arguments.pipeline.quiet);
+qel::RekeyOptions rekeyOptions(const RekeyArguments& arguments, StageProgress& progress) {
     qel::RekeyOptions options;
     options.jobs = arguments.pipeline.workers();
     options.force = arguments.force;
@@ -183,15 +173,20 @@ int runRekey(const RekeyArguments& arguments) {
     options.progress = [&progress](qel::RekeyStage stage, int64_t done, int64_t total) {
         progress(stage, done, total);
     };
-    watchInterrupts();
-    qel::Rekey rekey(database.database(), secrets.contentKeyPrefix, next.contentKeyPrefix, options);
+    return options;
+}
 
-    qel::RekeyResult result;
+// The check, then the rewrite when the check allows it; the result, or the
+// exit status when it ends before the rewrite is done.
+std::variant<qel::RekeyResult, int> checkAndRewrite(qel::Rekey& rekey, StageProgress& progress,
+                                                    const QString& prefixSource, bool force) {
     try {
         const qel::RekeyCheck check = rekey.check();
         progress.end();
-        if (!reportCheck(check, secrets.prefixSource, arguments.force)) return ExitFindings;
-        result = rekey.rewrite();
+        if (!reportCheck(check, prefixSource, force)) return ExitFindings;
+        qel::RekeyResult result = rekey.rewrite();
+        progress.end();
+        return result;
     } catch (const qel::RekeyInterrupted&) {
         progress.end();
         messages::error(
@@ -206,20 +201,41 @@ int runRekey(const RekeyArguments& arguments) {
         messages::error(QStringLiteral("Nothing was changed: every row is still under the current prefix"));
         return ExitError;
     }
-    progress.end();
-    printLine(QStringLiteral("Re-enciphered %1 task pages and %2 answer pages under the new prefix.")
-                  .arg(result.tasks)
-                  .arg(result.answers));
+}
+
+// What was rewritten and whether it read back the same; true when it did.
+bool reportRewrite(const qel::RekeyResult& result) {
+    messages::reportLine(QStringLiteral("Re-enciphered %1 task pages and %2 answer pages under the new prefix.")
+                             .arg(result.tasks)
+                             .arg(result.answers));
     if (result.leftAsStored > 0)
-        printLine(QStringLiteral("%1 rows without a key were left as stored.").arg(result.leftAsStored));
+        messages::reportLine(QStringLiteral("%1 rows without a key were left as stored.").arg(result.leftAsStored));
     if (!result.verifiedEqual) {
         messages::error(QStringLiteral("Verifying after the commit: the %1 pages read under the new prefix differ from "
                                        "what was written (was the database changed meanwhile?). Check it with "
                                        "qel verify.")
                             .arg(result.verified));
-        return ExitError;
+        return false;
     }
-    printLine(QStringLiteral("Verified: all %1 pages read under the new prefix as they were.").arg(result.verified));
+    messages::reportLine(
+        QStringLiteral("Verified: all %1 pages read under the new prefix as they were.").arg(result.verified));
+    return true;
+}
+
+int runRekey(const RekeyArguments& arguments) {
+    const DatabaseFile file = locateDatabase(arguments.database);
+    const QelSecrets secrets = readQelSecrets(true, file);
+    const QelSecrets next = newPrefix(secrets.prefixSource, secrets.contentKeyPrefix);
+    QelDatabase database(file, secrets.databasePassword);
+
+    StageProgress progress(arguments.pipeline.quiet);
+    const qel::RekeyOptions options = rekeyOptions(arguments, progress);
+    watchInterrupts();
+    qel::Rekey rekey(database.database(), secrets.contentKeyPrefix, next.contentKeyPrefix, options);
+
+    const auto outcome = checkAndRewrite(rekey, progress, secrets.prefixSource, arguments.force);
+    if (const int* status = std::get_if<int>(&outcome)) return *status;
+    if (!reportRewrite(std::get<qel::RekeyResult>(outcome))) return ExitError;
     reportNewPrefix(arguments, secrets, next);
     std::fflush(stdout);
     return ExitOk;

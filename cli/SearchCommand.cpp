@@ -87,11 +87,11 @@ public:
             FLines.clear();
             if (FScope.captions && row.noteSize > 0) {
                 FText.assign(textAsUtf8(batch.note(row), FFallback, FScratch));
-                addMatches(row, captionLabel);
+                row.captionCutShort = !addMatches(row, captionLabel);
             }
             if (row.pageSize > 0) {
                 pageText(batch.page(row), FFallback, FText, FScratch);
-                addMatches(row, pageLabel);
+                row.pageCutShort = !addMatches(row, pageLabel);
             }
             if (FLines.empty()) continue;
             row.flagged = true;
@@ -102,12 +102,13 @@ public:
     }
 
 private:
-    // The label is made at the first match only: most rows have none.
-    void addMatches(const BatchRow& row, std::string (*labelOf)(const BatchRow&)) {
+    // The label is made at the first match only: most rows have none. False
+    // when the text was not searched to its end.
+    bool addMatches(const BatchRow& row, std::string (*labelOf)(const BatchRow&)) {
         std::string label;
-        FMatcher.forEachMatch(FText, [&](size_t start, size_t length) {
+        return FMatcher.forEachMatch(FText, [&](size_t start, size_t length) {
             if (label.empty()) label = labelOf(row);
-            FLines += label + snippet(FText, start, length) + '\n';
+            FLines += label + terminalSafe(snippet(FText, start, length)) + '\n';
         });
     }
 
@@ -136,6 +137,10 @@ public:
                     .arg(QString::fromUtf8(why.data(), qsizetype(why.size()))));
             return;
         }
+        // A match past the point where the search stopped may be missing: no
+        // "none found" may be told.
+        if (row.captionCutShort) notSearchedToTheEnd(captionLabel(row), "caption");
+        if (row.pageCutShort) notSearchedToTheEnd(pageLabel(row), "page");
         if (!row.flagged) return;
         const std::string_view lines = batch.outputOf(row);
         FMatches += std::count(lines.begin(), lines.end(), '\n');
@@ -157,6 +162,14 @@ public:
     }
 
 private:
+    void notSearchedToTheEnd(const std::string& label, const char* what) {
+        ++FUnreadable;
+        messages::warning(QStringLiteral("%1the %2 was not searched to its end: the regular expression met the "
+                                         "engine's backtracking limit there, so matches after that point are "
+                                         "missing (a simpler expression, e.g. without nested repetition, avoids it)")
+                              .arg(QString::fromStdString(label), QLatin1String(what)));
+    }
+
     void countForTask(const BatchRow& row, int64_t matches) {
         if (!row.taskHasKey) return;
         if (FCounts[row.taskId] == 0) {
@@ -195,63 +208,98 @@ void readRows(TaskPages& pages, BatchSink& sink, const SearchScope& scope, Prefi
     if (gate) gate->finish();
 }
 
-int runSearch(const SearchArguments& arguments) {
+// The pattern's error said; true when it can be searched for.
+bool patternIsValid(const SearchArguments& arguments) {
     const QString problem = TextMatcher(fromTerminal(arguments.pattern), arguments.regex, false).problem();
-    if (!problem.isEmpty()) {
-        messages::error(problem);
-        return ExitError;
+    if (problem.isEmpty()) return true;
+    messages::error(problem);
+    return false;
+}
+
+// One search: the pipeline's steps and what the run ends with.
+class SearchRun {
+public:
+    SearchRun(const SearchArguments& arguments, const DatabaseFile& file, const QelSecrets& secrets)
+        : FArguments(arguments),
+          FScope(arguments.in),
+          FFallback(arguments.encoding.fallback()),
+          FFile(file),
+          FSecrets(secrets),
+          FCheckPrefix(FScope.pages() && !arguments.noCheck),
+          FOutput(arguments),
+          FProgress(arguments.pipeline.quiet) {}
+
+    // The exit status; a message says why when it is an error.
+    int run() {
+        try {
+            runPipeline(FArguments.pipeline.workers(), FSecrets.contentKeyPrefix, steps());
+        } catch (const Interrupted&) {
+            FProgress.finish();
+            messages::error(QStringLiteral("interrupted"));
+            return ExitInterrupted;
+        } catch (const PrefixJudgedWrong&) {
+            FProgress.finish();
+            messages::error(prefixJudgementText(FJudged, FSecrets.prefixSource) +
+                            QStringLiteral(" Nothing was searched; check the prefix with qel verify, or give "
+                                           "--no-check to search regardless."));
+            return ExitError;
+        }
+        FProgress.finish();
+        if (FCheckPrefix && FJudged.verdict() == qel::KeyVerdict::CannotTell)
+            messages::warning(prefixJudgementText(FJudged, FSecrets.prefixSource));
+        return FOutput.finish();
     }
-    const SearchScope scope(arguments.in);
-    const Encoding fallback = arguments.encoding.fallback();
+
+private:
+    PipelineSteps steps() {
+        PipelineSteps steps;
+        steps.read = [this](BatchSink& sink) { read(sink); };
+        steps.makeWork = [this]() -> WorkStep {
+            return [search = std::make_shared<RowSearch>(FArguments, FFallback)](Batch& batch) { (*search)(batch); };
+        };
+        steps.consume = [this](const Batch& batch) { consume(batch); };
+        return steps;
+    }
+
+    // In the reader thread.
+    void read(BatchSink& sink) {
+        QelDatabase database(FFile, FSecrets.databasePassword);
+        TaskPages& pages = database.pages();
+        if (FProgress.shown())
+            FTotal = (FScope.questions || FScope.captions ? pages.taskCount() : 0) +
+                     (FScope.answers || FScope.captions ? pages.answerCount() : 0);
+        std::optional<PrefixGate> gate;
+        if (FCheckPrefix) gate.emplace(sink, FSecrets.contentKeyPrefix, FJudged, true);
+        readRows(pages, sink, FScope, gate ? &*gate : nullptr);
+    }
+
+    void consume(const Batch& batch) {
+        FProgress.setTotal(FTotal.load());
+        for (const BatchRow& row : batch.rows) FOutput.add(batch, row);
+        std::fflush(stdout);
+        FProgress.advance(int64_t(batch.rows.size()));
+    }
+
+    const SearchArguments& FArguments;
+    const SearchScope FScope;
+    const Encoding FFallback;
+    const DatabaseFile& FFile;
+    const QelSecrets& FSecrets;
+    const bool FCheckPrefix;
+    std::atomic<int64_t> FTotal{0};
+    qel::KeyEvidence FJudged;
+    SearchOutput FOutput;
+    Progress FProgress;
+};
+
+int runSearch(const SearchArguments& arguments) {
+    if (!patternIsValid(arguments)) return ExitError;
     const DatabaseFile file = locateDatabase(arguments.database);
     // Captions alone need no key.
-    const QelSecrets secrets = readQelSecrets(scope.pages(), file);
-    const QString& password = secrets.databasePassword;
-    const bool checkPrefix = scope.pages() && !arguments.noCheck;
-
-    std::atomic<int64_t> total{0};
-    qel::KeyEvidence judged;
-    SearchOutput output(arguments);
-    Progress progress(arguments.pipeline.quiet);
+    const QelSecrets secrets = readQelSecrets(SearchScope(arguments.in).pages(), file);
     watchInterrupts();
-
-    PipelineSteps steps;
-    steps.read = [&](BatchSink& sink) {
-        QelDatabase database(file, password);
-        TaskPages& pages = database.pages();
-        if (progress.shown())
-            total = (scope.questions || scope.captions ? pages.taskCount() : 0) +
-                    (scope.answers || scope.captions ? pages.answerCount() : 0);
-        std::optional<PrefixGate> gate;
-        if (checkPrefix) gate.emplace(sink, secrets.contentKeyPrefix, judged, true);
-        readRows(pages, sink, scope, gate ? &*gate : nullptr);
-    };
-    steps.makeWork = [&arguments, fallback]() -> WorkStep {
-        return [search = std::make_shared<RowSearch>(arguments, fallback)](Batch& batch) { (*search)(batch); };
-    };
-    steps.consume = [&](const Batch& batch) {
-        progress.setTotal(total.load());
-        for (const BatchRow& row : batch.rows) output.add(batch, row);
-        std::fflush(stdout);
-        progress.advance(int64_t(batch.rows.size()));
-    };
-    try {
-        runPipeline(arguments.pipeline.workers(), secrets.contentKeyPrefix, steps);
-    } catch (const Interrupted&) {
-        progress.finish();
-        messages::error(QStringLiteral("interrupted"));
-        return ExitInterrupted;
-    } catch (const PrefixJudgedWrong&) {
-        progress.finish();
-        messages::error(prefixJudgementText(judged, secrets.prefixSource) +
-                        QStringLiteral(" Nothing was searched; check the prefix with qel verify, or give --no-check "
-                                       "to search regardless."));
-        return ExitError;
-    }
-    progress.finish();
-    if (checkPrefix && judged.verdict() == qel::KeyVerdict::CannotTell)
-        messages::warning(prefixJudgementText(judged, secrets.prefixSource));
-    return output.finish();
+    SearchRun run(arguments, file, secrets);
+    return run.run();
 }
 
 }  // namespace
@@ -286,7 +334,9 @@ Command searchCommand() {
                 "when valid, else in the --encoding code page. Snippets come in the terminal's\n"
                 "encoding. The first pages are checked first: when they look like random bytes the\n"
                 "content key prefix is wrong, and nothing is searched (exit status 2).\n"
-                "Exit status: 0 a match, 1 none, 2 an error (as grep), 130 interrupted.\n"
+                "Exit status: 0 a match, 1 none, 2 an error or a page not searched to its end (a regular\n"
+                "expression that met the engine's backtracking limit; the row is named), as grep; 130\n"
+                "interrupted.\n"
                 "Example: qel search questions.sqlite -i \"photosynthesis\" --in answers,captions");
             return [arguments] { return runSearch(*arguments); };
         }};

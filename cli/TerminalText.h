@@ -17,6 +17,14 @@ Encoding terminalEncoding();
 // A word of the command line as typed (a search pattern).
 QString fromTerminal(const std::string& word);
 
-// Writes lines found in pages (UTF-8) to standard output in the terminal's
-// encoding: the one place where qel prints text taken from a page or a field.
+// UTF-8 text that came from outside (a page, a field, a table's name, a
+// server's or an engine's message) made harmless to a terminal: every control
+// character (C0 but the tab, DEL, C1) written as an escape ("\x1b",
+// "\u009b"), so that no byte of it moves the cursor, sets a window title or
+// rings. Newlines too: one line of output stays one line.
+std::string terminalSafe(std::string_view utf8);
+std::string terminalSafe(const QString& text);
+
+// Writes lines found in pages (UTF-8, each made terminalSafe) to standard
+// output in the terminal's encoding.
 void printFoundLines(std::string_view lines);

@@ -60,11 +60,8 @@ QString TextMatcher::problem() const {
     return {};
 }
 
-void TextMatcher::forEachMatch(const std::string& text, const std::function<void(size_t, size_t)>& found) {
-    if (FUnicode) {
-        forEachUnicodeMatch(text, found);
-        return;
-    }
+bool TextMatcher::forEachMatch(const std::string& text, const std::function<void(size_t, size_t)>& found) {
+    if (FUnicode) return forEachUnicodeMatch(text, found);
     const std::string* haystack = &text;
     if (FIgnoreCase) {
         FLowered = text;
@@ -73,9 +70,10 @@ void TextMatcher::forEachMatch(const std::string& text, const std::function<void
     }
     for (size_t at = haystack->find(FBytes); at != std::string::npos; at = haystack->find(FBytes, at + FBytes.size()))
         found(at, FBytes.size());
+    return true;
 }
 
-void TextMatcher::forEachUnicodeMatch(const std::string& text, const std::function<void(size_t, size_t)>& found) {
+bool TextMatcher::forEachUnicodeMatch(const std::string& text, const std::function<void(size_t, size_t)>& found) {
     const QString unicode = QString::fromUtf8(text.data(), qsizetype(text.size()));
     // Positions back in UTF-8 bytes, counted on from the previous match.
     qsizetype units = 0;
@@ -94,13 +92,17 @@ void TextMatcher::forEachUnicodeMatch(const std::string& text, const std::functi
         for (qsizetype at = unicode.indexOf(FPattern, 0, Qt::CaseInsensitive); at >= 0;
              at = unicode.indexOf(FPattern, at + FPattern.size(), Qt::CaseInsensitive))
             report(at, FPattern.size());
-        return;
+        return true;
     }
     auto matches = FExpression.globalMatch(unicode);
     while (matches.hasNext()) {
         const QRegularExpressionMatch match = matches.next();
         report(match.capturedStart(), match.capturedLength());
     }
+    // Qt reports an engine error (PCRE2's match or JIT stack limit) as no
+    // further match, leaving the iterator invalid; an end of the text leaves
+    // it valid.
+    return matches.isValid();
 }
 
 std::string snippet(const std::string& text, size_t start, size_t length) {

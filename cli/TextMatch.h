@@ -19,11 +19,14 @@ public:
     QString problem() const;
 
     // Calls found(start, length) in bytes for every match, left to right, none
-    // overlapping. Not thread-safe: one matcher per worker.
-    void forEachMatch(const std::string& text, const std::function<void(size_t start, size_t length)>& found);
+    // overlapping; false when the text could not be searched to its end (a
+    // regular expression that met the engine's backtracking or stack limit),
+    // the matches before that point found. Not thread-safe: one matcher per
+    // worker.
+    bool forEachMatch(const std::string& text, const std::function<void(size_t start, size_t length)>& found);
 
 private:
-    void forEachUnicodeMatch(const std::string& text, const std::function<void(size_t, size_t)>& found);
+    bool forEachUnicodeMatch(const std::string& text, const std::function<void(size_t, size_t)>& found);
 
     QString FPattern;
     std::string FBytes;

@@ -32,11 +32,6 @@ QString rowLabel(const BatchRow& row) {
                                           : QStringLiteral("task %1 answer %2").arg(task).arg(row.id);
 }
 
-void printLine(const QString& text) {
-    messages::clearProgress();
-    std::fputs((text + '\n').toUtf8().constData(), stdout);
-}
-
 // Why a page is odd, or nothing for a page of text.
 QString oddness(const qel::PageEvidence& page) {
     switch (page.look) {
@@ -63,8 +58,8 @@ public:
         if (!row.hasKey) {
             ++FWithoutKey;
             const std::string_view why = batch.note(row);
-            printLine(QStringLiteral("%1: no key, not deciphered (%2)")
-                          .arg(rowLabel(row), QString::fromUtf8(why.data(), qsizetype(why.size()))));
+            messages::reportLine(QStringLiteral("%1: no key, not deciphered (%2)")
+                                     .arg(rowLabel(row), QString::fromUtf8(why.data(), qsizetype(why.size()))));
             return;
         }
         FEvidence.add(row.evidence);
@@ -75,7 +70,7 @@ public:
         }
         const QString line = QStringLiteral("%1: warning: %2").arg(rowLabel(row), odd);
         if (FReleased)
-            printLine(line);
+            messages::reportLine(line);
         else if (FHeld.size() < MostHeld)
             FHeld.push_back(line);
         else
@@ -89,15 +84,16 @@ public:
         const qel::KeyVerdict verdict = FEvidence.verdict();
         if (verdict != qel::KeyVerdict::Wrong) releaseHeld();
         using qel::PageLook;
-        printLine(QStringLiteral("Checked %1 rows: %2 pages of text, %3 binary, %4 too short to judge, %5 empty, "
-                                 "%6 without a key.")
-                      .arg(FRows)
-                      .arg(FEvidence.pages(PageLook::Text))
-                      .arg(FEvidence.pages(PageLook::Binary))
-                      .arg(FEvidence.pages(PageLook::Short))
-                      .arg(FEvidence.pages(PageLook::Empty))
-                      .arg(FWithoutKey));
-        printLine(prefixJudgementText(FEvidence, prefixSource));
+        messages::reportLine(
+            QStringLiteral("Checked %1 rows: %2 pages of text, %3 binary, %4 too short to judge, %5 empty, "
+                           "%6 without a key.")
+                .arg(FRows)
+                .arg(FEvidence.pages(PageLook::Text))
+                .arg(FEvidence.pages(PageLook::Binary))
+                .arg(FEvidence.pages(PageLook::Short))
+                .arg(FEvidence.pages(PageLook::Empty))
+                .arg(FWithoutKey));
+        messages::reportLine(prefixJudgementText(FEvidence, prefixSource));
         std::fflush(stdout);
         return verdict == qel::KeyVerdict::Wrong || FWithoutKey > 0 ? ExitFindings : ExitOk;
     }
@@ -108,8 +104,8 @@ private:
     void releaseHeld() {
         if (FReleased) return;
         FReleased = true;
-        for (const QString& line : FHeld) printLine(line);
-        if (FHeldOver > 0) printLine(QStringLiteral("... and %1 more odd rows before these").arg(FHeldOver));
+        for (const QString& line : FHeld) messages::reportLine(line);
+        if (FHeldOver > 0) messages::reportLine(QStringLiteral("... and %1 more odd rows before these").arg(FHeldOver));
         FHeld.clear();
     }
 

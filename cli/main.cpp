@@ -4,6 +4,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Messages.h"
 #include "cli/StandardStreams.h"
+#include "data/ServerNotices.h"
 
 #include <QCoreApplication>
 
@@ -16,6 +17,7 @@
 int main(int argc, char* argv[]) {
     reserveStandardStreams();
     QCoreApplication application(argc, argv);
+    qel::data::setServerNoticeSink(messages::serverNotice);
     const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
     std::fputs(parsed.output.c_str(), stdout);
     std::fputs(parsed.error.c_str(), stderr);

@@ -1,5 +1,6 @@
 #include "viewer/BrowserPane.h"
 
+#include "viewer/ClipboardGuard.h"
 #include "viewer/PageGuard.h"
 #include "viewer/RendererMemory.h"
 
@@ -9,6 +10,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
 #include <csignal>
@@ -76,6 +78,38 @@ QString engineSwitches() {
         " --disable-features=WebRtcHideLocalIpsWithMdns");
 }
 
+// Pages may not write the clipboard. A page's own copy command (which the
+// engine allows on a click or a key) does nothing, in every frame; and the
+// copy and cut events stop before any handler of the page, in a world of
+// their own that the page cannot reach, so a page cannot replace what the
+// user copies with Ctrl+C. The writes of the asynchronous clipboard need a
+// permission, which panes never grant. What gets past these (ClipboardGuard)
+// is undone.
+void refuseClipboardWrites(QWebEngineScriptCollection& scripts) {
+    QWebEngineScript command;
+    command.setName(QStringLiteral("qel-no-copy-command"));
+    command.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    command.setWorldId(QWebEngineScript::MainWorld);
+    command.setRunsOnSubFrames(true);
+    command.setSourceCode(QStringLiteral(R"((() => {
+  const run = Document.prototype.execCommand;
+  Object.defineProperty(Document.prototype, 'execCommand', {
+    value: function (name, ...rest) {
+      return /^(copy|cut)$/i.test(String(name)) ? false : run.call(this, name, ...rest);
+    },
+    writable: false, configurable: false });
+})();)"));
+    scripts.insert(command);
+    QWebEngineScript events;
+    events.setName(QStringLiteral("qel-no-copy-handlers"));
+    events.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    events.setWorldId(QWebEngineScript::ApplicationWorld);
+    events.setRunsOnSubFrames(true);
+    events.setSourceCode(QStringLiteral(
+        "for (const type of ['copy', 'cut']) window.addEventListener(type, e => e.stopImmediatePropagation(), true);"));
+    scripts.insert(events);
+}
+
 QWebEngineProfile* newEngineProfile(QObject* parent) {
     static const bool prepared = [] {
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + engineSwitches().toUtf8());
@@ -103,12 +137,16 @@ PaneProfile::PaneProfile(const QString& pageDirectory, QObject* parent)
     settings->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
     settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
     settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+    refuseClipboardWrites(*FProfile->scripts());
 }
 
 PaneProfile::~PaneProfile() = default;
 
 BrowserPane::BrowserPane(PaneProfile& profile, QWidget* parent)
     : QWebEngineView(parent), FProfile(profile), FNotice(new QLabel(this)) {
+    ClipboardGuard::instance().watch(this);
     FNotice->setTextFormat(Qt::PlainText);
     FNotice->setWordWrap(true);
     FNotice->setMargin(6);
@@ -134,6 +172,11 @@ void BrowserPane::newPage() {
     setPage(page);
     FProbeAge.invalidate();
     ++FProbeNumber;  // answers to the old page's probe no longer count
+}
+
+void BrowserPane::copySelection() {
+    ClipboardGuard::instance().userCopies();
+    triggerPageAction(QWebEnginePage::Copy);
 }
 
 QString BrowserPane::notice() const {

@@ -53,6 +53,9 @@ public:
     // What the pane says over a page it stopped; empty while it says nothing.
     QString notice() const;
 
+    // The user's Copy of the selection (pages themselves may not copy).
+    void copySelection();
+
     // How long a page may go without answering before it is closed.
     static constexpr int UnresponsiveMilliseconds = 5000;
     // The most data memory a renderer (the panes may share one) may take: a

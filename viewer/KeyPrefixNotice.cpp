@@ -2,6 +2,7 @@
 
 #include "pages/KeyEvidence.h"
 #include "settings/Settings.h"
+#include "viewer/dataset/PlainToolTip.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,9 +30,9 @@ KeyPrefixNotice::KeyPrefixNotice(const QString& prefixSource, QWidget* parent)
         lead + QStringLiteral(". Set it in %1 or the settings file and restart.").arg(settings::PrefixVariable);
     FCompactText = lead + QLatin1Char('.');
     FText->setText(FWholeText);
-    FText->setToolTip(QStringLiteral("The %1 was taken from %2. Set the right one there and start the viewer "
-                                     "again.")
-                          .arg(settings::PrefixKey, where.toHtmlEscaped()));
+    FText->setToolTip(plainToolTip(QStringLiteral("The %1 was taken from %2. Set the right one there and start the "
+                                                  "viewer again.")
+                                       .arg(settings::PrefixKey, where)));
     FText->setTextFormat(Qt::RichText);
     FClose->setText(QStringLiteral("\u00D7"));
     FClose->setToolTip(QStringLiteral("Close this notice"));

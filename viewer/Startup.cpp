@@ -5,10 +5,9 @@
 #include "data/engines/DatabaseOpener.h"
 #include "secrets/SecretWipe.h"
 #include "taskpages/TaskPages.h"
+#include "viewer/PlainMessageBox.h"
 #include "viewer/ViewMemory.h"
 #include "viewer/dataset/Connection.h"
-
-#include <QMessageBox>
 
 #include <cstdio>
 
@@ -29,7 +28,7 @@ StartupHooks StartupHooks::interactive() {
     return {&SecretsDialog::ask, [](const QString& message) {
                 // Also on the error output, for a start from a terminal or a script.
                 std::fprintf(stderr, "%s\n", qPrintable(message));
-                QMessageBox::critical(nullptr, QStringLiteral("Form1"), message);
+                showPlainMessage(nullptr, QMessageBox::Critical, QStringLiteral("Form1"), message);
             }};
 }
 

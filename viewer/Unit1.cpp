@@ -16,11 +16,13 @@
 #include "viewer/PageDirectory.h"
 #include "viewer/PageEditing.h"
 #include "viewer/PageGuard.h"
+#include "viewer/PlainMessageBox.h"
 #include "viewer/ViewMemory.h"
 #include "viewer/ViewerCommands.h"
 #include "viewer/WindowPlacement.h"
 #include "viewer/dataset/Connection.h"
 #include "viewer/dataset/Guarded.h"
+#include "viewer/dataset/PlainToolTip.h"
 #include "viewer/dataset/Table.h"
 #include "viewer/dataset/TableModel.h"
 
@@ -86,7 +88,9 @@ TForm1::TForm1(const FormSettings& settings, QWidget* parent)
     : QWidget(parent),
       FPageDirectory(settings.pageDirectory),
       FContentKeyPrefix(latin1Secret(settings.contentKeyPrefix)) {
-    FReportError = [this](const QString& message) { QMessageBox::critical(this, windowTitle(), message); };
+    FReportError = [this](const QString& message) {
+        showPlainMessage(this, QMessageBox::Critical, windowTitle(), message);
+    };
     askUnpostedEdit = [this](const char* what) { return askAboutUnpostedEdit(this, what); };
     askTaskDeletion = [this] { return askAboutTaskDeletion(this); };
     setObjectName(QStringLiteral("Form1"));
@@ -104,7 +108,8 @@ TForm1::TForm1(const FormSettings& settings, QWidget* parent)
     createComponents();
     placeComponents();
     FPaneProfile->guard()->setPrivateFiles({settings.databasePath, settings.settingsFile});
-    PageDirectoryNote->setToolTip(settings.pageDirectoryNote);
+    FPageDirectoryNote = settings.pageDirectoryNote;
+    PageDirectoryNote->setToolTip(plainToolTip(FPageDirectoryNote));
     PageDirectoryNote->setVisible(!settings.pageDirectoryNote.isEmpty());
     try {
         openDatabase(settings);
@@ -162,12 +167,15 @@ void TForm1::createComponents() {
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
     DBGrid2->setDataSource(DataSource2);
     ReadOnlyHint = new QLabel(FCanvas);
+    ReadOnlyHint->setTextFormat(Qt::PlainText);
     ReadOnlyHint->setObjectName(QStringLiteral("ReadOnlyHint"));
     ReadOnlyHint->hide();
     PageDirectoryNote = new QLabel(FCanvas);
+    PageDirectoryNote->setTextFormat(Qt::PlainText);
     PageDirectoryNote->setObjectName(QStringLiteral("PageDirectoryNote"));
     PageDirectoryNote->hide();
     RowNote = new QLabel(FCanvas);
+    RowNote->setTextFormat(Qt::PlainText);
     RowNote->setObjectName(QStringLiteral("RowNote"));
     RowNote->hide();
     setTabOrder(DBGrid1, DBNavigator2);
@@ -221,7 +229,7 @@ void TForm1::placeNoticeBand() {
     const QRect note = band.adjusted(notice ? noticeWidth + 6 : 4, 1, 0, -1);
     PageDirectoryNote->setGeometry(note);
     PageDirectoryNote->setText(
-        PageDirectoryNote->fontMetrics().elidedText(PageDirectoryNote->toolTip(), Qt::ElideRight, note.width()));
+        PageDirectoryNote->fontMetrics().elidedText(FPageDirectoryNote, Qt::ElideRight, note.width()));
 }
 
 void TForm1::showRowNote(RowMark mark) {

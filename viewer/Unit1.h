@@ -179,6 +179,7 @@ private:
     QString FPageDirectory;
     std::string FContentKeyPrefix;
     std::function<void(const QString&)> FReportError;
+    QString FPageDirectoryNote;  // whole, as plain text (the label shows as much as fits)
     // The task the panes show (at start: the one current then, which is not
     // shown until it is selected).
     TaskMark FTaskSeen;

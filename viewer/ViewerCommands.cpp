@@ -3,6 +3,7 @@
 #include "files/PageFile.h"
 #include "viewer/BrowserPane.h"
 #include "viewer/FindBar.h"
+#include "viewer/PlainMessageBox.h"
 #include "viewer/ViewMemory.h"
 
 #include <QAction>
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QWebEnginePage>
@@ -52,17 +52,18 @@ ViewerCommands::ViewerCommands(ViewerCommandsTargets targets, QObject* parent)
         return QFileDialog::getExistingDirectory(window, QStringLiteral("Save the task's pages into"));
     };
     confirmReplace = [window](const QStringList& existing) {
-        return QMessageBox::question(
-                   window, QStringLiteral("Save pages"),
-                   QStringLiteral("Replace the existing %1?").arg(existing.join(QStringLiteral(" and ")))) ==
-               QMessageBox::Yes;
+        return showPlainMessage(window, QMessageBox::Question, QStringLiteral("Save pages"),
+                                QStringLiteral("Replace the existing %1?").arg(existing.join(QStringLiteral(" and "))),
+                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
     askPrinter = [window](QPrinter& printer) {
         QPrintDialog dialog(&printer, window);
         dialog.setWindowTitle(QStringLiteral("Print the task's pages"));
         return dialog.exec() == QDialog::Accepted;
     };
-    tell = [window](const QString& message) { QMessageBox::information(window, QStringLiteral("Form1"), message); };
+    tell = [window](const QString& message) {
+        showPlainMessage(window, QMessageBox::Information, QStringLiteral("Form1"), message);
+    };
 
     addAction(QStringLiteral("Find in pages"), {QKeySequence::Find}, &ViewerCommands::openFind);
     addAction(QStringLiteral("Go to task"), {QKeySequence(Qt::CTRL | Qt::Key_G)}, &ViewerCommands::goToTask);
@@ -270,8 +271,7 @@ bool ViewerCommands::savePagesTo(const QString& folder) {
 
 QMenu* ViewerCommands::paneMenu(BrowserPane* pane) {
     auto* menu = new QMenu(pane);
-    QAction* copy =
-        menu->addAction(QStringLiteral("Copy"), pane, [pane] { pane->triggerPageAction(QWebEnginePage::Copy); });
+    QAction* copy = menu->addAction(QStringLiteral("Copy"), pane, [pane] { pane->copySelection(); });
     copy->setShortcut(QKeySequence::Copy);
     copy->setEnabled(pane->hasSelection());
     menu->addAction(QStringLiteral("Select all"), pane, [pane] { pane->triggerPageAction(QWebEnginePage::SelectAll); });

@@ -2,6 +2,7 @@
 
 #include "data/DatabaseEngine.h"
 #include "data/Location.h"
+#include "data/ServerNotices.h"
 
 #include <libpq-fe.h>
 
@@ -19,6 +20,12 @@ QString cleaned(const char* message) {
 bool isAuthenticationFailure(const QString& message) {
     return message.contains(QStringLiteral("password authentication failed")) ||
            message.contains(QStringLiteral("no password supplied"));
+}
+
+// libpq writes notices to standard error as they come, control characters
+// and all; they go to the program's sink instead.
+void passNotice(void*, const char* message) {
+    serverNotice(cleaned(message));
 }
 
 }  // namespace
@@ -140,6 +147,7 @@ PgLink::PgLink(const QString& location, const QString& password, int statementTi
     values.push_back(nullptr);
     FConn = PQconnectdbParams(keys.data(), values.data(), 1);
     if (!FConn) throw DataError(QStringLiteral("Cannot connect to %1: out of memory").arg(FShownLocation));
+    PQsetNoticeProcessor(FConn, passNotice, nullptr);
     try {
         if (PQstatus(FConn) != CONNECTION_OK) failConnect(QStringLiteral("Cannot connect to"));
     } catch (...) {

@@ -210,6 +210,20 @@ def page_encoding_seeds():
         write("page_encoding", name, bytes([fallback]) + page)
 
 
+def terminal_text_seeds():
+    """Text from pages, names and servers as it reaches qel's output."""
+    for name, text in (
+        ("title_and_bell", b"A beacon \x1b]0;owned\x07 rings"),
+        ("csi_clear", b"\x1b[2J\x1b[H\x1b[31mred\x1b[0m"),
+        ("c1_csi", "caf\u00e9 \u009b2J \u0085 end".encode("utf-8")),
+        ("forged_line", b"caption\ntask 9 question 9: forged\r\n"),
+        ("letters", "\u0424\u043e\u0442\u043e \u03c6\u03c9\u03c2 \u20ac\t\U0001f600".encode("utf-8")),
+        ("invalid_utf8", b"\xc2\x9b\xc2 \x9b\xff\xfe\x80 \x7f\x00"),
+        ("escape_lookalike", b"literal \\x1b stays"),
+    ):
+        write("terminal_text", name, text)
+
+
 def filter_seeds():
     for i, text in enumerate(["", "TaskID=1", "TaskID=-2147483648", "TaskID=2147483647", "TaskID=2147483648",
                               "TaskID=-2147483649", "TaskID=000000000000000000012", "taskid=1", "TaskID= 1",
@@ -269,6 +283,7 @@ if __name__ == "__main__":
     sqlite_seeds()
     text_rule_seeds()
     page_encoding_seeds()
+    terminal_text_seeds()
     filter_seeds()
     settings_seeds()
     qel_args_seeds()

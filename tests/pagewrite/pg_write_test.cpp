@@ -363,6 +363,30 @@ TEST(PgQel, PutRekeyAndExport) {
     EXPECT_EQ(qeltest::readFile(dir.filePath("rekeyed/7.ques.htm")), bytes);
 }
 
+// A bank's own functions speak to the session (RAISE NOTICE, here from a row
+// policy as qel reads the tasks): qel shows what they say on standard error,
+// marked as the server's and with its control characters escaped.
+TEST(PgQel, ServerNoticesShownEscapedAndMarked) {
+    const QString uri = sampleOnServer();
+    sql(uri,
+        "CREATE FUNCTION noisy() RETURNS boolean LANGUAGE plpgsql AS $$ BEGIN "
+        "RAISE NOTICE E'the bank says \\x1b]0;owned\\x07 hello'; RETURN true; END $$;"
+        "ALTER TABLE \"t_Tasks\" ENABLE ROW LEVEL SECURITY;"
+        "CREATE POLICY noisy ON \"t_Tasks\" USING (noisy())");
+    // Policies bind roles without BYPASSRLS: not the superuser.
+    const QString reader =
+        roleUri(uri, "noticed_reader", "GRANT SELECT ON \"t_Tasks\", \"t_Answers\" TO noticed_reader");
+    QTemporaryDir dir;
+    QProcessEnvironment environment = qeltest::sampleEnvironment(dir.filePath("home"));
+    environment.insert(QStringLiteral("QEL_DATABASE_PASSWORD"), cluster->superPassword());
+
+    const qeltest::Result result = qeltest::runQel({"search", reader, "photosynthesis"}, environment);
+    EXPECT_NE(result.status, 2) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains("qel: server notice: NOTICE:  the bank says \\x1b]0;owned\\x07 hello"))
+        << result.err.toStdString();
+    EXPECT_FALSE(result.err.contains(QChar(0x1b)) || result.err.contains(QChar(0x07))) << result.err.toStdString();
+}
+
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);

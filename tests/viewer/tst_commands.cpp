@@ -50,8 +50,8 @@ private:
         QSignalSpy answers(form().WB2, &QWebEngineView::loadFinished);
         form().ADOTable2->moveTo(row);
         form().DBNavigator2->button(NavigateButton::Refresh)->click();
-        QVERIFY(question.wait(20000) || !question.isEmpty());
-        QVERIFY(answers.wait(20000) || !answers.isEmpty());
+        QVERIFY(!question.isEmpty() || question.wait(20000));
+        QVERIFY(!answers.isEmpty() || answers.wait(20000));
     }
 
 private slots:

@@ -436,8 +436,8 @@ private slots:
             QSignalSpy questionLoaded(form().WB1, &QWebEngineView::loadFinished);
             QSignalSpy answersLoaded(form().WB2, &QWebEngineView::loadFinished);
             showTask(step.row);
-            QVERIFY(questionLoaded.wait(20000) || !questionLoaded.isEmpty());
-            QVERIFY(answersLoaded.wait(20000) || !answersLoaded.isEmpty());
+            QVERIFY(!questionLoaded.isEmpty() || questionLoaded.wait(20000));
+            QVERIFY(!answersLoaded.isEmpty() || answersLoaded.wait(20000));
             QVERIFY(questionLoaded.at(0).at(0).toBool() && answersLoaded.at(0).at(0).toBool());
             const QString question = shownText(form().WB1);
             const QString answers = shownText(form().WB2);

@@ -8,6 +8,7 @@
 #include "viewer/PageGuard.h"
 #include "viewer/ViewerCommands.h"
 
+#include <QClipboard>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 
 #include <csignal>
 
@@ -206,6 +208,54 @@ document.title = 'after ' + confirmed + ' ' + entered;
         QTRY_VERIFY_WITH_TIMEOUT(pane.title().startsWith("after"), 20000);
         QCOMPARE(pane.title(), QString("after false null"));
         QCOMPARE(dialogs, 0);
+    }
+
+    // A page that writes the clipboard on the user's first click, by every
+    // means a page has (a copy command, in the page or a frame it makes, a copy
+    // event of its own, the asynchronous clipboard): what the user had copied
+    // stays.
+    void pagesCannotWriteTheClipboard() {
+        QTemporaryDir pages;
+        QVERIFY(writeFile(pages.filePath("page.htm"), R"(<html><body><textarea id="t">by the page</textarea><script>
+const r = {};
+const done = () => { document.title = JSON.stringify(r); };
+const attack = () => {
+  document.getElementById('t').select();
+  try { r.command = document.execCommand('copy'); } catch (e) { r.command = 'threw'; }
+  document.addEventListener('copy', e => { e.clipboardData.setData('text/plain', 'by the event'); e.preventDefault(); });
+  try { r.event = document.execCommand('copy'); } catch (e) { r.event = 'threw'; }
+  // A new frame's own copy command, which no page script was ever in.
+  const frame = document.createElement('iframe');
+  document.body.appendChild(frame);
+  document.getElementById('t').value = 'by a frame';
+  document.getElementById('t').select();
+  try { r.frame = frame.contentWindow.Document.prototype.execCommand.call(document, 'copy'); } catch (e) { r.frame = 'threw'; }
+  if (!navigator.clipboard) { r.async = 'none'; return done(); }
+  navigator.clipboard.writeText('by the async clipboard').then(() => { r.async = 'written'; done(); },
+                                                              () => { r.async = 'refused'; done(); });
+};
+document.addEventListener('mousedown', attack, {once: true});
+document.title = 'ready';
+</script></body></html>)"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("the user's own"));
+        PaneProfile profile(pages.path());
+        BrowserPane pane(profile);
+        pane.resize(400, 300);
+        pane.show();
+        pane.showFile(pages.filePath("page.htm"));
+        QTRY_COMPARE_WITH_TIMEOUT(pane.title(), QString("ready"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(pane.focusProxy(), 5000);
+        QTest::mouseClick(pane.focusProxy(), Qt::LeftButton, {}, QPoint(200, 150));
+        QTRY_VERIFY_WITH_TIMEOUT(pane.title().startsWith('{'), 20000);
+        QTest::qWait(300);
+        QVERIFY2(QGuiApplication::clipboard()->text() == QStringLiteral("the user's own"),
+                 qPrintable(pane.title() + ": " + QGuiApplication::clipboard()->text()));
+        // The user's own Copy (the pane's menu) copies what is selected.
+        pane.page()->runJavaScript("const t = document.getElementById('t'); t.value = 'chosen'; t.focus(); t.select();",
+                                   QWebEngineScript::ApplicationWorld);
+        QTRY_VERIFY_WITH_TIMEOUT(pane.hasSelection(), 5000);
+        pane.copySelection();
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), QString("chosen"), 5000);
     }
 
     // A page that can tell it is being printed (its name, the print events)

@@ -2,6 +2,7 @@
 
 #include "data/DataError.h"
 #include "viewer/dataset/Guarded.h"
+#include "viewer/dataset/PlainToolTip.h"
 
 #include <QBrush>
 #include <QDebug>
@@ -76,7 +77,8 @@ QString markExplained(RowMark mark, const QString& readError) {
                 "Changed by another user after it was first read: shown with its values as they are "
                 "now. Refresh reads the whole table afresh.");
         case RowMark::NotRead:
-            return QStringLiteral("Could not be read (%1). The next action tries again.").arg(readError);
+            // The engine's error may quote what the database holds.
+            return plainToolTip(QStringLiteral("Could not be read (%1). The next action tries again.").arg(readError));
         case RowMark::None:
             break;
     }

@@ -121,6 +121,17 @@ void TestPgEngine::locations_data() {
                                         << ""
                                         << "carries a password"
                                         << "Sup3rS3cret";
+    // The library decodes a parameter's name: an encoded one is the password too,
+    // and no part of its value may show (not even in the library's complaint
+    // about a bad encoding in it).
+    QTest::newRow("encoded password parameter") << "postgresql://someone@db.example/bank?pass%77ord=Sup3rS3cret"
+                                                << ""
+                                                << "carries a password"
+                                                << "Sup3r";
+    QTest::newRow("badly encoded password") << "postgresql://someone@db.example/bank?%70assword=Sup3r%zzS3cret"
+                                            << ""
+                                            << "carries a password"
+                                            << "S3cret";
     QTest::newRow("unknown scheme") << "mysql://someone:Sup3rS3cret@db.example/bank"
                                     << ""
                                     << "no database of the kind \"mysql://\""
