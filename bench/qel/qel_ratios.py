@@ -141,8 +141,9 @@ def fmt_spread(values):
 def report(a, rounds):
     n = len(rounds)
     loads = [x[0] for r in rounds for x in r["load"]]
-    print("%s, %s, %d round(s), database %s (%d rows: tasks and answers), load average %.2f to %.2f" % (
-        datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"), processor_model(), n,
+    print("%s, %s, %d of %d CPUs, %d round(s), database %s (%d rows: tasks and answers), load average %.2f to %.2f" % (
+        datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"), processor_model(),
+        len(os.sched_getaffinity(0)), os.cpu_count() or 1, n,
         os.path.basename(a.db), rounds[0]["rows"], min(loads), max(loads)))
     print("build (batch_bench's): %s; Blowfish lanes %s" % (rounds[0]["build"], rounds[0]["lanes"]))
     print("ratio = qel's rows per second / the reference's (one thread, sqlite3 + OpenSSL); medians over the rounds")
@@ -169,7 +170,7 @@ def report(a, rounds):
     # CPU time (user + system, all threads), medians: what each needed whatever
     # the load. qel's work spread evenly over every core would take its CPU
     # time / cores of wall time; an estimate, not a measurement.
-    cores = os.cpu_count() or 1
+    cores = len(os.sched_getaffinity(0))  # the CPUs this run may use (taskset), not the machine's
     ref_cpu = statistics.median(r["cpu s"]["reference"] for r in rounds)
     print("CPU time, medians: reference %.1f s" % ref_cpu, end="")
     for name in ("search", "export", "verify"):
