@@ -89,6 +89,11 @@ void DataGrid::commitOpenEditor() {
     if (QWidget* editor = indexWidget(currentIndex())) commitData(editor);
 }
 
+void DataGrid::cancelOpenEditor() {
+    if (state() != QAbstractItemView::EditingState) return;
+    if (QWidget* editor = indexWidget(currentIndex())) closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
 void DataGrid::keyPressed(const QKeyEvent* event) {
     FPressedKeys.insert(event->key());
 }

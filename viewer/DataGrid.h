@@ -28,6 +28,8 @@ public:
     // Hands what is typed in an open cell editor to the table (the editor stays
     // open), so that it counts as an edit before the window closes or refreshes.
     void commitOpenEditor();
+    // Closes an open cell editor, dropping what was typed in it.
+    void cancelOpenEditor();
 
 signals:
     void keyReleased(int key, Qt::KeyboardModifiers modifiers);

@@ -13,6 +13,7 @@
 #include "viewer/DataGrid.h"
 #include "viewer/FindBar.h"
 #include "viewer/KeyPrefixNotice.h"
+#include "viewer/NavigatorKeys.h"
 #include "viewer/PageDirectory.h"
 #include "viewer/PageGuard.h"
 #include "viewer/ViewMemory.h"
@@ -245,6 +246,8 @@ void TForm1::createCommands(const FormSettings& settings) {
     placeNoticeBand();
     FindBar1 = new FindBar(WB1, WB2, FCanvas);
     FindBar1->setGeometry(496, 548, 353, 32);
+    connect(FindBar1, &FindBar::closed, DBGrid1, [this] { DBGrid1->setFocus(); });
+    NavigatorActions = createNavigatorActions(DBNavigator2, DBGrid1, this);
     Memory = new ViewMemory(settings.viewMemoryFile, this);
     Memory->keepColumnWidths(DBGrid1, TasksTable);
     Memory->keepColumnWidths(DBGrid2, AnswersTable);
@@ -255,6 +258,7 @@ void TForm1::createCommands(const FormSettings& settings) {
     targets.find = FindBar1;
     targets.memory = Memory;
     targets.goToTask = [this](int32_t id) { return goToTask(id); };
+    targets.dialogClosed = [this] { DBGrid1->setFocus(); };
     targets.shownTaskName = [this] {
         return FShownTaskId.isNull() ? QStringLiteral("task") : QStringLiteral("task-") + FShownTaskId.toString();
     };

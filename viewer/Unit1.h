@@ -30,6 +30,7 @@
 #include <string>
 
 class BrowserPane;
+class QAction;
 class FindBar;
 class KeyPrefixNotice;
 class QLabel;
@@ -92,6 +93,8 @@ public:
     // Find, go to, zoom, print, save, the panes' menu.
     ViewerCommands* Commands = nullptr;
     ViewMemory* Memory = nullptr;
+    // The navigator's commands with their keys (NavigatorKeys.h), in its order.
+    QList<QAction*> NavigatorActions;
     qel::data::Connection* ADOConnection1 = nullptr;
     qel::data::Table* ADOTable2 = nullptr;  // "t_Tasks"
     qel::data::Table* ADOTable1 = nullptr;  // "t_Answers", filtered

@@ -143,6 +143,7 @@ void ViewerCommands::zoomReset() {
 void ViewerCommands::goToTask() {
     const std::optional<int32_t> id = askTaskId();
     if (id && !FTargets.goToTask(*id)) tell(QStringLiteral("There is no task with Id %1.").arg(*id));
+    if (FTargets.dialogClosed) FTargets.dialogClosed();
 }
 
 bool ViewerCommands::pagesShown() {
@@ -155,7 +156,9 @@ void ViewerCommands::print() {
     if (!pagesShown()) return;
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(FTargets.shownTaskName ? FTargets.shownTaskName() : QStringLiteral("task"));
-    if (!askPrinter(*printer)) return;
+    const bool chosen = askPrinter(*printer);
+    if (FTargets.dialogClosed) FTargets.dialogClosed();
+    if (!chosen) return;
     if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
         printToPdf(printer->outputFileName());
         return;
@@ -233,6 +236,7 @@ void ViewerCommands::savePages() {
     if (!pagesShown()) return;
     const QString folder = askFolder();
     if (!folder.isEmpty()) savePagesTo(folder);
+    if (FTargets.dialogClosed) FTargets.dialogClosed();
 }
 
 bool ViewerCommands::savePagesTo(const QString& folder) {

@@ -34,6 +34,8 @@ struct ViewerCommandsTargets {
     std::function<bool(int32_t)> goToTask;
     // The shown task's name for saved files ("task-7").
     std::function<QString()> shownTaskName;
+    // A dialog of these commands closed: the keys go back where they belong.
+    std::function<void()> dialogClosed;
 };
 
 class ViewerCommands : public QObject {

@@ -63,7 +63,8 @@ void settle() {
 PanesWithCommands::PanesWithCommands(const QString& pageDirectory)
     : profile(pageDirectory), question(new BrowserPane(profile, &window)), answers(new BrowserPane(profile, &window)) {
     auto* find = new FindBar(question, answers, &window);
-    commands = std::make_unique<ViewerCommands>(ViewerCommandsTargets{&window, question, answers, find, nullptr, {}, {}});
+    commands =
+        std::make_unique<ViewerCommands>(ViewerCommandsTargets{&window, question, answers, find, nullptr, {}, {}, {}});
     commands->tell = [this](const QString& message) { told << message; };
 }
 
