@@ -64,14 +64,21 @@ ViewerCommands::ViewerCommands(ViewerCommandsTargets targets, QObject* parent)
     };
     tell = [window](const QString& message) { QMessageBox::information(window, QStringLiteral("Form1"), message); };
 
-    addAction(QStringLiteral("Find in pages"), {QKeySequence::Find}, &ViewerCommands::openFind);
-    addAction(QStringLiteral("Go to task"), {QKeySequence(Qt::CTRL | Qt::Key_G)}, &ViewerCommands::goToTask);
-    addAction(QStringLiteral("Zoom in"), {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)},
-              &ViewerCommands::zoomIn);
-    addAction(QStringLiteral("Zoom out"), {QKeySequence::ZoomOut}, &ViewerCommands::zoomOut);
-    addAction(QStringLiteral("Actual size"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, &ViewerCommands::zoomReset);
-    addAction(QStringLiteral("Print"), {QKeySequence::Print}, &ViewerCommands::print);
-    addAction(QStringLiteral("Save pages"), {QKeySequence::Save}, &ViewerCommands::savePages);
+    FActions[ViewerCommand::Find] =
+        addAction(QStringLiteral("Find in pages..."), {QKeySequence::Find}, &ViewerCommands::openFind);
+    FActions[ViewerCommand::GoTo] =
+        addAction(QStringLiteral("Go to task..."), {QKeySequence(Qt::CTRL | Qt::Key_G)}, &ViewerCommands::goToTask);
+    FActions[ViewerCommand::ZoomIn] =
+        addAction(QStringLiteral("Zoom in"), {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+                  &ViewerCommands::zoomIn);
+    FActions[ViewerCommand::ZoomOut] =
+        addAction(QStringLiteral("Zoom out"), {QKeySequence::ZoomOut}, &ViewerCommands::zoomOut);
+    FActions[ViewerCommand::ZoomReset] =
+        addAction(QStringLiteral("Actual size"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, &ViewerCommands::zoomReset);
+    FActions[ViewerCommand::Print] =
+        addAction(QStringLiteral("Print..."), {QKeySequence::Print}, &ViewerCommands::print);
+    FActions[ViewerCommand::Save] =
+        addAction(QStringLiteral("Save task pages..."), {QKeySequence::Save}, &ViewerCommands::savePages);
 
     for (BrowserPane* pane : {FTargets.question, FTargets.answers}) {
         pane->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -9,6 +9,7 @@
 
 #include <QObject>
 
+#include <QHash>
 #include <QKeySequence>
 #include <QList>
 
@@ -38,6 +39,8 @@ struct ViewerCommandsTargets {
     std::function<void()> dialogClosed;
 };
 
+enum class ViewerCommand { Find, GoTo, ZoomIn, ZoomOut, ZoomReset, Print, Save };
+
 class ViewerCommands : public QObject {
     Q_OBJECT
 public:
@@ -62,6 +65,9 @@ public:
     // Without a dialog; returns false (after telling the user why) on failure.
     bool savePagesTo(const QString& folder);
 
+    // The window's action for a command, with its keys (for the menu bar).
+    QAction* action(ViewerCommand command) const { return FActions.value(command); }
+
     // The context menu of a pane, built afresh each time.
     QMenu* paneMenu(BrowserPane* pane);
 
@@ -82,5 +88,6 @@ private:
     void printPages(std::function<void(QWebEngineView*)> start, const std::function<void()>& cleanup);
 
     ViewerCommandsTargets FTargets;
+    QHash<ViewerCommand, QAction*> FActions;
     double FZoom = 1.0;
 };

@@ -55,6 +55,10 @@ void typeIntoGridCell(DataGrid* grid, int row, int column, const QString& text) 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+QRect geometryOnArea(TForm1& form, QWidget* widget) {
+    return QRect(widget->mapTo(form.clientArea(), QPoint()), widget->size());
+}
+
 void settle() {
     for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
