@@ -36,8 +36,9 @@ QByteArray asciiHtml(const QString& text) {
 QByteArray blockStart(int number, const QString& caption, bool right) {
     QByteArray html = "\n<div class=\"qel-answer\" style=\"border:1px solid ";
     html += right ? "#2e7d32" : "#b0b0b0";
-    html += ";border-radius:3px;margin:6px 4px;padding:4px 6px\">\n"
-            "<div class=\"qel-answer-heading\" style=\"font:bold 12px sans-serif;margin-bottom:4px;color:";
+    html +=
+        ";border-radius:3px;margin:6px 4px;padding:4px 6px\">\n"
+        "<div class=\"qel-answer-heading\" style=\"font:bold 12px sans-serif;margin-bottom:4px;color:";
     html += right ? "#2e7d32" : "#404040";
     html += "\">";
     if (right) html += "&#10004; ";

@@ -58,8 +58,8 @@ MainMenu::MainMenu(MainMenuTargets targets, QWidget* parent) : QMenuBar(parent),
     FView->addActions(FTargets.viewOptions);
 
     FGo = addMenu(QStringLiteral("&Go"));
-    for (NavigateButton button : {NavigateButton::First, NavigateButton::Prior, NavigateButton::Next,
-                                  NavigateButton::Last})
+    for (NavigateButton button :
+         {NavigateButton::First, NavigateButton::Prior, NavigateButton::Next, NavigateButton::Last})
         FGo->addAction(navigator.value(int(button)));
     FGo->addSeparator();
     FGo->addAction(commands->action(ViewerCommand::GoTo));
@@ -113,18 +113,17 @@ void MainMenu::showKeys() {
 }
 
 void MainMenu::showAbout() {
-    const QString text =
-        QStringLiteral(
-            "QEL viewer %1\n\n"
-            "Shows question banks whose pages are stored enciphered.\n\n"
-            "Built with:\n"
-            "Qt %2 (Widgets, SQL, WebEngine, Print Support): LGPL 3\n"
-            "SQLite: public domain\n"
-            "libpq (PostgreSQL): PostgreSQL licence\n"
-            "mdbtools (libmdb): LGPL 2\n"
-            "CLI11 (qel): BSD 3-clause\n"
-            "The browser engine includes Chromium: BSD 3-clause and others")
-            .arg(QStringLiteral(QEL_VERSION), QString::fromLatin1(qVersion()));
+    const QString text = QStringLiteral(
+                             "QEL viewer %1\n\n"
+                             "Shows question banks whose pages are stored enciphered.\n\n"
+                             "Built with:\n"
+                             "Qt %2 (Widgets, SQL, WebEngine, Print Support): LGPL 3\n"
+                             "SQLite: public domain\n"
+                             "libpq (PostgreSQL): PostgreSQL licence\n"
+                             "mdbtools (libmdb): LGPL 2\n"
+                             "CLI11 (qel): BSD 3-clause\n"
+                             "The browser engine includes Chromium: BSD 3-clause and others")
+                             .arg(QStringLiteral(QEL_VERSION), QString::fromLatin1(qVersion()));
     QMessageBox box(QMessageBox::Information, QStringLiteral("About"), text, QMessageBox::Ok, FTargets.window);
     box.setTextFormat(Qt::PlainText);
     box.exec();

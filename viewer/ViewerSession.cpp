@@ -43,7 +43,8 @@ void ViewerSession::adopt(Startup startup) {
     if (form->Memory) form->Memory->addRecentBank(form->databaseLocation());
     connect(form, &TForm1::openRequested, this, [this](const QString& location) {
         // Not from inside the old window's own slot: it may be deleted.
-        QMetaObject::invokeMethod(this, [this, location] { open(location); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, location] { open(location); }, Qt::QueuedConnection);
     });
     if (prepareForm) prepareForm(*form);
     emit formChanged(form);

@@ -4,6 +4,7 @@
 #include "tests/viewer/TestSupport.h"
 #include "viewer/DataGrid.h"
 #include "viewer/FindBar.h"
+#include "viewer/MainMenu.h"
 #include "viewer/NavigatorKeys.h"
 #include "viewer/Unit1.h"
 #include "viewer/dataset/Table.h"
@@ -11,6 +12,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 
 using namespace qeltest;
 using qel::data::Table;
@@ -55,6 +57,30 @@ private slots:
             QVERIFY2(!seen.contains(action->shortcut().toString()), qPrintable(action->text()));
             seen << action->shortcut().toString();
         }
+    }
+
+    // Found by looking: each navigator command in a menu with its key, all in Help > Keys.
+    void everyCommandInTheMenu() {
+        QList<QAction*> inMenus;
+        for (QMenu* menu :
+             {form().Menu->fileMenu(), form().Menu->editMenu(), form().Menu->viewMenu(), form().Menu->goMenu()})
+            inMenus << menu->actions();
+        const QString keys = form().Menu->keysText();
+        for (QAction* action : form().NavigatorActions) {
+            QVERIFY2(inMenus.contains(action), qPrintable(action->text()));
+            QVERIFY2(keys.contains(action->shortcut().toString(QKeySequence::NativeText)), qPrintable(keys));
+        }
+        for (const char* key : {"Ctrl+O", "Ctrl+Q", "Ctrl+F", "Ctrl+G", "Ctrl+S", "Ctrl+P"})
+            QVERIFY2(keys.contains(key), key);
+        // The page editor's actions go in the Edit menu, after the task's commands.
+        QAction editPage("Edit question page");
+        form().Menu->addPageEditActions({&editPage});
+        const QList<QAction*> edit = form().Menu->editMenu()->actions();
+        QVERIFY(edit.indexOf(&editPage) > edit.indexOf(form().NavigatorActions.at(int(NavigateButton::Cancel))));
+        form().Menu->editMenu()->removeAction(&editPage);
+        // Ctrl+Q closes the window.
+        QTest::keyClick(&form(), Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!form().isVisible());
     }
 
     void moves_data() {

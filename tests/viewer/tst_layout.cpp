@@ -70,7 +70,8 @@ private slots:
         QVERIFY2(paneGrowth > gridGrowth, qPrintable(QString("%1 %2").arg(paneGrowth).arg(gridGrowth)));
         QCOMPARE(geometryOnArea(form, form.WB1).bottom(), geometryOnArea(form, form.WB2).bottom());
         QCOMPARE(geometryOnArea(form, form.DBNavigator2), QRect(248, 552 + extra.height(), 240, 25));
-        QCOMPARE(geometryOnArea(form, form.FindBar1).topLeft(), QPoint(496, 548) + QPoint(extra.width(), extra.height()));
+        QCOMPARE(geometryOnArea(form, form.FindBar1).topLeft(),
+                 QPoint(496, 548) + QPoint(extra.width(), extra.height()));
         QCOMPARE(geometryOnArea(form, form.WB2).right() + 5, geometryOnArea(form, form.DBGrid2).right());
 
         // Dragged on one side, the divider moves on both.

@@ -96,8 +96,9 @@ private slots:
         const QString notABank = FDir->filePath("notes.sqlite");
         QFile file(notABank);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("not a database at all, just some text of more than a hundred bytes, padded "
-                   "to be sure that no engine takes it for one of its files.");
+        file.write(
+            "not a database at all, just some text of more than a hundred bytes, padded "
+            "to be sure that no engine takes it for one of its files.");
         file.close();
         TForm1* old = &form();
         for (const QString& location : {notABank, FDir->filePath("missing.sqlite")}) {
