@@ -1,20 +1,35 @@
 #pragma once
-// Small pieces the server benchmarks (pg_bench, rekey_bench) share: the content
-// key prefix from the settings file gen_large_db writes, wall-clock timing of a
-// piece of work, and the median of repeated timings.
+// Small pieces the server benchmarks (pg_bench, rekey_bench, start_bench)
+// share: their "--name value" options, the content key prefix from the settings
+// file gen_large_db writes, wall-clock timing of a piece of work, and the
+// median of repeated timings.
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace bench {
+
+// Hands the value after each "--name" of args (args[0] being the program) to
+// the setter of that name; throws naming an unknown option or a missing value.
+inline void readOptions(const QStringList& args,
+                        const std::map<QString, std::function<void(const QString&)>>& setters) {
+    for (int i = 1; i < args.size(); ++i) {
+        const auto setter = setters.find(args[i]);
+        if (setter == setters.end()) throw std::runtime_error(("unknown option " + args[i]).toStdString());
+        if (i + 1 >= args.size()) throw std::runtime_error(("missing value after " + args[i]).toStdString());
+        setter->second(args[++i]);
+    }
+}
 
 // The value of the file's ContentKeyPrefix= line (quotes removed).
 inline std::string readPrefixFile(const QString& file) {

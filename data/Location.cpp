@@ -45,4 +45,16 @@ QString displayLocation(const QString& location) {
     return shown.left(query + 1) + parameters.join(u'&');
 }
 
+QString locationWithoutPassword(const QString& location) {
+    if (!isUriLocation(location)) return location;
+    static const QRegularExpression password(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*://[^/?#@:]*):[^/?#@]*@"));
+    static const QRegularExpression passwordParameter(QStringLiteral("([?&])password=[^&#]*&?"),
+                                                      QRegularExpression::CaseInsensitiveOption);
+    QString kept = location;
+    kept.replace(password, QStringLiteral("\\1@"));
+    kept.replace(passwordParameter, QStringLiteral("\\1"));
+    if (kept.endsWith(QLatin1Char('?')) || kept.endsWith(QLatin1Char('&'))) kept.chop(1);
+    return kept;
+}
+
 }  // namespace qel::data

@@ -15,4 +15,8 @@ QString uriScheme(const QString& location);
 // The location as messages show it: a URI without any password it carries.
 QString displayLocation(const QString& location);
 
+// The location as it may be stored (a list of recent banks): a URI without any
+// password in its authority or its parameters.
+QString locationWithoutPassword(const QString& location);
+
 }  // namespace qel::data

@@ -106,7 +106,8 @@ until ls "$pages"/qel-pages-"$viewer"-*/ques.htm >/dev/null 2>&1 || [ $tries -ge
   sleep 1
   tries=$((tries + 1))
   for window in $(xdotool search --onlyvisible --pid "$viewer" --name '^Form1$' 2>/dev/null); do
-    xdotool mousemove --window "$window" 60 68 click 1 2>/dev/null
+    # The second task's row: below the 18-pixel menu bar and the grid's first row.
+    xdotool mousemove --window "$window" 60 86 click 1 2>/dev/null
   done
 done
 kill -0 "$viewer" || exit 3

@@ -5,9 +5,13 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 
 using namespace qel::data;
 
@@ -87,6 +91,43 @@ void DataGrid::onGridRowChanged(const QModelIndex& current, const QModelIndex&) 
 void DataGrid::commitOpenEditor() {
     if (state() != QAbstractItemView::EditingState) return;
     if (QWidget* editor = indexWidget(currentIndex())) commitData(editor);
+}
+
+void DataGrid::cancelOpenEditor() {
+    if (state() != QAbstractItemView::EditingState) return;
+    if (QWidget* editor = indexWidget(currentIndex())) closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
+QString DataGrid::cutOffText(const QPoint& position) const {
+    const QModelIndex index = indexAt(position);
+    if (!index.isValid()) return QString();
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty()) return QString();
+    // The cell's text margins, as the item delegate draws them.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const int room = visualRect(index).width() - 2 * margin;
+    const bool cut = text.contains(QLatin1Char('\n')) || fontMetrics().horizontalAdvance(text) > room;
+    return cut ? text : QString();
+}
+
+bool DataGrid::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QTableView::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    // A row's own explanation (deleted, not read) goes first.
+    if (!index.isValid() || index.data(Qt::ToolTipRole).isValid()) return QTableView::viewportEvent(event);
+    const QString text = cutOffText(help->pos());
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    // Plain text: a caption's markup is shown, not obeyed.
+    constexpr int MostShown = 2000;
+    const QString shown = text.size() > MostShown ? text.left(MostShown) + QChar(0x2026) : text;
+    QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(shown, Qt::WhiteSpaceNormal), viewport(),
+                       visualRect(index));
+    return true;
 }
 
 void DataGrid::keyPressed(const QKeyEvent* event) {

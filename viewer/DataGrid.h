@@ -9,6 +9,8 @@
 // also pressed there: the release of a key that closed a message box elsewhere
 // is not the grid's. keyHeld() tells whether such a key is still down, so that
 // a row change made by a key press can be left to the key's release.
+//
+// A cell too narrow for its text shows the whole text in its tool tip.
 
 #include <QSet>
 #include <QTableView>
@@ -28,6 +30,11 @@ public:
     // Hands what is typed in an open cell editor to the table (the editor stays
     // open), so that it counts as an edit before the window closes or refreshes.
     void commitOpenEditor();
+    // Closes an open cell editor, dropping what was typed in it.
+    void cancelOpenEditor();
+    // The whole text of the cell at `position` (on the viewport) when the
+    // cell shows only part of it; empty when it shows all of it.
+    QString cutOffText(const QPoint& position) const;
 
 signals:
     void keyReleased(int key, Qt::KeyboardModifiers modifiers);
@@ -39,6 +46,8 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A cut-off cell's tool tip: its whole text, as plain text.
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void scheduleFollowTable();

@@ -69,7 +69,9 @@ void FindBar::open() {
 void FindBar::close() {
     ++FGeneration;
     for (BrowserPane* pane : FPanes) pane->findText(QString());
+    const bool wasShown = !isHidden();
     hide();
+    if (wasShown) emit closed();
 }
 
 QString FindBar::status() const {

@@ -33,6 +33,8 @@ public:
 signals:
     // A search or a step has its answer (status() is up to date).
     void searched();
+    // The bar was closed (Esc, its button, or close()).
+    void closed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

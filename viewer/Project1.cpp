@@ -7,6 +7,7 @@
 #include "viewer/ProcessProtection.h"
 #include "viewer/StartTimes.h"
 #include "viewer/Startup.h"
+#include "viewer/ViewerSession.h"
 
 #include <QApplication>
 
@@ -36,11 +37,11 @@ int main(int argc, char* argv[]) {
 
     SettingsPlaces places = SettingsPlaces::fromSystem();
     places.databaseArgument = commandLine.database;
-    Startup startup = startViewer(places, StartupHooks::interactive());
-    if (!startup.form) return startup.exitStatus;
-    if (startTimesWanted()) reportStartTimes(*startup.form);
+    ViewerSession session(places, StartupHooks::interactive());
+    if (!session.start()) return session.exitStatus();
+    if (startTimesWanted()) reportStartTimes(*session.form());
     // The keys go to the tasks grid from the start.
-    startup.form->DBGrid1->setFocus();
-    startup.form->show();
+    session.form()->DBGrid1->setFocus();
+    session.form()->show();
     return application.exec();
 }

@@ -9,16 +9,20 @@
 #include "pages/PageCipher.h"
 #include "secrets/SecretWipe.h"
 #include "taskpages/RowKeyId.h"
+#include "viewer/AnswerBlocks.h"
 #include "viewer/BrowserPane.h"
 #include "viewer/DataGrid.h"
 #include "viewer/FindBar.h"
 #include "viewer/KeyPrefixNotice.h"
+#include "viewer/MainMenu.h"
+#include "viewer/NavigatorKeys.h"
 #include "viewer/PageDirectory.h"
 #include "viewer/PageEditing.h"
 #include "viewer/PageGuard.h"
 #include "viewer/PlainMessageBox.h"
 #include "viewer/ViewMemory.h"
 #include "viewer/ViewerCommands.h"
+#include "viewer/WindowLayout.h"
 #include "viewer/WindowPlacement.h"
 #include "viewer/dataset/Connection.h"
 #include "viewer/dataset/Guarded.h"
@@ -31,6 +35,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
@@ -65,8 +70,7 @@ const char* const StoredBlowfish1 =
 constexpr QPoint WindowPosition(97, 123);
 constexpr QSize OuterSize(870, 640);
 constexpr QSize ClientSize(870 - 16, 640 - 39);
-// Above the grids: the key-prefix notice and the page-directory note.
-constexpr QRect NoticeBand(0, 1, 849, 22);
+static_assert(ClientSize == WindowLayout::FormSize);
 
 // A page file just written, for the check that it looks like text.
 QByteArray readPage(const QString& path) {
@@ -87,6 +91,7 @@ void requireField(Table& table, const QString& name, FieldKind kind, const char*
 TForm1::TForm1(const FormSettings& settings, QWidget* parent)
     : QWidget(parent),
       FPageDirectory(settings.pageDirectory),
+      FDatabaseLocation(settings.databasePath),
       FContentKeyPrefix(latin1Secret(settings.contentKeyPrefix)) {
     FReportError = [this](const QString& message) {
         showPlainMessage(this, QMessageBox::Critical, windowTitle(), message);
@@ -152,18 +157,19 @@ void TForm1::createComponents() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FScroll);
 
-    // Created in tab order.
-    DBGrid1 = new DataGrid(FCanvas);
+    // Each control made where the layout puts it.
+    Layout = new WindowLayout(FCanvas);
+    DBGrid1 = new DataGrid(Layout->leftParent());
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setDataSource(DataSource1);
     DBNavigator2 = new Navigator(FCanvas);
     DBNavigator2->setObjectName(QStringLiteral("DBNavigator2"));
     DBNavigator2->setDataSource(DataSource1);
-    WB1 = new BrowserPane(*FPaneProfile, FCanvas);
+    WB1 = new BrowserPane(*FPaneProfile, Layout->leftParent());
     WB1->setObjectName(QStringLiteral("WB1"));
-    WB2 = new BrowserPane(*FPaneProfile, FCanvas);
+    WB2 = new BrowserPane(*FPaneProfile, Layout->answersParent());
     WB2->setObjectName(QStringLiteral("WB2"));
-    DBGrid2 = new DataGrid(FCanvas);
+    DBGrid2 = new DataGrid(Layout->rightParent());
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
     DBGrid2->setDataSource(DataSource2);
     ReadOnlyHint = new QLabel(FCanvas);
@@ -178,10 +184,6 @@ void TForm1::createComponents() {
     RowNote->setTextFormat(Qt::PlainText);
     RowNote->setObjectName(QStringLiteral("RowNote"));
     RowNote->hide();
-    setTabOrder(DBGrid1, DBNavigator2);
-    setTabOrder(DBNavigator2, WB1);
-    setTabOrder(WB1, WB2);
-    setTabOrder(WB2, DBGrid2);
 
     connect(DBGrid1, &DataGrid::keyReleased, this,
             [this](int key, Qt::KeyboardModifiers shift) { handle([&] { DBGrid1KeyUp(key, shift); }); });
@@ -199,19 +201,27 @@ void TForm1::createComponents() {
 void TForm1::placeComponents() {
     move(WindowPosition);
     resize(ClientSize);
-    DBGrid1->setGeometry(0, 24, 361, 153);
-    DBNavigator2->setGeometry(248, 552, 240, 25);
-    WB1->setGeometry(0, 184, 361, 353);
-    WB2->setGeometry(368, 184, 476, 353);
-    DBGrid2->setGeometry(368, 24, 481, 153);
-    ReadOnlyHint->setGeometry(0, 552, 240, 25);
+    WindowLayoutParts parts;
+    parts.tasks = DBGrid1;
+    parts.question = WB1;
+    parts.answersGrid = DBGrid2;
+    parts.answers = WB2;
+    parts.readOnlyHint = ReadOnlyHint;
+    parts.navigator = DBNavigator2;
+    Layout->setParts(parts);
+    connect(Layout, &WindowLayout::placed, this, &TForm1::placeNoticeBand);
+    // Once the layout has put each control in its place.
+    setTabOrder(DBGrid1, DBNavigator2);
+    setTabOrder(DBNavigator2, WB1);
+    setTabOrder(WB1, WB2);
+    setTabOrder(WB2, DBGrid2);
 }
 
 void TForm1::placeNoticeBand() {
     // The row note first, then the notice, then as much of the page-directory
     // note as fits (each one's whole text in its tool tip).
-    if (!PageDirectoryNote || !RowNote) return;
-    QRect band = NoticeBand;
+    if (!PageDirectoryNote || !RowNote || !Layout) return;
+    QRect band = Layout->noticeBand();
     if (!RowNote->isHidden()) {
         const int width = std::min(RowNote->sizeHint().width() + 8, band.width() / 2);
         RowNote->setGeometry(band.x() + 4, band.y() + 1, width - 4, band.height() - 2);
@@ -253,7 +263,9 @@ void TForm1::createCommands(const FormSettings& settings) {
     connect(Notice, &KeyPrefixNotice::shownChanged, this, &TForm1::placeNoticeBand);
     placeNoticeBand();
     FindBar1 = new FindBar(WB1, WB2, FCanvas);
-    FindBar1->setGeometry(496, 548, 353, 32);
+    Layout->setFindBar(FindBar1);
+    connect(FindBar1, &FindBar::closed, DBGrid1, [this] { DBGrid1->setFocus(); });
+    NavigatorActions = createNavigatorActions(DBNavigator2, DBGrid1, this);
     Memory = new ViewMemory(settings.viewMemoryFile, this);
     Memory->keepColumnWidths(DBGrid1, TasksTable);
     Memory->keepColumnWidths(DBGrid2, AnswersTable);
@@ -264,6 +276,7 @@ void TForm1::createCommands(const FormSettings& settings) {
     targets.find = FindBar1;
     targets.memory = Memory;
     targets.goToTask = [this](int32_t id) { return goToTask(id); };
+    targets.dialogClosed = [this] { DBGrid1->setFocus(); };
     targets.shownTaskName = [this] {
         return FShownTaskId.isNull() ? QStringLiteral("task") : QStringLiteral("task-") + FShownTaskId.toString();
     };
@@ -287,6 +300,34 @@ void TForm1::createCommands(const FormSettings& settings) {
     Editing = new PageEditing(editing, this);
     addActions(Editing->actions());
     Commands->addPaneActions(Editing->actions());
+    createMenu();
+    Menu->addPageEditActions(Editing->actions());
+    restoreView();
+}
+
+void TForm1::createMenu() {
+    MainMenuTargets targets;
+    targets.window = this;
+    targets.commands = Commands;
+    targets.navigator = NavigatorActions;
+    targets.memory = Memory;
+    targets.open = [this](const QString& location) { emit openRequested(location); };
+    AnswersOneByOne = new QAction(QStringLiteral("&Answers one by one"), this);
+    AnswersOneByOne->setCheckable(true);
+    AnswersOneByOne->setChecked(Memory->answersOneByOne());
+    connect(AnswersOneByOne, &QAction::toggled, this, [this](bool on) {
+        Memory->setAnswersOneByOne(on);
+        if (!FShownTaskId.isNull()) handle([this] { showCurrentTask(); });
+    });
+    targets.viewOptions = {AnswersOneByOne};
+    Menu = new MainMenu(targets, this);
+    // Above the form's area: the controls keep their places below it.
+    static_cast<QVBoxLayout*>(layout())->setMenuBar(Menu);
+    resize(ClientSize + QSize(0, menuBarHeight()));
+}
+
+int TForm1::menuBarHeight() const {
+    return Menu ? Menu->sizeHint().height() : 0;
 }
 
 bool TForm1::goToTask(int32_t id) {
@@ -299,20 +340,32 @@ bool TForm1::goToTask(int32_t id) {
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (FPlaced) return;
+    if (FShown) return;
+    FShown = true;
+    if (!FPlaced) placeWindow();
     FPlaced = true;
-    placeWindow();
+    setLayoutBase();
     // A window manager reports the frame once it has put one around the window.
     if (windowHandle() && windowHandle()->frameMargins().isNull())
-        QTimer::singleShot(250, this, [this] {
-            if (!windowHandle()->frameMargins().isNull()) placeWindow();
+        QTimer::singleShot(250, this, [this, first = !FRestored] {
+            if (windowHandle()->frameMargins().isNull()) return;
+            if (first) placeWindow();
+            setLayoutBase();
         });
+}
+
+void TForm1::setLayoutBase() {
+    // The area below the menu bar, inside the form's outer size grown by the
+    // bar, is where the controls keep the form's geometry.
+    if (!windowHandle()) return;
+    Layout->setBaseSize(OuterSize.shrunkBy(windowHandle()->frameMargins()));
 }
 
 void TForm1::placeWindow() {
     if (!windowHandle() || !screen()) return;
     const QMargins frame = windowHandle()->frameMargins();
-    const QRect outer = fitOnScreen(QRect(WindowPosition, OuterSize), screen()->availableGeometry());
+    const QRect outer =
+        fitOnScreen(QRect(WindowPosition, OuterSize + QSize(0, menuBarHeight())), screen()->availableGeometry());
     move(outer.topLeft());
     resize(outer.size().shrunkBy(frame));
 }
@@ -381,8 +434,12 @@ void TForm1::setPageDirectory(const QString& directory) {
     FPaneProfile->guard()->setDirectory(directory);
 }
 
+bool TForm1::mayLeaveBank(const char* what) {
+    return settleUnpostedEdits(what) && (!Editing || Editing->settle(what));
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (!settleUnpostedEdits("close the window") || (Editing && !Editing->settle("close the window"))) {
+    if (!mayLeaveBank("close the window")) {
         event->ignore();
         return;
     }
@@ -391,8 +448,22 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+void TForm1::restoreView() {
+    // The first start is placed where the form says once shown; later ones
+    // where the user left the window.
+    if (!Memory->windowGeometry().isEmpty() && restoreGeometry(Memory->windowGeometry())) FPlaced = FRestored = true;
+    Layout->restoreState(Memory->layoutState());
+}
+
+void TForm1::rememberView() {
+    if (!Memory) return;
+    Memory->setWindowGeometry(saveGeometry());
+    Memory->setLayoutState(Layout->saveState());
+    Memory->save();
+}
+
 void TForm1::FormClose() {
-    if (Memory) Memory->save();
+    rememberView();
     DBGrid1->setEnabled(false);
     DBGrid2->setEnabled(false);
     try {
@@ -513,9 +584,42 @@ void TForm1::showCurrentTask() {
     ExportPage(*ADOTable2, QuestionPage, *WB1, true);
     ADOTable1->setFilterText(QStringLiteral("TaskID=") + id.asText());
     ADOTable1->first();
-    ExportPage(*ADOTable1, AnswersPage, *WB2, false);
+    try {
+        ExportPage(*ADOTable1, AnswersPage, *WB2, false);
+    } catch (...) {
+        // Rows without a page are said so over the view that is shown.
+        if (AnswersOneByOne->isChecked()) showAnswerBlocks();
+        throw;
+    }
+    if (AnswersOneByOne->isChecked()) showAnswerBlocks();
     Notice->checkPages(
         {readPage(pageFilePath(FPageDirectory, QuestionPage)), readPage(pageFilePath(FPageDirectory, AnswersPage))});
+}
+
+void TForm1::showAnswerBlocks() {
+    // ans.htm stays as it is; this view is a page file beside it.
+    const QString path = pageFilePath(FPageDirectory, answerblocks::PageName);
+    PageFile file(path);
+    const bool hasCaption = ADOTable1->fieldIndex(QStringLiteral("Caption")) >= 0;
+    const bool hasRight = ADOTable1->fieldIndex(QStringLiteral("IsRight")) >= 0;
+    QByteArray buffer;
+    int number = 0;
+    for (ADOTable1->first(); !ADOTable1->eof(); ADOTable1->next()) {
+        if (ADOTable1->currentRowMark() == RowMark::Deleted) continue;
+        const RowKeyId id = rowKeyId(ADOTable1->fieldByName(QStringLiteral("Id")).value());
+        int count = 0;
+        if (id.hasKey()) DecryptContent(ADOTable1->fieldByName(QStringLiteral("HtmlContCmpr")), buffer, *id.id, count);
+        const QString caption =
+            hasCaption ? ADOTable1->fieldByName(QStringLiteral("Caption")).value().toString() : QString();
+        const bool right = hasRight && ADOTable1->fieldByName(QStringLiteral("IsRight")).value().toInt() != 0;
+        const QByteArray start = answerblocks::blockStart(++number, caption, right);
+        const QByteArray end = answerblocks::blockEnd();
+        file.write(start.constData(), start.size());
+        file.write(buffer.constData(), count);
+        file.write(end.constData(), end.size());
+    }
+    file.finish();
+    WB2->showFile(path);
 }
 
 void TForm1::showEmptyPage(const QString& fileName, BrowserPane& pane) {

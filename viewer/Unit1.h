@@ -32,12 +32,15 @@
 #include <string>
 
 class BrowserPane;
+class QAction;
 class FindBar;
 class KeyPrefixNotice;
+class MainMenu;
 class PageEditing;
 class QLabel;
 class ViewerCommands;
 class ViewMemory;
+class WindowLayout;
 class QScrollArea;
 namespace qel::data {
 enum class RowMark;
@@ -97,6 +100,10 @@ public:
     // Writing the pages (Ctrl+E, Ctrl+Shift+E; PageEditing.h).
     PageEditing* Editing = nullptr;
     ViewMemory* Memory = nullptr;
+    // Where the controls sit, and the splitters between them.
+    WindowLayout* Layout = nullptr;
+    // The navigator's commands with their keys (NavigatorKeys.h), in its order.
+    QList<QAction*> NavigatorActions;
     qel::data::Connection* ADOConnection1 = nullptr;
     qel::data::Table* ADOTable2 = nullptr;  // "t_Tasks"
     qel::data::Table* ADOTable1 = nullptr;  // "t_Answers", filtered
@@ -104,7 +111,20 @@ public:
     qel::data::TableModel* DataSource2 = nullptr;
     TQEL_blowfish* QEL_blowfish1 = nullptr;
 
+    // The menu bar (MainMenu.h).
+    MainMenu* Menu = nullptr;
+    // View > Answers one by one (AnswerBlocks.h); remembered, off at first.
+    QAction* AnswersOneByOne = nullptr;
+
     void FormClose();
+    // Before this window's bank is left for another (what: "open another
+    // database", "close the window"): asks about an edit not posted and a page
+    // not saved; false: stay.
+    bool mayLeaveBank(const char* what);
+    // The window's place, size and splitters written to the view file.
+    void rememberView();
+    // As opened (a URI may carry a password: never shown as it is).
+    QString databaseLocation() const { return FDatabaseLocation; }
     // Both show the current task; key, shift state and button are not used.
     void DBGrid1KeyUp(int key, Qt::KeyboardModifiers shift);
     void DBNavigator2Click(NavigateButton button);
@@ -120,6 +140,8 @@ public:
     void DecryptContent(const qel::data::Field& field, QByteArray& buffer, int32_t id, int& count);
 
     QString pageDirectory() const { return FPageDirectory; }
+    // The area the controls sit on, below the menu bar.
+    QWidget* clientArea() const { return FCanvas; }
     void setPageDirectory(const QString& directory);
 
     // The window's error box; tests catch the messages instead.
@@ -127,6 +149,10 @@ public:
     // The questions (EditQuestions.h); tests answer them instead.
     std::function<UnpostedEditChoice(const char* what)> askUnpostedEdit;
     std::function<TaskDeletionChoice()> askTaskDeletion;
+
+signals:
+    // File > Open or Open recent chose a bank; whoever holds the window opens it.
+    void openRequested(const QString& location);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -137,16 +163,23 @@ private:
     void placeComponents();
     void placeNoticeBand();
     void createCommands(const FormSettings& settings);
+    void createMenu();
     bool goToTask(int32_t id);
     // Puts the window's outer rectangle at the form's place and size, wholly
     // on the screen's available area, measuring the frame the system gives it.
     void placeWindow();
+    void setLayoutBase();
+    int menuBarHeight() const;
+    // The window's place, size and splitters as remembered.
+    void restoreView();
     void openDatabase(const FormSettings& settings);
     // server: a database on a server rather than a file.
     void showReadOnlyHint(bool readOnly, bool server);
     void teardown();
     void showCurrentTask();
     void showEmptyPage(const QString& fileName, BrowserPane& pane);
+    // The answers of the current task, each in a block of its own, in the answers pane.
+    void showAnswerBlocks();
     void showRowNote(qel::data::RowMark mark);
     // The current task, as far as telling one task from another goes; known
     // without reading the row.
@@ -170,13 +203,16 @@ private:
     bool handle(const std::function<void()>& handler);
     void reportError(const QString& message);
 
-    // The controls sit at fixed places on the canvas, which scrolls when the
+    // The controls sit on the canvas (WindowLayout.h), which scrolls when the
     // window had to be made smaller than the form to fit on the screen.
     QScrollArea* FScroll = nullptr;
     QWidget* FCanvas = nullptr;
     bool FPlaced = false;
+    bool FShown = false;
+    bool FRestored = false;  // from the view file
     PaneProfile* FPaneProfile = nullptr;
     QString FPageDirectory;
+    QString FDatabaseLocation;
     std::string FContentKeyPrefix;
     std::function<void(const QString&)> FReportError;
     QString FPageDirectoryNote;  // whole, as plain text (the label shows as much as fits)

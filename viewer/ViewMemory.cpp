@@ -1,5 +1,6 @@
 #include "viewer/ViewMemory.h"
 
+#include "data/Location.h"
 #include "settings/Settings.h"
 
 #include <QFileInfo>
@@ -7,10 +8,16 @@
 #include <QTableView>
 #include <QTimer>
 
+using qel::data::locationWithoutPassword;
+
 namespace {
 
 const QString ZoomKey = QStringLiteral("Panes/Zoom");
 const QString ColumnsGroup = QStringLiteral("Columns");
+const QString GeometryKey = QStringLiteral("Window/Geometry");
+const QString LayoutKey = QStringLiteral("Window/Splitters");
+const QString AnswersKey = QStringLiteral("Panes/AnswersOneByOne");
+const QString RecentKey = QStringLiteral("Recent/Banks");
 constexpr double MinimumZoom = 0.25;
 constexpr double MaximumZoom = 5.0;
 
@@ -35,9 +42,30 @@ ViewMemory::ViewMemory(const QString& file, QObject* parent) : QObject(parent) {
         FSettings->endGroup();
     }
     FSettings->endGroup();
+    FWindowGeometry = FSettings->value(GeometryKey).toByteArray();
+    FLayoutState = FSettings->value(LayoutKey).toByteArray();
+    FAnswersOneByOne = FSettings->value(AnswersKey, false).toBool();
+    for (const QString& location : FSettings->value(RecentKey).toStringList())
+        if (!location.isEmpty() && FRecent.size() < RecentCount) FRecent << locationWithoutPassword(location);
 }
 
 ViewMemory::~ViewMemory() = default;
+
+void ViewMemory::setAnswersOneByOne(bool on) {
+    FAnswersOneByOne = on;
+    if (FSettings) FSettings->setValue(AnswersKey, on);
+}
+
+void ViewMemory::addRecentBank(const QString& location) {
+    // A URI's password never goes into the file.
+    const QString shown = locationWithoutPassword(location);
+    FRecent.removeAll(shown);
+    FRecent.prepend(shown);
+    while (FRecent.size() > RecentCount) FRecent.removeLast();
+    if (!FSettings) return;
+    FSettings->setValue(RecentKey, FRecent);
+    FSettings->sync();
+}
 
 QString ViewMemory::defaultFile() {
     return QFileInfo(SettingsPlaces::defaultUserFile()).absolutePath() + QStringLiteral("/view.ini");
@@ -78,6 +106,9 @@ void ViewMemory::applyWidths(QTableView* grid, const QString& table) {
 void ViewMemory::save() {
     if (!FSettings) return;
     FSettings->setValue(ZoomKey, FZoom);
+    FSettings->setValue(AnswersKey, FAnswersOneByOne);
+    if (!FWindowGeometry.isEmpty()) FSettings->setValue(GeometryKey, FWindowGeometry);
+    if (!FLayoutState.isEmpty()) FSettings->setValue(LayoutKey, FLayoutState);
     FSettings->remove(ColumnsGroup);
     FSettings->beginGroup(ColumnsGroup);
     for (auto table = FWidths.cbegin(); table != FWidths.cend(); ++table) {

@@ -65,14 +65,21 @@ ViewerCommands::ViewerCommands(ViewerCommandsTargets targets, QObject* parent)
         showPlainMessage(window, QMessageBox::Information, QStringLiteral("Form1"), message);
     };
 
-    addAction(QStringLiteral("Find in pages"), {QKeySequence::Find}, &ViewerCommands::openFind);
-    addAction(QStringLiteral("Go to task"), {QKeySequence(Qt::CTRL | Qt::Key_G)}, &ViewerCommands::goToTask);
-    addAction(QStringLiteral("Zoom in"), {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)},
-              &ViewerCommands::zoomIn);
-    addAction(QStringLiteral("Zoom out"), {QKeySequence::ZoomOut}, &ViewerCommands::zoomOut);
-    addAction(QStringLiteral("Actual size"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, &ViewerCommands::zoomReset);
-    addAction(QStringLiteral("Print"), {QKeySequence::Print}, &ViewerCommands::print);
-    addAction(QStringLiteral("Save pages"), {QKeySequence::Save}, &ViewerCommands::savePages);
+    FActions[ViewerCommand::Find] =
+        addAction(QStringLiteral("Find in pages..."), {QKeySequence::Find}, &ViewerCommands::openFind);
+    FActions[ViewerCommand::GoTo] =
+        addAction(QStringLiteral("Go to task..."), {QKeySequence(Qt::CTRL | Qt::Key_G)}, &ViewerCommands::goToTask);
+    FActions[ViewerCommand::ZoomIn] =
+        addAction(QStringLiteral("Zoom in"), {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+                  &ViewerCommands::zoomIn);
+    FActions[ViewerCommand::ZoomOut] =
+        addAction(QStringLiteral("Zoom out"), {QKeySequence::ZoomOut}, &ViewerCommands::zoomOut);
+    FActions[ViewerCommand::ZoomReset] =
+        addAction(QStringLiteral("Actual size"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, &ViewerCommands::zoomReset);
+    FActions[ViewerCommand::Print] =
+        addAction(QStringLiteral("Print..."), {QKeySequence::Print}, &ViewerCommands::print);
+    FActions[ViewerCommand::Save] =
+        addAction(QStringLiteral("Save task pages..."), {QKeySequence::Save}, &ViewerCommands::savePages);
 
     for (BrowserPane* pane : {FTargets.question, FTargets.answers}) {
         pane->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -144,6 +151,7 @@ void ViewerCommands::zoomReset() {
 void ViewerCommands::goToTask() {
     const std::optional<int32_t> id = askTaskId();
     if (id && !FTargets.goToTask(*id)) tell(QStringLiteral("There is no task with Id %1.").arg(*id));
+    if (FTargets.dialogClosed) FTargets.dialogClosed();
 }
 
 bool ViewerCommands::pagesShown() {
@@ -156,7 +164,9 @@ void ViewerCommands::print() {
     if (!pagesShown()) return;
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(FTargets.shownTaskName ? FTargets.shownTaskName() : QStringLiteral("task"));
-    if (!askPrinter(*printer)) return;
+    const bool chosen = askPrinter(*printer);
+    if (FTargets.dialogClosed) FTargets.dialogClosed();
+    if (!chosen) return;
     if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
         printToPdf(printer->outputFileName());
         return;
@@ -234,6 +244,7 @@ void ViewerCommands::savePages() {
     if (!pagesShown()) return;
     const QString folder = askFolder();
     if (!folder.isEmpty()) savePagesTo(folder);
+    if (FTargets.dialogClosed) FTargets.dialogClosed();
 }
 
 bool ViewerCommands::savePagesTo(const QString& folder) {

@@ -9,6 +9,7 @@
 
 #include <QObject>
 
+#include <QHash>
 #include <QKeySequence>
 #include <QList>
 
@@ -34,7 +35,11 @@ struct ViewerCommandsTargets {
     std::function<bool(int32_t)> goToTask;
     // The shown task's name for saved files ("task-7").
     std::function<QString()> shownTaskName;
+    // A dialog of these commands closed: the keys go back where they belong.
+    std::function<void()> dialogClosed;
 };
+
+enum class ViewerCommand { Find, GoTo, ZoomIn, ZoomOut, ZoomReset, Print, Save };
 
 class ViewerCommands : public QObject {
     Q_OBJECT
@@ -60,6 +65,9 @@ public:
     // Without a dialog; returns false (after telling the user why) on failure.
     bool savePagesTo(const QString& folder);
 
+    // The window's action for a command, with its keys (for the menu bar).
+    QAction* action(ViewerCommand command) const { return FActions.value(command); }
+
     // The context menu of a pane, built afresh each time.
     QMenu* paneMenu(BrowserPane* pane);
     // Actions of others, at the end of the panes' menu.
@@ -83,5 +91,6 @@ private:
 
     ViewerCommandsTargets FTargets;
     QList<QAction*> FPaneActions;
+    QHash<ViewerCommand, QAction*> FActions;
     double FZoom = 1.0;
 };

@@ -46,25 +46,13 @@ struct Options {
 
 Options parse(const QStringList& args) {
     Options o;
-    for (int i = 1; i < args.size(); ++i) {
-        const QString& a = args[i];
-        const auto value = [&]() -> QString {
-            if (i + 1 >= args.size()) throw std::runtime_error(("missing value after " + a).toStdString());
-            return args[++i];
-        };
-        if (a == "--sqlite")
-            o.sqlite = value();
-        else if (a == "--prefix-file")
-            o.prefixFile = value();
-        else if (a == "--scratch")
-            o.scratch = value();
-        else if (a == "--rounds")
-            o.rounds = value().toInt();
-        else if (a == "--jobs")
-            o.jobs = value().toInt();
-        else
-            throw std::runtime_error(("unknown argument " + a).toStdString());
-    }
+    bench::readOptions(args, {
+                                 {"--sqlite", [&](const QString& v) { o.sqlite = v; }},
+                                 {"--prefix-file", [&](const QString& v) { o.prefixFile = v; }},
+                                 {"--scratch", [&](const QString& v) { o.scratch = v; }},
+                                 {"--rounds", [&](const QString& v) { o.rounds = v.toInt(); }},
+                                 {"--jobs", [&](const QString& v) { o.jobs = v.toInt(); }},
+                             });
     if (o.sqlite.isEmpty() || o.prefixFile.isEmpty() || o.scratch.isEmpty() || o.rounds < 1)
         throw std::runtime_error(
             "usage: rekey_bench --sqlite large.sqlite --prefix-file large.prefix --scratch DIR "

@@ -55,29 +55,15 @@ struct Options {
 
 Options parse(const QStringList& args) {
     Options o;
-    for (int i = 1; i < args.size(); ++i) {
-        const QString& a = args[i];
-        auto value = [&]() -> QString {
-            if (i + 1 >= args.size()) throw std::runtime_error(("missing value after " + a).toStdString());
-            return args[++i];
-        };
-        if (a == "--sqlite")
-            o.sqlite = value();
-        else if (a == "--prefix-file")
-            o.prefixFile = value();
-        else if (a == "--scratch")
-            o.scratch = value();
-        else if (a == "--task")
-            o.task = value().toInt();
-        else if (a == "--import-rounds")
-            o.importRounds = value().toInt();
-        else if (a == "--window-runs")
-            o.windowRuns = value().toInt();
-        else if (a == "--statement-log")
-            o.statementLog = value();
-        else
-            throw std::runtime_error(("unknown option " + a).toStdString());
-    }
+    bench::readOptions(args, {
+                                 {"--sqlite", [&](const QString& v) { o.sqlite = v; }},
+                                 {"--prefix-file", [&](const QString& v) { o.prefixFile = v; }},
+                                 {"--scratch", [&](const QString& v) { o.scratch = v; }},
+                                 {"--task", [&](const QString& v) { o.task = v.toInt(); }},
+                                 {"--import-rounds", [&](const QString& v) { o.importRounds = v.toInt(); }},
+                                 {"--window-runs", [&](const QString& v) { o.windowRuns = v.toInt(); }},
+                                 {"--statement-log", [&](const QString& v) { o.statementLog = v; }},
+                             });
     if (o.sqlite.isEmpty() || o.prefixFile.isEmpty() || o.scratch.isEmpty())
         throw std::runtime_error(
             "usage: pg_bench --sqlite large.sqlite --prefix-file large.prefix --scratch DIR "

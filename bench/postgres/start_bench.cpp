@@ -51,25 +51,13 @@ struct Options {
 
 Options parse(const QStringList& args) {
     Options o;
-    for (int i = 1; i < args.size(); ++i) {
-        const QString& a = args[i];
-        auto value = [&]() -> QString {
-            if (i + 1 >= args.size()) throw std::runtime_error(("missing value after " + a).toStdString());
-            return args[++i];
-        };
-        if (a == "--sqlite")
-            o.sqlite = value();
-        else if (a == "--prefix-file")
-            o.prefixFile = value();
-        else if (a == "--scratch")
-            o.scratch = value();
-        else if (a == "--viewer")
-            o.viewer = value();
-        else if (a == "--runs")
-            o.runs = value().toInt();
-        else
-            throw std::runtime_error(("unknown option " + a).toStdString());
-    }
+    bench::readOptions(args, {
+                                 {"--sqlite", [&](const QString& v) { o.sqlite = v; }},
+                                 {"--prefix-file", [&](const QString& v) { o.prefixFile = v; }},
+                                 {"--scratch", [&](const QString& v) { o.scratch = v; }},
+                                 {"--viewer", [&](const QString& v) { o.viewer = v; }},
+                                 {"--runs", [&](const QString& v) { o.runs = v.toInt(); }},
+                             });
     if (o.sqlite.isEmpty() || o.prefixFile.isEmpty() || o.scratch.isEmpty() || o.runs < 1)
         throw std::runtime_error(
             "usage: start_bench --sqlite large.sqlite --prefix-file large.prefix --scratch DIR [--runs 7] "

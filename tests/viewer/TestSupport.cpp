@@ -55,6 +55,10 @@ void typeIntoGridCell(DataGrid* grid, int row, int column, const QString& text) 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+QRect geometryOnArea(TForm1& form, QWidget* widget) {
+    return QRect(widget->mapTo(form.clientArea(), QPoint()), widget->size());
+}
+
 void settle() {
     for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -64,7 +68,7 @@ PanesWithCommands::PanesWithCommands(const QString& pageDirectory)
     : profile(pageDirectory), question(new BrowserPane(profile, &window)), answers(new BrowserPane(profile, &window)) {
     auto* find = new FindBar(question, answers, &window);
     commands =
-        std::make_unique<ViewerCommands>(ViewerCommandsTargets{&window, question, answers, find, nullptr, {}, {}});
+        std::make_unique<ViewerCommands>(ViewerCommandsTargets{&window, question, answers, find, nullptr, {}, {}, {}});
     commands->tell = [this](const QString& message) { told << message; };
 }
 

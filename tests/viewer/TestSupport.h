@@ -44,6 +44,8 @@ std::unique_ptr<OpenForm> openForm(const QString& database, const QString& pageD
 
 // Types into a cell of a grid the way a user does: select it, F2, type, Enter.
 void typeIntoGridCell(DataGrid* grid, int row, int column, const QString& text);
+// A control's geometry on the window's area below the menu bar.
+QRect geometryOnArea(TForm1& form, QWidget* widget);
 // Lets the timers of a handled event run (the window shows a task, the grids
 // follow their tables, from the event loop).
 void settle();

@@ -82,7 +82,7 @@ private slots:
         // The whole text and the close button fit in the band.
         QVERIFY2(form().Notice->width() >= form().Notice->sizeHint().width(),
                  qPrintable(QString::number(form().Notice->sizeHint().width())));
-        QCOMPARE(form().Notice->geometry().bottom() < form().DBGrid1->geometry().top(), true);
+        QCOMPARE(form().Notice->geometry().bottom() < geometryOnArea(form(), form().DBGrid1).top(), true);
         // A new task without pages says nothing.
         form().DBNavigator2->button(NavigateButton::Insert)->click();
         QVERIFY(form().Notice->isHidden());
@@ -136,8 +136,8 @@ private slots:
         QVERIFY(notice.isVisible() && label.isVisible());
         QVERIFY(!notice.geometry().intersects(label.geometry()));
         for (QWidget* band : {static_cast<QWidget*>(&notice), static_cast<QWidget*>(&label)}) {
-            QVERIFY(band->geometry().bottom() < form().DBGrid1->geometry().top());
-            QVERIFY(band->geometry().right() <= form().DBGrid2->geometry().right());
+            QVERIFY(band->geometry().bottom() < geometryOnArea(form(), form().DBGrid1).top());
+            QVERIFY(band->geometry().right() <= geometryOnArea(form(), form().DBGrid2).right());
         }
         QVERIFY2(notice.width() >= notice.sizeHint().width(), qPrintable(QString::number(notice.sizeHint().width())));
         QVERIFY2(notice.text().contains("ContentKeyPrefix is probably wrong"), qPrintable(notice.text()));

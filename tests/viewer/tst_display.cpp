@@ -72,6 +72,37 @@ private slots:
 
     void cleanup() { FOpen.reset(); }
 
+    // Answers one by one: each answer's page in a block under its number and
+    // caption, the right one marked; ans.htm keeps its bytes in both views.
+    void answersOneByOne() {
+        showTask(0);
+        const QByteArray together = readFile(expectedPage(1, "ans"));
+        QCOMPARE(readFile(page("ans.htm")), together);
+        QVERIFY(!form().AnswersOneByOne->isChecked());
+        form().AnswersOneByOne->setChecked(true);
+        QVERIFY2(FOpen->errors.isEmpty(), qPrintable(FOpen->errors.join('\n')));
+        QCOMPARE(readFile(page("ans.htm")), together);
+        QCOMPARE(form().WB2->shownFile(), page("ans-blocks.htm"));
+        const QByteArray blocks = readFile(page("ans-blocks.htm"));
+        QCOMPARE(blocks.count("<div class=\"qel-answer\""), 4);
+        QVERIFY2(blocks.contains("&#10004; 1. I = U / R = 4 A &#8212; right answer</div>"), blocks.left(400));
+        QVERIFY(blocks.contains("\">2. I = U * R = 144 A</div>"));
+        // Without the blocks' own parts, the pages are the ones run together, in order.
+        static const QRegularExpression heading(
+            "\n<div class=\"qel-answer\"[^>]*>\n<div class=\"qel-answer-heading\"[^>]*>[^<]*</div>\n");
+        QString text = QString::fromLatin1(readFile(page("ans-blocks.htm")));
+        text.remove(heading).remove("\n</div>\n");
+        QCOMPARE(text.toLatin1(), together);
+        // Loaded (the panes' guard lets it), headings shown.
+        QTRY_VERIFY(shownText(form().WB2).contains("right answer"));
+        // Another task in the same view; then back to the pages run together.
+        showTask(1);
+        QCOMPARE(form().WB2->shownFile(), page("ans-blocks.htm"));
+        QCOMPARE(readFile(page("ans.htm")), readFile(expectedPage(2, "ans")));
+        form().AnswersOneByOne->setChecked(false);
+        QCOMPARE(form().WB2->shownFile(), page("ans.htm"));
+    }
+
     // Every record of the vector file, read back through a table of its own.
     void decryptRecords() {
         const std::vector<VecRecord> records = ReadVecSection("records.vec", "records");

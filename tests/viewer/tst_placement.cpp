@@ -4,6 +4,7 @@
 // reachable when it does not.
 
 #include "tests/viewer/TestSupport.h"
+#include "viewer/MainMenu.h"
 #include "viewer/Navigator.h"
 #include "viewer/Unit1.h"
 #include "viewer/WindowPlacement.h"
@@ -53,7 +54,9 @@ private slots:
                                                            .arg(frame.height())
                                                            .arg(available.width())
                                                            .arg(available.height())));
-        const QRect designed(97, 123, 870, 640);
+        // The form's outer size, taller by the menu bar above the form's area.
+        QVERIFY(form.Menu && form.Menu->height() > 0);
+        const QRect designed(97, 123, 870, 640 + form.Menu->height());
         if (available.contains(designed)) {
             // The outer size is the form's, whatever frame the system draws.
             QVERIFY(!form.windowHandle()->frameMargins().isNull());

@@ -111,6 +111,7 @@ private slots:
                                                       new FindBar(panes.question, panes.answers, &panes.window),
                                                       nullptr,
                                                       {},
+                                                      {},
                                                       {}});
         bool replace = true;
         closeBoxesDuring(boxes, [&] {

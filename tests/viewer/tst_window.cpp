@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QToolButton>
+#include <QToolTip>
 
 using namespace qel::data;
 
@@ -105,10 +106,8 @@ private slots:
         auto* widget = form().findChild<QWidget*>(name);
         QVERIFY(widget);
         QCOMPARE(widget->window(), &form());
-        QCOMPARE(widget->geometry(), geometry);
-        // Nothing follows the window's size.
-        form().resize(form().size() + QSize(200, 100));
-        QCOMPARE(widget->geometry(), geometry);
+        // On the area below the menu bar.
+        QCOMPARE(geometryOnArea(form(), widget), geometry);
     }
 
     void window() {
@@ -130,6 +129,37 @@ private slots:
         QCOMPARE(form().DataSource1->headerData(0, Qt::Vertical).toString(), TableModel::browseMark());
         QCOMPARE(form().DataSource2->rowCount(), 13);
         QVERIFY(form().WB1->url().isEmpty() && form().WB2->url().isEmpty());
+    }
+
+    // A caption cut off, in either grid, shows its whole text as a plain-text
+    // tool tip; one shown whole has none.
+    void cutOffCaptionsHaveToolTips() {
+        const QString caption = "<b>Ohm's law</b> for a resistor of 6 ohms across 24 volts";
+        execute(FFile,
+                "UPDATE t_Tasks SET Caption = '<b>Ohm''s law</b> for a resistor of 6 ohms across 24 volts' "
+                "WHERE Id = 1");
+        execute(FFile,
+                "UPDATE t_Answers SET Caption = '<b>Ohm''s law</b> for a resistor of 6 ohms across 24 volts' "
+                "WHERE Id = 101");
+        click(form(), NavigateButton::Refresh);
+        form().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form()));
+        for (DataGrid* grid : {form().DBGrid1, form().DBGrid2}) {
+            const int column = grid->dataSource()->table().fieldIndex("Caption");
+            QTRY_VERIFY(grid->model()->rowCount() > 0);
+            const QModelIndex cell = grid->model()->index(0, column);
+            QCOMPARE(cell.data().toString(), caption);
+            grid->setColumnWidth(column, 60);
+            const QPoint inCell = grid->visualRect(cell).center();
+            QCOMPARE(grid->cutOffText(inCell), caption);
+            QHelpEvent help(QEvent::ToolTip, inCell, grid->viewport()->mapToGlobal(inCell));
+            QApplication::sendEvent(grid->viewport(), &help);
+            QTRY_VERIFY(QToolTip::isVisible());
+            QVERIFY2(QToolTip::text().contains("&lt;b&gt;Ohm"), qPrintable(QToolTip::text()));
+            QToolTip::hideText();
+            grid->setColumnWidth(column, 1000);
+            QCOMPARE(grid->cutOffText(grid->visualRect(cell).center()), QString());
+        }
     }
 
     // The five controls come in this order in the focus chain.

@@ -1,9 +1,12 @@
 // Runs the real window on the demo database as a user would (under Xvfb in CI):
 // presses the arrow keys in the tasks grid, waits for both panes, and saves a
-// picture of the window to the file named on the command line.
+// picture of the window to the file named on the command line. A third
+// argument shows it another way first: "maximised", or "answers" (the answers
+// one by one, in a larger window).
 
 #include "viewer/BrowserPane.h"
 #include "viewer/DataGrid.h"
+#include "viewer/MainMenu.h"
 #include "viewer/Startup.h"
 
 #include <QApplication>
@@ -43,8 +46,8 @@ bool showFirstTask(TForm1& form) {
 int main(int argc, char* argv[]) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: viewer_screenshot <program directory> <picture.png>\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: viewer_screenshot <program directory> <picture.png> [maximised|answers]\n");
         return 2;
     }
     SettingsPlaces places = SettingsPlaces::fromSystem();
@@ -58,8 +61,20 @@ int main(int argc, char* argv[]) {
     if (!startup.form) return startup.exitStatus;
     TForm1& form = *startup.form;
     form.setErrorReporter(hooks.showError);
+    const QByteArray view = argc == 4 ? QByteArray(argv[3]) : QByteArray();
+    if (view == "answers") form.AnswersOneByOne->setChecked(true);
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) return 3;
+    // Once placed (a bare X server has no window manager to maximise it).
+    QTest::qWait(400);
+    if (view == "maximised") {
+        form.showMaximized();
+        QTest::qWait(300);
+        if (form.frameGeometry() != form.screen()->availableGeometry())
+            form.setGeometry(form.screen()->availableGeometry());
+    }
+    if (view == "answers") form.resize(form.size() + QSize(150, 150));
+    QTest::qWait(300);
     form.activateWindow();
     form.DBGrid1->setFocus();
     if (!showFirstTask(form)) {
@@ -74,7 +89,8 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "cannot save %s\n", qPrintable(picture));
         return 5;
     }
-    std::printf("saved %s\n", qPrintable(picture));
+    std::printf("saved %s: outer %dx%d, menu bar %d pixels high\n", qPrintable(picture), frame.width(), frame.height(),
+                form.Menu->height());
     form.close();
     return 0;
 }

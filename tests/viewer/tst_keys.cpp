@@ -1,0 +1,186 @@
+// Keys and focus: every navigator command from the keyboard, and the keys back
+// in the tasks grid after a bar or dialog closes.
+
+#include "tests/viewer/TestSupport.h"
+#include "viewer/DataGrid.h"
+#include "viewer/FindBar.h"
+#include "viewer/MainMenu.h"
+#include "viewer/NavigatorKeys.h"
+#include "viewer/Unit1.h"
+#include "viewer/dataset/Table.h"
+#include "viewer/dataset/TableModel.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+
+using namespace qeltest;
+using qel::data::Table;
+
+Q_DECLARE_METATYPE(Table::State)
+
+class KeysTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir FDir;
+    QString FFile;
+    std::unique_ptr<OpenForm> FOpen;
+
+    TForm1& form() { return *FOpen->form; }
+    int currentTaskId() { return form().ADOTable2->fieldByName("Id").asInteger(); }
+    void press(QKeySequence keys) {
+        const QKeyCombination combination = keys[0];
+        QTest::keyClick(QApplication::focusWidget(), combination.key(), combination.keyboardModifiers());
+    }
+
+private slots:
+    void init() {
+        FFile = copySample(FDir);
+        FOpen = openForm(FFile, FDir.path());
+        form().show();
+        QVERIFY(QTest::qWaitForWindowActive(&form()));
+        form().DBGrid1->setFocus();
+    }
+
+    void cleanup() {
+        QVERIFY2(FOpen->errors.isEmpty(), qPrintable(FOpen->errors.join('\n')));
+        FOpen.reset();
+    }
+
+    void everyNavigatorCommandHasAKey() {
+        QCOMPARE(navigatorKeys().size(), Navigator::ButtonCount);
+        QCOMPARE(form().NavigatorActions.size(), Navigator::ButtonCount);
+        QSet<QString> seen;
+        for (QAction* action : form().NavigatorActions) {
+            QVERIFY2(!action->shortcut().isEmpty(), qPrintable(action->text()));
+            QVERIFY2(!seen.contains(action->shortcut().toString()), qPrintable(action->text()));
+            seen << action->shortcut().toString();
+        }
+    }
+
+    // Found by looking: each navigator command in a menu with its key, all in Help > Keys.
+    void everyCommandInTheMenu() {
+        QList<QAction*> inMenus;
+        for (QMenu* menu :
+             {form().Menu->fileMenu(), form().Menu->editMenu(), form().Menu->viewMenu(), form().Menu->goMenu()})
+            inMenus << menu->actions();
+        const QString keys = form().Menu->keysText();
+        for (QAction* action : form().NavigatorActions) {
+            QVERIFY2(inMenus.contains(action), qPrintable(action->text()));
+            QVERIFY2(keys.contains(action->shortcut().toString(QKeySequence::NativeText)), qPrintable(keys));
+        }
+        for (const char* key : {"Ctrl+O", "Ctrl+Q", "Ctrl+F", "Ctrl+G", "Ctrl+S", "Ctrl+P"})
+            QVERIFY2(keys.contains(key), key);
+        // The page editor's actions go in the Edit menu, after the task's commands.
+        QAction editPage("Edit question page");
+        form().Menu->addPageEditActions({&editPage});
+        const QList<QAction*> edit = form().Menu->editMenu()->actions();
+        QVERIFY(edit.indexOf(&editPage) > edit.indexOf(form().NavigatorActions.at(int(NavigateButton::Cancel))));
+        form().Menu->editMenu()->removeAction(&editPage);
+        // Ctrl+Q closes the window.
+        QTest::keyClick(&form(), Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!form().isVisible());
+    }
+
+    void moves_data() {
+        QTest::addColumn<int>("startRow");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<int>("expectedId");
+        QTest::newRow("Ctrl+Home") << 3 << QKeySequence(Qt::CTRL | Qt::Key_Home) << 1;
+        QTest::newRow("Ctrl+PgUp") << 3 << QKeySequence(Qt::CTRL | Qt::Key_PageUp) << 3;
+        QTest::newRow("Ctrl+PgDn") << 3 << QKeySequence(Qt::CTRL | Qt::Key_PageDown) << 5;
+        QTest::newRow("Ctrl+End") << 0 << QKeySequence(Qt::CTRL | Qt::Key_End) << 6;
+    }
+
+    // Moved and shown, as by the navigator's buttons.
+    void moves() {
+        QFETCH(int, startRow);
+        QFETCH(QKeySequence, keys);
+        QFETCH(int, expectedId);
+        form().ADOTable2->moveTo(startRow);
+        settle();
+        QSignalSpy clicked(form().DBNavigator2, &Navigator::clicked);
+        press(keys);
+        QCOMPARE(currentTaskId(), expectedId);
+        QCOMPARE(clicked.count(), 1);
+        QTRY_COMPARE(readFile(FDir.filePath("ques.htm")), readFile(expectedPage(expectedId, "ques")));
+    }
+
+    // Insert, Esc; Ctrl+F2, typing, Ctrl+Enter; F5 from a pane.
+    void editing() {
+        press(QKeySequence(Qt::Key_Insert));
+        QCOMPARE(form().ADOTable2->state(), Table::State::Insert);
+        press(QKeySequence(Qt::Key_Escape));
+        QCOMPARE(form().ADOTable2->state(), Table::State::Browse);
+        QCOMPARE(form().DataSource1->rowCount(), 6);
+
+        form().ADOTable2->moveTo(2);
+        settle();
+        press(QKeySequence(Qt::CTRL | Qt::Key_F2));
+        QCOMPARE(form().ADOTable2->state(), Table::State::Edit);
+        // Typed into a cell editor left open: Ctrl+Enter posts it.
+        DataGrid* grid = form().DBGrid1;
+        grid->setCurrentIndex(grid->model()->index(2, 1));
+        QTest::keyClick(grid, Qt::Key_F2);
+        auto* editor = grid->viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, "posted by key");
+        QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(form().ADOTable2->state(), Table::State::Browse);
+        QCOMPARE(query(FFile, "SELECT Caption FROM t_Tasks WHERE Id = 3").value(0).toString(),
+                 QString("posted by key"));
+
+        // Esc in an open editor drops the typing and the edit.
+        grid->setCurrentIndex(grid->model()->index(2, 1));
+        QTest::keyClick(grid, Qt::Key_F2);
+        editor = grid->viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        QTest::keyClicks(editor, " and lost");
+        QTest::keyClick(editor, Qt::Key_Escape);
+        settle();
+        QCOMPARE(form().ADOTable2->state(), Table::State::Browse);
+        QCOMPARE(form().ADOTable2->fieldByName("Caption").value().toString(), QString("posted by key"));
+
+        execute(FFile, "INSERT INTO t_Tasks (Id, Caption) VALUES (7, 'added meanwhile')");
+        form().WB1->setFocus();
+        QTest::keyClick(&form(), Qt::Key_F5);
+        QCOMPARE(form().DataSource1->rowCount(), 7);
+    }
+
+    void deleteAsks() {
+        int asked = 0;
+        form().askTaskDeletion = [&] {
+            ++asked;
+            return TaskDeletionChoice::Cancel;
+        };
+        press(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+        QCOMPARE(asked, 1);
+        // Not from a pane: there the keys are the page's.
+        form().WB2->setFocus();
+        QTest::keyClick(form().WB2->focusProxy() ? form().WB2->focusProxy() : form().WB2, Qt::Key_Delete,
+                        Qt::ControlModifier);
+        QCOMPARE(asked, 1);
+    }
+
+    // After the find bar or the go-to dialog closes, the arrow keys move the tasks again.
+    void keysBackInTheGrid() {
+        QTest::keyClick(&form(), Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), form().FindBar1->field());
+        QTest::keyClick(form().FindBar1->field(), Qt::Key_Escape);
+        QCOMPARE(QApplication::focusWidget(), form().DBGrid1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(currentTaskId(), 2);
+
+        form().Commands->askTaskId = [] { return std::optional<int32_t>(); };
+        form().WB1->setFocus();
+        QTest::keyClick(&form(), Qt::Key_G, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), form().DBGrid1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(currentTaskId(), 3);
+    }
+};
+
+QEL_VIEWER_TEST_MAIN(KeysTest)
+#include "tst_keys.moc"

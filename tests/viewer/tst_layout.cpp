@@ -1,0 +1,144 @@
+// The layout that grows: the form's geometry at the form's size, grids and
+// panes sharing a larger window, the splitters, and the window's place, size,
+// splitters and maximised state remembered in the view file.
+
+#include "tests/viewer/TestSupport.h"
+#include "viewer/FindBar.h"
+#include "viewer/MainMenu.h"
+#include "viewer/Navigator.h"
+#include "viewer/Unit1.h"
+#include "viewer/WindowLayout.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QWindow>
+
+using namespace qeltest;
+
+class LayoutTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir FDir;
+    QString FFile;
+
+    std::unique_ptr<OpenForm> open(bool remember = true) {
+        FormSettings settings{FFile, QString(), demoPrefix(), FDir.path()};
+        if (remember) settings.viewMemoryFile = FDir.filePath("view.ini");
+        return openForm(settings);
+    }
+
+private slots:
+    void init() { FFile = copySample(FDir); }
+
+    void cleanup() { QFile::remove(FDir.filePath("view.ini")); }
+
+    // Shown at the form's size: every control where the form puts it.
+    void formSize() {
+        auto opened = open();
+        TForm1& form = *opened->form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        // The outer size is the form's; a thin frame leaves more room around the controls.
+        QCOMPARE(form.clientArea()->size(), form.Layout->baseSize());
+        QCOMPARE(geometryOnArea(form, form.DBGrid1), QRect(0, 24, 361, 153));
+        QCOMPARE(geometryOnArea(form, form.DBGrid2), QRect(368, 24, 481, 153));
+        QCOMPARE(geometryOnArea(form, form.WB1), QRect(0, 184, 361, 353));
+        QCOMPARE(geometryOnArea(form, form.WB2), QRect(368, 184, 476, 353));
+        QCOMPARE(geometryOnArea(form, form.DBNavigator2), QRect(248, 552, 240, 25));
+        QCOMPARE(geometryOnArea(form, form.FindBar1), QRect(496, 548, 353, 32));
+    }
+
+    // Larger: grids and panes larger, the panes taking most of the height; the
+    // navigator follows the bottom; the splitters move the two halves together.
+    void larger() {
+        auto opened = open();
+        TForm1& form = *opened->form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QSize extra(300, 200);
+        const QSize before = form.clientArea()->size();
+        form.resize(form.size() + extra);
+        QTRY_COMPARE(form.clientArea()->size(), before + extra);
+        for (QWidget* widget : {static_cast<QWidget*>(form.DBGrid1), static_cast<QWidget*>(form.DBGrid2),
+                                static_cast<QWidget*>(form.WB1), static_cast<QWidget*>(form.WB2)}) {
+            QVERIFY2(widget->width() > 361 && widget->height() > 153, qPrintable(widget->objectName()));
+        }
+        const int gridGrowth = form.DBGrid1->height() - 153;
+        const int paneGrowth = form.WB1->height() - 353;
+        QVERIFY2(paneGrowth > gridGrowth, qPrintable(QString("%1 %2").arg(paneGrowth).arg(gridGrowth)));
+        QCOMPARE(geometryOnArea(form, form.WB1).bottom(), geometryOnArea(form, form.WB2).bottom());
+        QCOMPARE(geometryOnArea(form, form.DBNavigator2), QRect(248, 552 + extra.height(), 240, 25));
+        QCOMPARE(geometryOnArea(form, form.FindBar1).topLeft(),
+                 QPoint(496, 548) + QPoint(extra.width(), extra.height()));
+        QCOMPARE(geometryOnArea(form, form.WB2).right() + 5, geometryOnArea(form, form.DBGrid2).right());
+
+        // Dragged on one side, the divider moves on both.
+        form.Layout->leftColumn()->setSizes({100, form.Layout->leftColumn()->height() - 100 - 7});
+        emit form.Layout->leftColumn()->splitterMoved(107, 1);
+        QCOMPARE(form.DBGrid2->height(), 100);
+        QCOMPARE(form.WB2->height(), form.WB1->height());
+    }
+
+    // Smaller than the form: the controls keep their places and the area scrolls.
+    void smaller() {
+        auto opened = open(false);
+        TForm1& form = *opened->form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.resize(600, 400);
+        QTRY_COMPARE(form.clientArea()->size(), WindowLayout::FormSize);
+        QCOMPARE(geometryOnArea(form, form.WB2), QRect(368, 184, 476, 353));
+        auto* scroll = form.findChild<QScrollArea*>();
+        QVERIFY(scroll && scroll->horizontalScrollBar()->maximum() > 0);
+    }
+
+    // Size, place and splitters come back; so do the maximised state and the answers' view.
+    void remembered() {
+        QRect normal;
+        {
+            auto opened = open();
+            TForm1& form = *opened->form;
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            const int width = form.clientArea()->width();
+            form.setGeometry(QRect(form.geometry().topLeft() + QPoint(20, 10), form.size() + QSize(120, 80)));
+            QTRY_COMPARE(form.clientArea()->width(), width + 120);
+            form.Layout->sides()->setSizes({500, form.Layout->sides()->width() - 500 - 7});
+            QVERIFY(!form.AnswersOneByOne->isChecked());
+            form.AnswersOneByOne->setChecked(true);
+            normal = form.geometry();
+            form.close();
+        }
+        QVERIFY(QFile::exists(FDir.filePath("view.ini")));
+        {
+            auto opened = open();
+            TForm1& form = *opened->form;
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QTRY_COMPARE(form.geometry(), normal);
+            QTRY_COMPARE(form.DBGrid1->width(), 500);
+            QVERIFY(form.AnswersOneByOne->isChecked());
+            form.showMaximized();
+            QTRY_VERIFY(form.isMaximized());
+            form.close();
+        }
+        {
+            auto opened = open();
+            TForm1& form = *opened->form;
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QTRY_VERIFY(form.isMaximized());
+        }
+        // Without a remembered file the window starts at the form's size.
+        auto opened = open(false);
+        opened->form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(opened->form.get()));
+        QTRY_COMPARE(opened->form->clientArea()->size(), opened->form->Layout->baseSize());
+        QCOMPARE(opened->form->frameGeometry(), QRect(97, 123, 870, 640 + opened->form->Menu->height()));
+    }
+};
+
+QEL_VIEWER_TEST_MAIN(LayoutTest)
+#include "tst_layout.moc"
