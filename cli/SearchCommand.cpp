@@ -4,17 +4,17 @@
 
 #include "cli/Command.h"
 #include "cli/EncodingOption.h"
-#include "cli/HtmlText.h"
 #include "cli/Interrupt.h"
 #include "cli/Messages.h"
-#include "cli/Pipeline.h"
 #include "cli/PipelineOptions.h"
 #include "cli/PrefixCheck.h"
 #include "cli/Progress.h"
 #include "cli/QelDatabase.h"
 #include "cli/Secrets.h"
 #include "cli/TerminalText.h"
-#include "cli/TextMatch.h"
+#include "search/HtmlText.h"
+#include "search/Pipeline.h"
+#include "search/TextMatch.h"
 
 #include <algorithm>
 #include <atomic>
@@ -258,6 +258,7 @@ private:
             return [search = std::make_shared<RowSearch>(FArguments, FFallback)](Batch& batch) { (*search)(batch); };
         };
         steps.consume = [this](const Batch& batch) { consume(batch); };
+        steps.checkStop = throwIfInterrupted;
         return steps;
     }
 

@@ -1,4 +1,4 @@
-#include "cli/TextMatch.h"
+#include "search/TextMatch.h"
 
 #include <algorithm>
 
