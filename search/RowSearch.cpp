@@ -19,20 +19,24 @@ bool readSearchedRows(TaskPages& pages, const SearchScope& scope,
     return going;
 }
 
-RowSearch::RowSearch(const QString& pattern, bool regex, bool ignoreCase, const SearchScope& scope,
-                     Encoding fallback)
-    : FMatcher(pattern, regex, ignoreCase), FScope(scope), FFallback(fallback) {}
+RowSearch::RowSearch(const QString& pattern, bool regex, bool ignoreCase, const SearchScope& scope, Encoding fallback,
+                     bool wholeWord)
+    : FMatcher(pattern, regex, ignoreCase), FScope(scope), FFallback(fallback), FWholeWord(wholeWord) {}
+
+bool RowSearch::searchText(MatchPlace place, const Found& found) {
+    return FMatcher.forEachMatch(FText, [&](size_t start, size_t length) {
+        if (!FWholeWord || isWholeWord(FText, start, length)) found(place, FText, start, length);
+    });
+}
 
 void RowSearch::search(const Batch& batch, BatchRow& row, const Found& found) {
     if (!row.hasKey) return;
     if (FScope.captions && row.noteSize > 0) {
         FText.assign(textAsUtf8(batch.note(row), FFallback, FScratch));
-        row.captionCutShort = !FMatcher.forEachMatch(
-            FText, [&](size_t start, size_t length) { found(MatchPlace::Caption, FText, start, length); });
+        row.captionCutShort = !searchText(MatchPlace::Caption, found);
     }
     if (row.pageSize > 0) {
         pageText(batch.page(row), FFallback, FText, FScratch);
-        row.pageCutShort = !FMatcher.forEachMatch(
-            FText, [&](size_t start, size_t length) { found(MatchPlace::Page, FText, start, length); });
+        row.pageCutShort = !searchText(MatchPlace::Page, found);
     }
 }

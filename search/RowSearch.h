@@ -31,7 +31,9 @@ bool readSearchedRows(TaskPages& pages, const SearchScope& scope, const std::fun
 // A worker's matcher and buffers. Not thread-safe: one per worker.
 class RowSearch {
 public:
-    RowSearch(const QString& pattern, bool regex, bool ignoreCase, const SearchScope& scope, Encoding fallback);
+    // wholeWord: only matches that stand as whole words (isWholeWord).
+    RowSearch(const QString& pattern, bool regex, bool ignoreCase, const SearchScope& scope, Encoding fallback,
+              bool wholeWord = false);
 
     // Calls found(place, text, start, length) for every match in the row's
     // caption, then in its page (text is UTF-8, start and length in bytes);
@@ -41,9 +43,12 @@ public:
     void search(const Batch& batch, BatchRow& row, const Found& found);
 
 private:
+    bool searchText(MatchPlace place, const Found& found);
+
     TextMatcher FMatcher;
     SearchScope FScope;
     Encoding FFallback;
+    bool FWholeWord;
     std::string FText;
     std::string FScratch;
 };
