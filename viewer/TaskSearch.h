@@ -38,9 +38,9 @@ struct SearchHit {
     PageKind kind = PageKind::Question;
     int32_t rowId = 0;
     MatchPlace place = MatchPlace::Page;
-    QString caption;  // the row's own: the task's, or the answer's
+    QString caption;               // the row's own: the task's, or the answer's
     QString before, match, after;  // the snippet, the match marked
-    QString matched;                // the whole match, for finding it in the pane
+    QString matched;               // the whole match, for finding it in the pane
 };
 
 class TaskSearch : public QObject {

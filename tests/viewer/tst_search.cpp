@@ -119,9 +119,10 @@ private slots:
         form().FindInTasks->trigger();
         setOptions(options[0], options[1], options[2], options[3], options[4], options[5]);
         QCOMPARE(searchFor(text), expected);
-        QCOMPARE(panel().status(), expected.isEmpty() ? QStringLiteral("No results")
-                                                      : QStringLiteral("%1 result%2").arg(expected.size()).arg(
-                                                            expected.size() == 1 ? "" : "s"));
+        QCOMPARE(panel().status(),
+                 expected.isEmpty()
+                     ? QStringLiteral("No results")
+                     : QStringLiteral("%1 result%2").arg(expected.size()).arg(expected.size() == 1 ? "" : "s"));
     }
 
     void theMatchIsMarkedInTheSnippet() {
