@@ -81,7 +81,8 @@ SearchPanel::SearchPanel(SearchBank bank, QWidget* parent)
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     FCase = new QCheckBox(QStringLiteral("Match case"), this);
     FWholeWord = new QCheckBox(QStringLiteral("Whole word"), this);
-    FRegex = new QCheckBox(QStringLiteral("Regular expression"), this);
+    FRegex = new QCheckBox(QStringLiteral("Regex"), this);
+    FRegex->setToolTip(QStringLiteral("A regular expression (Perl syntax)"));
     FCaptions = new QCheckBox(QStringLiteral("Captions"), this);
     FQuestions = new QCheckBox(QStringLiteral("Questions"), this);
     FAnswers = new QCheckBox(QStringLiteral("Answers"), this);
@@ -98,9 +99,9 @@ SearchPanel::SearchPanel(SearchBank bank, QWidget* parent)
     FResults->setHeaderLabels(
         {QStringLiteral("Task"), QStringLiteral("Caption"), QStringLiteral("Where"), QStringLiteral("Snippet")});
     FResults->setItemDelegateForColumn(SnippetColumn, new SnippetDelegate(FResults));
-    FResults->header()->resizeSection(TaskColumn, 50);
-    FResults->header()->resizeSection(CaptionColumn, 110);
-    FResults->header()->resizeSection(WhereColumn, 90);
+    FResults->header()->resizeSection(TaskColumn, 40);
+    FResults->header()->resizeSection(CaptionColumn, 90);
+    FResults->header()->resizeSection(WhereColumn, 80);
     FResults->installEventFilter(this);
     FField->installEventFilter(this);
 

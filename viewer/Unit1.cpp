@@ -314,6 +314,16 @@ void TForm1::createCommands(const FormSettings& settings) {
     restoreView();
 }
 
+void TForm1::makeRoomForSearch() {
+    // Wider by the panel, moved left as far as the screen needs.
+    const QRect frame = frameGeometry();
+    const QRect wider(frame.topLeft(), frame.size() + QSize(SearchPanelWidth, 0));
+    const QRect fitted = screen() ? fitOnScreen(wider, screen()->availableGeometry()) : wider;
+    move(fitted.topLeft());
+    FSearchRoom = fitted.width() - frame.width();
+    resize(width() + FSearchRoom, height());
+}
+
 void TForm1::createSearchPanel() {
     Search = new SearchPanel([this] {
         TaskSearchRequest request;
@@ -327,7 +337,8 @@ void TForm1::createSearchPanel() {
     FBesideForm->addWidget(Search);
     connect(Search, &SearchPanel::closed, this, [this] {
         // The form's area keeps its size: the window gives back the panel's room.
-        if (!isMaximized() && !isFullScreen()) resize(width() - Search->width(), height());
+        if (!isMaximized() && !isFullScreen()) resize(width() - FSearchRoom, height());
+        FSearchRoom = 0;
         DBGrid1->setFocus();
     });
     connect(Search, &SearchPanel::resultChosen, this, [this](int32_t id, const QString& matched) {
@@ -339,7 +350,7 @@ void TForm1::createSearchPanel() {
     FindInTasks->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     FindInTasks->setShortcutContext(Qt::WindowShortcut);
     connect(FindInTasks, &QAction::triggered, this, [this] {
-        if (Search->isHidden() && !isMaximized() && !isFullScreen()) resize(width() + SearchPanelWidth, height());
+        if (Search->isHidden() && !isMaximized() && !isFullScreen()) makeRoomForSearch();
         Search->open();
     });
     addAction(FindInTasks);

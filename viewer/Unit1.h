@@ -172,6 +172,7 @@ private:
     void createCommands(const FormSettings& settings);
     void createMenu();
     void createSearchPanel();
+    void makeRoomForSearch();
     bool goToTask(int32_t id);
     // Puts the window's outer rectangle at the form's place and size, wholly
     // on the screen's available area, measuring the frame the system gives it.
@@ -215,6 +216,8 @@ private:
     // window had to be made smaller than the form to fit on the screen.
     QScrollArea* FScroll = nullptr;
     QHBoxLayout* FBesideForm = nullptr;
+    // What the window grew by for the search panel, given back when it closes.
+    int FSearchRoom = 0;
     QWidget* FCanvas = nullptr;
     bool FPlaced = false;
     bool FShown = false;

@@ -100,11 +100,16 @@ int main(int argc, char* argv[]) {
     Options options;
     const QStringList args = application.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == "--db") options.db = args[i + 1];
-        else if (args[i] == "--prefix-file") options.prefixFile = args[i + 1];
-        else if (args[i] == "--qel") options.qel = args[i + 1];
-        else if (args[i] == "--word") options.words << args[i + 1];
-        else if (args[i] == "--runs") options.runs = std::max(1, args[i + 1].toInt());
+        if (args[i] == "--db")
+            options.db = args[i + 1];
+        else if (args[i] == "--prefix-file")
+            options.prefixFile = args[i + 1];
+        else if (args[i] == "--qel")
+            options.qel = args[i + 1];
+        else if (args[i] == "--word")
+            options.words << args[i + 1];
+        else if (args[i] == "--runs")
+            options.runs = std::max(1, args[i + 1].toInt());
     }
     if (options.words.isEmpty()) options.words << QStringLiteral("Task 5000");
     const QString prefix = readPrefix(options.prefixFile);
@@ -119,8 +124,7 @@ int main(int argc, char* argv[]) {
         return request;
     });
     std::printf("processor: %s, %d threads\n", qPrintable(processorModel()), QThread::idealThreadCount());
-    std::printf("%-12s %8s %8s %10s %10s %10s %8s\n", "word", "results", "qel", "qel s", "panel s", "first s",
-                "ratio");
+    std::printf("%-12s %8s %8s %10s %10s %10s %8s\n", "word", "results", "qel", "qel s", "panel s", "first s", "ratio");
     for (const QString& word : options.words) {
         std::vector<double> qelTimes, panelTimes, firstTimes;
         int lines = 0, results = 0;

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTreeWidget>
 
@@ -80,8 +81,11 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(panel().isVisible());
         QCOMPARE(QApplication::focusWidget(), panel().field());
-        // The form's area keeps its size beside the panel.
-        QCOMPARE(form().width(), width + TForm1::SearchPanelWidth);
+        // The form's area keeps its size beside the panel, as far as the screen allows.
+        const int screenWidth = form().screen()->availableGeometry().width();
+        QCOMPARE(form().frameGeometry().width(),
+                 std::min(form().frameGeometry().width() - form().width() + width + TForm1::SearchPanelWidth,
+                          std::max(screenWidth, width)));
         QTest::keyClick(panel().field(), Qt::Key_Escape);
         QVERIFY(!panel().isVisible());
         QCOMPARE(form().width(), width);
