@@ -7,16 +7,16 @@
 #include "cli/EncodingOption.h"
 #include "cli/ExportDirectory.h"
 #include "cli/ExportFile.h"
-#include "cli/HtmlText.h"
 #include "cli/Interrupt.h"
 #include "cli/Messages.h"
-#include "cli/Pipeline.h"
 #include "cli/PipelineOptions.h"
 #include "cli/PrefixCheck.h"
 #include "cli/Progress.h"
 #include "cli/QelDatabase.h"
 #include "cli/Secrets.h"
 #include "data/DataError.h"
+#include "search/HtmlText.h"
+#include "search/Pipeline.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -289,6 +289,7 @@ private:
         PipelineSteps steps;
         steps.read = [this, &secrets, &progress](BatchSink& sink) { read(sink, secrets, progress); };
         steps.keepTasksWhole = true;
+        steps.checkStop = throwIfInterrupted;
         steps.makeWork = [this]() -> WorkStep {
             return [this](Batch& batch) { writeWholeTasks(FDirectory, batch, FWrittenByWorkers); };
         };

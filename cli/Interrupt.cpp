@@ -24,3 +24,7 @@ void watchInterrupts() {
 bool interrupted() {
     return interruptRequested.load(std::memory_order_relaxed);
 }
+
+void throwIfInterrupted() {
+    if (interrupted()) throw Interrupted();
+}

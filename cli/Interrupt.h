@@ -7,3 +7,6 @@ void watchInterrupts();
 bool interrupted();
 
 struct Interrupted {};
+
+// Throws Interrupted when the flag is raised (a pipeline's stop check).
+void throwIfInterrupted();

@@ -1,6 +1,6 @@
 #include "cli/PipelineOptions.h"
 
-#include "cli/Pipeline.h"
+#include "search/Pipeline.h"
 
 void PipelineOptions::addTo(CLI::App& sub) {
     sub.add_option("-j,--jobs", jobs, "Deciphering threads (default: one per core)")->check(CLI::Range(1, 1024));

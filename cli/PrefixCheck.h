@@ -7,9 +7,9 @@
 // wrong, it stops the run (PrefixJudgedWrong) before any row reaches a worker,
 // unless told to go on.
 
-#include "cli/Pipeline.h"
 #include "pages/KeyEvidence.h"
 #include "pages/PageCipher.h"
+#include "search/Pipeline.h"
 
 #include <QString>
 

@@ -4,17 +4,18 @@
 
 #include "cli/Command.h"
 #include "cli/EncodingOption.h"
-#include "cli/HtmlText.h"
 #include "cli/Interrupt.h"
 #include "cli/Messages.h"
-#include "cli/Pipeline.h"
 #include "cli/PipelineOptions.h"
 #include "cli/PrefixCheck.h"
 #include "cli/Progress.h"
 #include "cli/QelDatabase.h"
 #include "cli/Secrets.h"
 #include "cli/TerminalText.h"
-#include "cli/TextMatch.h"
+#include "search/HtmlText.h"
+#include "search/Pipeline.h"
+#include "search/RowSearch.h"
+#include "search/TextMatch.h"
 
 #include <algorithm>
 #include <atomic>
@@ -38,21 +39,16 @@ struct SearchArguments {
     PipelineOptions pipeline;
 };
 
-// What is searched.
-struct SearchScope {
-    bool questions = false;
-    bool answers = false;
-    bool captions = false;
-
-    explicit SearchScope(const std::vector<std::string>& in) {
-        for (const std::string& what : in.empty() ? std::vector<std::string>{"all"} : in) {
-            questions = questions || what == "questions" || what == "both" || what == "all";
-            answers = answers || what == "answers" || what == "both" || what == "all";
-            captions = captions || what == "captions" || what == "all";
-        }
+// What --in names.
+SearchScope searchScope(const std::vector<std::string>& in) {
+    SearchScope scope;
+    for (const std::string& what : in.empty() ? std::vector<std::string>{"all"} : in) {
+        scope.questions = scope.questions || what == "questions" || what == "both" || what == "all";
+        scope.answers = scope.answers || what == "answers" || what == "both" || what == "all";
+        scope.captions = scope.captions || what == "captions" || what == "all";
     }
-    bool pages() const { return questions || answers; }
-};
+    return scope;
+}
 
 QString taskLabel(const BatchRow& row) {
     return row.taskHasKey ? QString::number(row.taskId) : QStringLiteral("?");
@@ -74,25 +70,22 @@ std::string captionLabel(const BatchRow& row) {
 
 // A worker's step: each row's caption, then its page, searched; the lines
 // found go into the batch's output.
-class RowSearch {
+class BatchSearch {
 public:
-    RowSearch(const SearchArguments& arguments, Encoding fallback)
-        : FMatcher(fromTerminal(arguments.pattern), arguments.regex, arguments.ignoreCase),
-          FScope(arguments.in),
-          FFallback(fallback) {}
+    BatchSearch(const SearchArguments& arguments, Encoding fallback)
+        : FSearch(fromTerminal(arguments.pattern), arguments.regex, arguments.ignoreCase, searchScope(arguments.in),
+                  fallback) {}
 
     void operator()(Batch& batch) {
         for (BatchRow& row : batch.rows) {
-            if (!row.hasKey) continue;
             FLines.clear();
-            if (FScope.captions && row.noteSize > 0) {
-                FText.assign(textAsUtf8(batch.note(row), FFallback, FScratch));
-                row.captionCutShort = !addMatches(row, captionLabel);
-            }
-            if (row.pageSize > 0) {
-                pageText(batch.page(row), FFallback, FText, FScratch);
-                row.pageCutShort = !addMatches(row, pageLabel);
-            }
+            // The label is made at the first match only: most rows have none.
+            std::string labels[2];
+            FSearch.search(batch, row, [&](MatchPlace place, const std::string& text, size_t start, size_t length) {
+                std::string& label = labels[place == MatchPlace::Caption ? 0 : 1];
+                if (label.empty()) label = place == MatchPlace::Caption ? captionLabel(row) : pageLabel(row);
+                FLines += label + terminalSafe(snippet(text, start, length)) + '\n';
+            });
             if (FLines.empty()) continue;
             row.flagged = true;
             row.outputBegin = uint32_t(batch.output.size());
@@ -102,21 +95,7 @@ public:
     }
 
 private:
-    // The label is made at the first match only: most rows have none. False
-    // when the text was not searched to its end.
-    bool addMatches(const BatchRow& row, std::string (*labelOf)(const BatchRow&)) {
-        std::string label;
-        return FMatcher.forEachMatch(FText, [&](size_t start, size_t length) {
-            if (label.empty()) label = labelOf(row);
-            FLines += label + terminalSafe(snippet(FText, start, length)) + '\n';
-        });
-    }
-
-    TextMatcher FMatcher;
-    SearchScope FScope;
-    Encoding FFallback;
-    std::string FText;
-    std::string FScratch;
+    RowSearch FSearch;
     std::string FLines;
 };
 
@@ -191,20 +170,9 @@ private:
     std::vector<int32_t> FTasks;  // with a count, in the order of their first match
 };
 
-// The reader's step: the rows the scope needs, a row whose page is not
-// searched passed on without it; the first pages judge the prefix.
+// The reader's step: the rows the scope needs; the first pages judge the prefix.
 void readRows(TaskPages& pages, BatchSink& sink, const SearchScope& scope, PrefixGate* gate) {
-    const auto add = [&](const StoredPageRow& row, bool searchPage) {
-        if (searchPage) return gate ? gate->add(row) : sink.add(row);
-        StoredPageRow withoutPage = row;
-        withoutPage.stored = {};
-        return gate ? gate->add(withoutPage) : sink.add(withoutPage);
-    };
-    bool going = true;
-    if (scope.questions || scope.captions)
-        going = pages.forEachQuestion([&](const StoredPageRow& row) { return add(row, scope.questions); });
-    if (going && (scope.answers || scope.captions))
-        pages.forEachAnswer([&](const StoredPageRow& row) { return add(row, scope.answers); });
+    readSearchedRows(pages, scope, [&](const StoredPageRow& row) { return gate ? gate->add(row) : sink.add(row); });
     if (gate) gate->finish();
 }
 
@@ -221,7 +189,7 @@ class SearchRun {
 public:
     SearchRun(const SearchArguments& arguments, const DatabaseFile& file, const QelSecrets& secrets)
         : FArguments(arguments),
-          FScope(arguments.in),
+          FScope(searchScope(arguments.in)),
           FFallback(arguments.encoding.fallback()),
           FFile(file),
           FSecrets(secrets),
@@ -255,9 +223,10 @@ private:
         PipelineSteps steps;
         steps.read = [this](BatchSink& sink) { read(sink); };
         steps.makeWork = [this]() -> WorkStep {
-            return [search = std::make_shared<RowSearch>(FArguments, FFallback)](Batch& batch) { (*search)(batch); };
+            return [search = std::make_shared<BatchSearch>(FArguments, FFallback)](Batch& batch) { (*search)(batch); };
         };
         steps.consume = [this](const Batch& batch) { consume(batch); };
+        steps.checkStop = throwIfInterrupted;
         return steps;
     }
 
@@ -296,7 +265,7 @@ int runSearch(const SearchArguments& arguments) {
     if (!patternIsValid(arguments)) return ExitError;
     const DatabaseFile file = locateDatabase(arguments.database);
     // Captions alone need no key.
-    const QelSecrets secrets = readQelSecrets(SearchScope(arguments.in).pages(), file);
+    const QelSecrets secrets = readQelSecrets(searchScope(arguments.in).pages(), file);
     watchInterrupts();
     SearchRun run(arguments, file, secrets);
     return run.run();

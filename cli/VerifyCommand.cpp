@@ -6,12 +6,12 @@
 #include "cli/Command.h"
 #include "cli/Interrupt.h"
 #include "cli/Messages.h"
-#include "cli/Pipeline.h"
 #include "cli/PipelineOptions.h"
 #include "cli/PrefixCheck.h"
 #include "cli/Progress.h"
 #include "cli/QelDatabase.h"
 #include "cli/Secrets.h"
+#include "search/Pipeline.h"
 
 #include <atomic>
 #include <cstdio>
@@ -133,6 +133,7 @@ PipelineSteps verifySteps(const DatabaseFile& file, const QString& password, Pro
                 if (row.hasKey) row.evidence = qel::pageEvidence(batch.page(row));
         };
     };
+    steps.checkStop = throwIfInterrupted;
     steps.consume = [&progress, &total, &report](const Batch& batch) {
         progress.setTotal(total.load());
         for (const BatchRow& row : batch.rows) report.add(batch, row);

@@ -80,14 +80,16 @@ public:
     std::function<PageConflictChoice(const QString& message)> askConflict;
     std::function<void(const QString& message)> tell;
 
+    // The code page of pages that declare none and are not UTF-8 (the
+    // settings file's PageEncoding, as qel's); throws SettingsError for one
+    // not known.
+    Encoding fallbackEncoding() const;
+
 private:
     void edit(qel::PageTable table);
     void openEditor(qel::PageTable table, qel::data::Table& rows);
     bool save();
     bool reloadTheirs();
-    // Throws SettingsError for a PageEncoding the editor does not know.
-    Encoding fallbackEncoding() const;
-
     PageEditingTargets FTargets;
     QAction* FEditQuestion;
     QAction* FEditAnswer;

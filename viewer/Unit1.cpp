@@ -20,6 +20,7 @@
 #include "viewer/PageEditing.h"
 #include "viewer/PageGuard.h"
 #include "viewer/PlainMessageBox.h"
+#include "viewer/SearchPanel.h"
 #include "viewer/ViewMemory.h"
 #include "viewer/ViewerCommands.h"
 #include "viewer/WindowLayout.h"
@@ -33,8 +34,10 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
@@ -92,6 +95,7 @@ TForm1::TForm1(const FormSettings& settings, QWidget* parent)
     : QWidget(parent),
       FPageDirectory(settings.pageDirectory),
       FDatabaseLocation(settings.databasePath),
+      FDatabasePassword(settings.databasePassword),
       FContentKeyPrefix(latin1Secret(settings.contentKeyPrefix)) {
     FReportError = [this](const QString& message) {
         showPlainMessage(this, QMessageBox::Critical, windowTitle(), message);
@@ -155,7 +159,11 @@ void TForm1::createComponents() {
     FScroll->setWidget(FCanvas);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(FScroll);
+    // The search panel (Ctrl+Shift+F) opens to the right of the form's area.
+    FBesideForm = new QHBoxLayout;
+    FBesideForm->setSpacing(0);
+    FBesideForm->addWidget(FScroll, 1);
+    layout->addLayout(FBesideForm);
 
     // Each control made where the layout puts it.
     Layout = new WindowLayout(FCanvas);
@@ -302,7 +310,53 @@ void TForm1::createCommands(const FormSettings& settings) {
     Commands->addPaneActions(Editing->actions());
     createMenu();
     Menu->addPageEditActions(Editing->actions());
+    createSearchPanel();
     restoreView();
+}
+
+void TForm1::makeRoomForSearch() {
+    // Wider by the panel, moved left as far as the screen needs.
+    const QRect frame = frameGeometry();
+    const QRect wider(frame.topLeft(), frame.size() + QSize(SearchPanelWidth, 0));
+    const QRect fitted = screen() ? fitOnScreen(wider, screen()->availableGeometry()) : wider;
+    move(fitted.topLeft());
+    FSearchRoom = fitted.width() - frame.width();
+    resize(width() + FSearchRoom, height());
+}
+
+void TForm1::createSearchPanel() {
+    Search = new SearchPanel([this] {
+        TaskSearchRequest request;
+        request.location = FDatabaseLocation;
+        request.password = FDatabasePassword;
+        request.contentKeyPrefix = FContentKeyPrefix;
+        request.fallback = Editing->fallbackEncoding();
+        return request;
+    });
+    Search->setMinimumWidth(SearchPanelWidth);
+    FBesideForm->addWidget(Search);
+    connect(Search, &SearchPanel::closed, this, [this] {
+        // The form's area keeps its size: the window gives back the panel's room.
+        if (!isMaximized() && !isFullScreen()) resize(width() - FSearchRoom, height());
+        FSearchRoom = 0;
+        DBGrid1->setFocus();
+    });
+    connect(Search, &SearchPanel::resultChosen, this, [this](int32_t id, const QString& matched) {
+        if (!goToTask(id)) return;
+        FindBar1->open();
+        FindBar1->field()->setText(matched);
+    });
+    FindInTasks = new QAction(QStringLiteral("Find in &all tasks..."), this);
+    FindInTasks->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    FindInTasks->setShortcutContext(Qt::WindowShortcut);
+    connect(FindInTasks, &QAction::triggered, this, [this] {
+        if (Search->isHidden() && !isMaximized() && !isFullScreen()) makeRoomForSearch();
+        Search->open();
+    });
+    addAction(FindInTasks);
+    QMenu* go = Menu->goMenu();
+    const QList<QAction*> moves = go->actions();
+    go->insertAction(moves.value(int(moves.indexOf(Commands->action(ViewerCommand::Find))) + 1), FindInTasks);
 }
 
 void TForm1::createMenu() {
@@ -416,6 +470,7 @@ void TForm1::teardown() {
     delete FPaneProfile;
     delete QEL_blowfish1;
     WipeBytes(FContentKeyPrefix.data(), 0, FContentKeyPrefix.size());
+    wipeSecret(FDatabasePassword);
     QEL_blowfish1 = nullptr;
     DBGrid1 = DBGrid2 = nullptr;
     DBNavigator2 = nullptr;

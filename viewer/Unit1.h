@@ -37,7 +37,9 @@ class FindBar;
 class KeyPrefixNotice;
 class MainMenu;
 class PageEditing;
+class QHBoxLayout;
 class QLabel;
+class SearchPanel;
 class ViewerCommands;
 class ViewMemory;
 class WindowLayout;
@@ -115,6 +117,11 @@ public:
     MainMenu* Menu = nullptr;
     // View > Answers one by one (AnswerBlocks.h); remembered, off at first.
     QAction* AnswersOneByOne = nullptr;
+    // Find in all tasks (Ctrl+Shift+F, Go menu): the search panel beside the
+    // form's area; the window grows by its width while it is open.
+    SearchPanel* Search = nullptr;
+    QAction* FindInTasks = nullptr;
+    static constexpr int SearchPanelWidth = 420;
 
     void FormClose();
     // Before this window's bank is left for another (what: "open another
@@ -164,6 +171,8 @@ private:
     void placeNoticeBand();
     void createCommands(const FormSettings& settings);
     void createMenu();
+    void createSearchPanel();
+    void makeRoomForSearch();
     bool goToTask(int32_t id);
     // Puts the window's outer rectangle at the form's place and size, wholly
     // on the screen's available area, measuring the frame the system gives it.
@@ -206,6 +215,9 @@ private:
     // The controls sit on the canvas (WindowLayout.h), which scrolls when the
     // window had to be made smaller than the form to fit on the screen.
     QScrollArea* FScroll = nullptr;
+    QHBoxLayout* FBesideForm = nullptr;
+    // What the window grew by for the search panel, given back when it closes.
+    int FSearchRoom = 0;
     QWidget* FCanvas = nullptr;
     bool FPlaced = false;
     bool FShown = false;
@@ -213,6 +225,8 @@ private:
     PaneProfile* FPaneProfile = nullptr;
     QString FPageDirectory;
     QString FDatabaseLocation;
+    // For the search panel's own connection; wiped at teardown.
+    QString FDatabasePassword;
     std::string FContentKeyPrefix;
     std::function<void(const QString&)> FReportError;
     QString FPageDirectoryNote;  // whole, as plain text (the label shows as much as fits)

@@ -2,9 +2,9 @@
 // browser finds it; the code pages checked against the C library's; a page's
 // text in each case; the terminal's encoding from its locale.
 
-#include "cli/HtmlText.h"
 #include "cli/TerminalText.h"
 #include "encodings/PageEncoding.h"
+#include "search/HtmlText.h"
 #include "tests/support/OddBank.h"
 
 #include <gtest/gtest.h>

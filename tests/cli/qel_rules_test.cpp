@@ -1,10 +1,10 @@
 // The text rules of qel: a page's searchable text, HTML escaping, and which
 // row Ids give a key.
 
-#include "cli/HtmlText.h"
 #include "data/DataError.h"
 #include "data/RowStore.h"
 #include "data/VariantView.h"
+#include "search/HtmlText.h"
 #include "taskpages/RowKeyId.h"
 
 #include <QDate>

@@ -4,8 +4,8 @@
 // it again, and one of valid UTF-8 without a declaration is read as it stands; bytes past the first 1024 never change
 // what a page declares; and the searchable text is valid UTF-8 too.
 
-#include "cli/HtmlText.h"
 #include "encodings/PageEncoding.h"
+#include "search/HtmlText.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 #include <QByteArrayView>

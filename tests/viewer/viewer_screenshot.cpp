@@ -1,21 +1,25 @@
 // Runs the real window on the demo database as a user would (under Xvfb in CI):
 // presses the arrow keys in the tasks grid, waits for both panes, and saves a
 // picture of the window to the file named on the command line. A third
-// argument shows it another way first: "maximised", or "answers" (the answers
-// one by one, in a larger window).
+// argument shows it another way first: "maximised", "answers" (the answers
+// one by one, in a larger window), or "search" (the search panel with the
+// results for "prime", the second one shown).
 
 #include "viewer/BrowserPane.h"
 #include "viewer/DataGrid.h"
 #include "viewer/MainMenu.h"
+#include "viewer/SearchPanel.h"
 #include "viewer/Startup.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <cstdio>
 
@@ -47,7 +51,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: viewer_screenshot <program directory> <picture.png> [maximised|answers]\n");
+        std::fprintf(stderr, "usage: viewer_screenshot <program directory> <picture.png> [maximised|answers|search]\n");
         return 2;
     }
     SettingsPlaces places = SettingsPlaces::fromSystem();
@@ -80,6 +84,23 @@ int main(int argc, char* argv[]) {
     if (!showFirstTask(form)) {
         std::fprintf(stderr, "the panes did not finish loading\n");
         return 4;
+    }
+    if (view == "search") {
+        form.FindInTasks->trigger();
+        QSignalSpy ended(form.Search, &SearchPanel::searchEnded);
+        form.Search->field()->setText(QStringLiteral("prime"));
+        form.Search->search();
+        if (!ended.wait(30000) || form.Search->results()->topLevelItemCount() < 2) {
+            std::fprintf(stderr, "the search found too little: %s\n", qPrintable(form.Search->status()));
+            return 6;
+        }
+        QTreeWidget* results = form.Search->results();
+        results->setFocus();
+        results->setCurrentItem(results->topLevelItem(1));
+        QSignalSpy shown(form.WB1, &QWebEngineView::loadFinished);
+        QTest::keyClick(results, Qt::Key_Return);
+        shown.wait(30000);
+        QTest::qWait(1000);
     }
     QDir().mkpath(QFileInfo(picture).path());
     // The window alone, as it shows on the screen.

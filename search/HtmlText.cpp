@@ -1,4 +1,4 @@
-#include "cli/HtmlText.h"
+#include "search/HtmlText.h"
 #include "rtl/Utf8.h"
 
 #include <algorithm>
@@ -18,7 +18,7 @@ struct NamedReference {
 };
 
 const NamedReference NamedReferences[] = {
-#include "cli/HtmlEntities.inc"
+#include "search/HtmlEntities.inc"
 };
 
 bool isAsciiLetter(char c) {

@@ -1,4 +1,4 @@
-#include "cli/TextMatch.h"
+#include "search/TextMatch.h"
 
 #include <algorithm>
 
@@ -34,7 +34,22 @@ size_t charactersOn(const std::string& text, size_t at, int count) {
     return at;
 }
 
+// Whether the one character in text[from, to) is a letter, a digit or '_'.
+bool isWordCharacter(const std::string& text, size_t from, size_t to) {
+    if (from >= to) return false;
+    const QString character = QString::fromUtf8(text.data() + from, qsizetype(to - from));
+    if (character.isEmpty()) return false;
+    const char32_t code = character.toUcs4().value(0);
+    return code == U'_' || QChar::isLetterOrNumber(code);
+}
+
 }  // namespace
+
+bool isWholeWord(const std::string& text, size_t start, size_t length) {
+    const size_t end = start + length;
+    return !isWordCharacter(text, charactersBack(text, start, 1), start) &&
+           !isWordCharacter(text, end, charactersOn(text, end, 1));
+}
 
 // Plain texts are searched in the bytes (ignoring ASCII case when asked); a
 // regular expression, or a text with non-ASCII letters whose case is to be
@@ -105,16 +120,22 @@ bool TextMatcher::forEachUnicodeMatch(const std::string& text, const std::functi
     return matches.isValid();
 }
 
-std::string snippet(const std::string& text, size_t start, size_t length) {
+SnippetParts snippetParts(const std::string& text, size_t start, size_t length) {
     const size_t from = charactersBack(text, start, ContextLength);
     const size_t matchEnd = start + length;
     const size_t shownEnd = std::min(matchEnd, charactersOn(text, start, LongestMatchShown));
     const size_t to = charactersOn(text, matchEnd, ContextLength);
-    std::string shown;
-    if (from > 0) shown += "...";
-    shown.append(text, from, shownEnd - from);
-    if (shownEnd < matchEnd) shown += "...";
-    shown.append(text, matchEnd, to - matchEnd);
-    if (to < text.size()) shown += "...";
-    return shown;
+    SnippetParts parts;
+    if (from > 0) parts.before = "...";
+    parts.before.append(text, from, start - from);
+    parts.match.assign(text, start, shownEnd - start);
+    if (shownEnd < matchEnd) parts.match += "...";
+    parts.after.assign(text, matchEnd, to - matchEnd);
+    if (to < text.size()) parts.after += "...";
+    return parts;
+}
+
+std::string snippet(const std::string& text, size_t start, size_t length) {
+    const SnippetParts parts = snippetParts(text, start, length);
+    return parts.before + parts.match + parts.after;
 }

@@ -76,11 +76,13 @@ struct PipelineSteps {
     // Batches end where a task begins (a question row), so that a work step
     // sees each task whole; only a task larger than a few batches is split.
     bool keepTasksWhole = false;
+    // Called in the calling thread at least every tenth of a second; throws to
+    // stop the pipeline (the exception is rethrown by runPipeline). May be empty.
+    std::function<void()> checkStop;
 };
 
 // Runs the pipeline to its end or to the first exception, which is rethrown
-// here once every thread has stopped (Interrupted when the flag of Interrupt.h
-// was raised).
+// here once every thread has stopped (the one checkStop threw, when it did).
 void runPipeline(int jobs, std::string_view contentKeyPrefix, const PipelineSteps& steps);
 
 // All cores unless told otherwise.

@@ -1,6 +1,5 @@
-#include "cli/Pipeline.h"
+#include "search/Pipeline.h"
 
-#include "cli/Interrupt.h"
 #include "pages/BatchDecipherer.h"
 #include "rtl/SecureWipe.h"
 
@@ -88,7 +87,19 @@ private:
         batch.notes.append(text);
     }
 
-    bool stopping() const { return FStop.load(std::memory_order_relaxed) || interrupted(); }
+    bool stopping() const { return FStop.load(std::memory_order_relaxed); }
+
+    // False when the steps' stop check threw (the pipeline then fails with it).
+    bool checkStop() {
+        if (!FSteps.checkStop) return true;
+        try {
+            FSteps.checkStop();
+            return true;
+        } catch (...) {
+            fail(std::current_exception());
+            return false;
+        }
+    }
 
     void fail(std::exception_ptr error) {
         std::lock_guard<std::mutex> lock(FMutex);
@@ -167,21 +178,20 @@ private:
             Batch* batch = nullptr;
             {
                 std::unique_lock<std::mutex> lock(FMutex);
-                // Wakes at least every tenth of a second to notice an interrupt.
+                // Wakes at least every tenth of a second to notice a stop.
                 while (!FStop && !(FDone.count(FConsumed)) && !(FReaderDone && FConsumed == FRead)) {
                     FChanged.wait_for(lock, std::chrono::milliseconds(100));
-                    if (interrupted()) {
-                        lock.unlock();
-                        fail(std::make_exception_ptr(Interrupted()));
-                        lock.lock();
-                    }
+                    lock.unlock();
+                    const bool stopped = !checkStop();
+                    lock.lock();
+                    if (stopped) break;
                 }
                 if (FStop || FDone.count(FConsumed) == 0) return;
                 batch = FDone[FConsumed];
                 FDone.erase(FConsumed);
             }
             try {
-                if (interrupted()) throw Interrupted();
+                if (FSteps.checkStop) FSteps.checkStop();
                 FSteps.consume(*batch);
             } catch (...) {
                 fail(std::current_exception());

@@ -39,3 +39,13 @@ private:
 
 // The match with some context on either side, each shortened with "...".
 std::string snippet(const std::string& text, size_t start, size_t length);
+
+// The same in its three parts, for a display that marks the match.
+struct SnippetParts {
+    std::string before, match, after;
+};
+SnippetParts snippetParts(const std::string& text, size_t start, size_t length);
+
+// Whether the match stands as a whole word: no letter, digit or '_' just
+// before or after it.
+bool isWholeWord(const std::string& text, size_t start, size_t length);
