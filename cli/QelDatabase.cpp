@@ -18,21 +18,4 @@ DatabaseFile locateDatabase(const std::string& argument) {
 }
 
 QelDatabase::QelDatabase(const DatabaseFile& file, const QString& password)
-    : FDatabase(file.engine->open(file.path, password)) {
-    try {
-        FDatabase->prepareForBulkReading();
-        FTasks = FDatabase->openTable(taskpages::TasksTable);
-        FAnswers = FDatabase->openTable(taskpages::AnswersTable);
-        FPages = std::make_unique<TaskPages>(*FTasks, *FAnswers);
-    } catch (...) {
-        FDatabase->close();
-        throw;
-    }
-}
-
-QelDatabase::~QelDatabase() {
-    FPages.reset();
-    FDatabase->close();
-    FTasks.reset();
-    FAnswers.reset();
-}
+    : OpenedBank(file.engine->open(file.path, password)) {}

@@ -4,7 +4,7 @@
 
 #include "data/Database.h"
 #include "data/DatabaseEngine.h"
-#include "taskpages/TaskPages.h"
+#include "taskpages/OpenedBank.h"
 
 #include <QString>
 
@@ -24,18 +24,8 @@ struct DatabaseFile {
 // no engine serves the URI's scheme.
 DatabaseFile locateDatabase(const std::string& argument);
 
-class QelDatabase {
+// Opens the file and its tasks and answers tables; throws DataError.
+class QelDatabase : public OpenedBank {
 public:
-    // Opens the file and its tasks and answers tables; throws DataError.
     QelDatabase(const DatabaseFile& file, const QString& password);
-    ~QelDatabase();
-
-    qel::data::Database& database() { return *FDatabase; }
-    TaskPages& pages() { return *FPages; }
-
-private:
-    std::unique_ptr<qel::data::Database> FDatabase;
-    std::unique_ptr<qel::data::RowStore> FTasks;
-    std::unique_ptr<qel::data::RowStore> FAnswers;
-    std::unique_ptr<TaskPages> FPages;
 };

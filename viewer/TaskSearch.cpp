@@ -6,7 +6,7 @@
 #include "search/Pipeline.h"
 #include "search/TextMatch.h"
 #include "secrets/SecretWipe.h"
-#include "taskpages/TaskPages.h"
+#include "taskpages/OpenedBank.h"
 
 #include <QMetaObject>
 
@@ -23,33 +23,6 @@ struct SearchStopped {};
 QString fromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
-
-// The bank opened for reading in bulk, on the thread that reads it.
-class SearchedBank {
-public:
-    SearchedBank(const QString& location, const QString& password)
-        : FDatabase(engineForLocation(location).open(location, password)) {
-        try {
-            FDatabase->prepareForBulkReading();
-            FTasks = FDatabase->openTable(taskpages::TasksTable);
-            FAnswers = FDatabase->openTable(taskpages::AnswersTable);
-            FPages = std::make_unique<TaskPages>(*FTasks, *FAnswers);
-        } catch (...) {
-            FDatabase->close();
-            throw;
-        }
-    }
-    ~SearchedBank() {
-        FPages.reset();
-        FDatabase->close();
-    }
-    TaskPages& pages() { return *FPages; }
-
-private:
-    std::unique_ptr<Database> FDatabase;
-    std::unique_ptr<RowStore> FTasks, FAnswers;
-    std::unique_ptr<TaskPages> FPages;
-};
 
 }  // namespace
 
@@ -95,7 +68,7 @@ void TaskSearch::run(TaskSearchRequest request, int generation) {
 
     PipelineSteps steps;
     steps.read = [&](BatchSink& sink) {
-        SearchedBank bank(request.location, request.password);
+        OpenedBank bank(engineForLocation(request.location).open(request.location, request.password));
         total = (request.scope.questions || request.scope.captions ? bank.pages().taskCount() : 0) +
                 (request.scope.answers || request.scope.captions ? bank.pages().answerCount() : 0);
         readSearchedRows(bank.pages(), request.scope, [&](const StoredPageRow& row) { return sink.add(row); });

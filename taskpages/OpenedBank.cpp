@@ -1,0 +1,20 @@
+#include "taskpages/OpenedBank.h"
+
+using namespace qel::data;
+
+OpenedBank::OpenedBank(std::unique_ptr<Database> database) : FDatabase(std::move(database)) {
+    try {
+        FDatabase->prepareForBulkReading();
+        FTasks = FDatabase->openTable(taskpages::TasksTable);
+        FAnswers = FDatabase->openTable(taskpages::AnswersTable);
+        FPages = std::make_unique<TaskPages>(*FTasks, *FAnswers);
+    } catch (...) {
+        FDatabase->close();
+        throw;
+    }
+}
+
+OpenedBank::~OpenedBank() {
+    FPages.reset();
+    FDatabase->close();
+}
