@@ -503,15 +503,7 @@ window.addEventListener('load', async () => {
 });
 </script></body></html>)")
                                     .arg(QUrl::fromLocalFile(outside.filePath("secret.htm")).toString());
-        int dialogs = 0;
-        QTimer closer;
-        connect(&closer, &QTimer::timeout, [&] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                ++dialogs;
-                modal->close();
-            }
-        });
-        closer.start(50);
+        ModalDialogCloser dialogs;
         PaneProfile profile(pages.path());
         PageEditor editor(profile);
         editor.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -519,7 +511,7 @@ window.addEventListener('load', async () => {
         editor.setPage(QStringLiteral("a hostile page"), hostile.toUtf8(), Encoding::Windows1252, QString());
         QTRY_VERIFY_WITH_TIMEOUT(editor.preview()->title().startsWith("done"), 20000);
         QCOMPARE(editor.preview()->title(), QString("done null blocked blocked refused"));
-        QCOMPARE(dialogs, 0);
+        QCOMPARE(dialogs.closed(), 0);
         QCOMPARE(editor.preview()->shownFile(), pages.filePath("edit.htm"));
     }
 
