@@ -18,9 +18,10 @@ Builds nothing: point it at a built binary (see docs/benchmarks.md).
 import argparse
 import json
 import os
-import platform
 import subprocess
 import sys
+
+from machine import processor_model
 
 DEFAULT_BINARY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build-bench", "bench",
                               "components_bench")
@@ -64,17 +65,6 @@ def parse_name(run_name):
 
 
 PLACED = "BM_CbcDecryptPlaced"
-
-
-def processor_model():
-    try:
-        with open("/proc/cpuinfo") as f:
-            for line in f:
-                if line.startswith("model name"):
-                    return line.split(":", 1)[1].strip()
-    except OSError:
-        pass
-    return platform.processor() or "unknown"
 
 
 def lanes_env(lanes):

@@ -639,14 +639,14 @@ void TForm1::showCurrentTask() {
     ExportPage(*ADOTable2, QuestionPage, *WB1, true);
     ADOTable1->setFilterText(QStringLiteral("TaskID=") + id.asText());
     ADOTable1->first();
-    try {
+    if (AnswersOneByOne->isChecked()) {
+        // ans.htm is written as always; the pane loads only the view it shows.
+        const QStringList withoutKey = writePageFile(*ADOTable1, AnswersPage, false);
+        showAnswerBlocks();
+        refuseRowsWithoutKey(*ADOTable1, withoutKey);
+    } else {
         ExportPage(*ADOTable1, AnswersPage, *WB2, false);
-    } catch (...) {
-        // Rows without a page are said so over the view that is shown.
-        if (AnswersOneByOne->isChecked()) showAnswerBlocks();
-        throw;
     }
-    if (AnswersOneByOne->isChecked()) showAnswerBlocks();
     Notice->checkPages(
         {readPage(pageFilePath(FPageDirectory, QuestionPage)), readPage(pageFilePath(FPageDirectory, AnswersPage))});
 }
@@ -684,6 +684,12 @@ void TForm1::showEmptyPage(const QString& fileName, BrowserPane& pane) {
 }
 
 void TForm1::ExportPage(Table& table, const QString& fileName, BrowserPane& pane, bool currentRowOnly) {
+    const QStringList withoutKey = writePageFile(table, fileName, currentRowOnly);
+    pane.showFile(pageFilePath(FPageDirectory, fileName));
+    refuseRowsWithoutKey(table, withoutKey);
+}
+
+QStringList TForm1::writePageFile(Table& table, const QString& fileName, bool currentRowOnly) {
     const QString path = pageFilePath(FPageDirectory, fileName);
     PageFile file(path);
     QByteArray buffer;
@@ -721,7 +727,10 @@ void TForm1::ExportPage(Table& table, const QString& fileName, BrowserPane& pane
         }
     }
     file.finish();
-    pane.showFile(path);
+    return withoutKey;
+}
+
+void TForm1::refuseRowsWithoutKey(const Table& table, const QStringList& withoutKey) {
     if (!withoutKey.isEmpty())
         throw DataError(QStringLiteral("No page shown for %1 of table \"%2\" (a page's key is made from a "
                                        "whole-number Id): %3")

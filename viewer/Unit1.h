@@ -189,6 +189,10 @@ private:
     void showEmptyPage(const QString& fileName, BrowserPane& pane);
     // The answers of the current task, each in a block of its own, in the answers pane.
     void showAnswerBlocks();
+    // ExportPage's two halves: the page file written (returns why rows had no
+    // key), and the error naming those rows after the pane shows the rest.
+    QStringList writePageFile(qel::data::Table& table, const QString& fileName, bool currentRowOnly);
+    static void refuseRowsWithoutKey(const qel::data::Table& table, const QStringList& withoutKey);
     void showRowNote(qel::data::RowMark mark);
     // The current task, as far as telling one task from another goes; known
     // without reading the row.

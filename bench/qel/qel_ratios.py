@@ -33,6 +33,10 @@ import sys
 import tempfile
 import time
 
+# The machine helper lives one folder up.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from machine import processor_model  # noqa: E402
+
 TARGETS = {"search": 4.0, "export": 3.0, "verify": 4.0}
 RSS_LIMIT_MB = 300.0
 
@@ -64,17 +68,6 @@ def timed(command, env, ok_codes=(0,), stdout=subprocess.DEVNULL, cpu=None):
     if cpu is not None:
         cpu.append(usage.ru_utime + usage.ru_stime)
     return seconds, usage.ru_maxrss / 1024.0, out
-
-
-def processor_model():
-    try:
-        with open("/proc/cpuinfo") as f:
-            for line in f:
-                if line.startswith("model name"):
-                    return line.split(":", 1)[1].strip()
-    except OSError:
-        pass
-    return "unknown"
 
 
 def batch_ratios(binary, env, smoke):

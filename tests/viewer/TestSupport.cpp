@@ -74,6 +74,16 @@ PanesWithCommands::PanesWithCommands(const QString& pageDirectory)
 
 PanesWithCommands::~PanesWithCommands() = default;
 
+ModalDialogCloser::ModalDialogCloser() {
+    QObject::connect(&FTimer, &QTimer::timeout, [this] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            ++FClosed;
+            modal->close();
+        }
+    });
+    FTimer.start(50);
+}
+
 QString copySample(const QTemporaryDir& dir, const QString& name) {
     const QString path = dir.filePath(name);
     QFile::remove(path);

@@ -14,6 +14,7 @@
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -63,6 +64,18 @@ struct PanesWithCommands {
     BrowserPane* answers;
     std::unique_ptr<ViewerCommands> commands;
     QStringList told;
+};
+
+// Closes every modal dialog that comes up while it lives, counting them: a
+// page that may not open dialogs must leave the count at 0.
+class ModalDialogCloser {
+public:
+    ModalDialogCloser();
+    int closed() const { return FClosed; }
+
+private:
+    QTimer FTimer;
+    int FClosed = 0;
 };
 
 // A writable copy of the sample database inside `dir`.

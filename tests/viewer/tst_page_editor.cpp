@@ -5,10 +5,10 @@
 // in windows-1251; the preview under the panes' rules.
 
 #include "data/engines/DatabaseOpener.h"
-#include "import/Importer.h"
 #include "pages/PageCipher.h"
 #include "pagewrite/PutPage.h"
 #include "tests/support/postgres/PgCluster.h"
+#include "tests/viewer/BankCopies.h"
 #include "tests/viewer/TestSupport.h"
 #include "viewer/BrowserPane.h"
 #include "viewer/PageEditing.h"
@@ -64,24 +64,12 @@ private:
     std::unique_ptr<PgCluster> FCluster;
     QTemporaryDir FDir;
     QString FBankFile;
-    int FBanks = 0;
+    std::unique_ptr<BankCopies> FCopies;
 
-    bool isServer(const QString& bank) const { return bank.startsWith(QStringLiteral("postgresql:")); }
+    bool isServer(const QString& bank) const { return BankCopies::isServer(bank); }
     QString passwordFor(const QString& bank) const { return isServer(bank) ? FCluster->superPassword() : QString(); }
 
-    QString freshBank(const QString& engine) {
-        const QString name = QStringLiteral("bank_%1").arg(++FBanks);
-        if (engine == QStringLiteral("sqlite")) {
-            const QString file = FDir.filePath(name + QStringLiteral(".sqlite"));
-            if (!QFile::copy(FBankFile, file)) qFatal("cannot copy the bank");
-            QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            return file;
-        }
-        FCluster->createDatabase(name);
-        const QString uri = FCluster->socketUri(name);
-        importDatabase(FBankFile, QString(), uri, FCluster->superPassword(), {});
-        return uri;
-    }
+    QString freshBank(const QString& engine) { return FCopies->fresh(engine); }
 
     std::unique_ptr<OpenForm> openWindow(const QString& bank, QTemporaryDir& pages, const QString& password) {
         auto open = openForm(FormSettings{bank, password, demoPrefix(), pages.path(), {}, {}});
@@ -111,16 +99,13 @@ private:
                 readFile(out.filePath(QStringLiteral("pages/%1.ans.htm").arg(task)))};
     }
 
-    static void addEngines() {
-        QTest::addColumn<QString>("engine");
-        QTest::newRow("sqlite") << "sqlite";
-        QTest::newRow("postgres") << "postgres";
-    }
+    static void addEngines() { BankCopies::addEngineRows(); }
 
 private slots:
     void initTestCase() {
         FCluster = std::make_unique<PgCluster>();
         FBankFile = copySample(FDir, QStringLiteral("bank.sqlite"));
+        FCopies = std::make_unique<BankCopies>(*FCluster, FBankFile, FDir.path());
     }
 
     void cleanupTestCase() { FCluster.reset(); }
@@ -400,9 +385,9 @@ private slots:
             const QString database = server.section('/', 3).section('?', 0, 0);
             FCluster->sql(QStringLiteral("CREATE ROLE reader_%1 LOGIN PASSWORD 'reader'; "
                                          "GRANT SELECT ON ALL TABLES IN SCHEMA public TO reader_%1")
-                              .arg(FBanks),
+                              .arg(FCopies->count()),
                           database);
-            bank = FCluster->socketUri(database, QStringLiteral("reader_%1").arg(FBanks));
+            bank = FCluster->socketUri(database, QStringLiteral("reader_%1").arg(FCopies->count()));
             password = QStringLiteral("reader");
             reason = "lacks UPDATE";
         } else {
@@ -518,15 +503,7 @@ window.addEventListener('load', async () => {
 });
 </script></body></html>)")
                                     .arg(QUrl::fromLocalFile(outside.filePath("secret.htm")).toString());
-        int dialogs = 0;
-        QTimer closer;
-        connect(&closer, &QTimer::timeout, [&] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                ++dialogs;
-                modal->close();
-            }
-        });
-        closer.start(50);
+        ModalDialogCloser dialogs;
         PaneProfile profile(pages.path());
         PageEditor editor(profile);
         editor.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -534,7 +511,7 @@ window.addEventListener('load', async () => {
         editor.setPage(QStringLiteral("a hostile page"), hostile.toUtf8(), Encoding::Windows1252, QString());
         QTRY_VERIFY_WITH_TIMEOUT(editor.preview()->title().startsWith("done"), 20000);
         QCOMPARE(editor.preview()->title(), QString("done null blocked blocked refused"));
-        QCOMPARE(dialogs, 0);
+        QCOMPARE(dialogs.closed(), 0);
         QCOMPARE(editor.preview()->shownFile(), pages.filePath("edit.htm"));
     }
 

@@ -192,22 +192,14 @@ const confirmed = confirm('Delete everything?');
 const entered = prompt('Your password:', '');
 document.title = 'after ' + confirmed + ' ' + entered;
 </script></body></html>)"));
-        int dialogs = 0;
-        QTimer closer;
-        connect(&closer, &QTimer::timeout, [&] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                ++dialogs;
-                modal->close();
-            }
-        });
-        closer.start(50);
+        ModalDialogCloser dialogs;
         PaneProfile profile(pages.path());
         BrowserPane pane(profile);
         pane.show();
         pane.showFile(pages.filePath("page.htm"));
         QTRY_VERIFY_WITH_TIMEOUT(pane.title().startsWith("after"), 20000);
         QCOMPARE(pane.title(), QString("after false null"));
-        QCOMPARE(dialogs, 0);
+        QCOMPARE(dialogs.closed(), 0);
     }
 
     // A page that writes the clipboard on the user's first click, by every
@@ -284,15 +276,7 @@ matchMedia('print').addListener(query => { if (query.matches) attack(); });
                                                           .arg(attack)
                                                           .toUtf8()));
         QVERIFY(writeFile(pages.filePath("ans.htm"), "<html><body><p>answers</p></body></html>"));
-        int dialogs = 0;
-        QTimer closer;
-        connect(&closer, &QTimer::timeout, [&] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                ++dialogs;
-                modal->close();
-            }
-        });
-        closer.start(50);
+        ModalDialogCloser dialogs;
         PanesWithCommands panes(pages.path());
         panes.window.show();
         QSignalSpy loaded(panes.question, &QWebEngineView::loadFinished);
@@ -303,7 +287,7 @@ matchMedia('print').addListener(query => { if (query.matches) attack(); });
         QSignalSpy done(panes.commands.get(), &ViewerCommands::printed);
         panes.commands->printToPdf(pages.filePath("task.pdf"));
         QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 60000);
-        QCOMPARE(dialogs, 0);
+        QCOMPARE(dialogs.closed(), 0);
         QCOMPARE(done.first().at(0).toBool(), printed);
         if (!printed)
             QVERIFY2(done.first().at(1).toString().contains("stopped answering"),

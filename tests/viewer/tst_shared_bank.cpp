@@ -3,8 +3,8 @@
 // past the rows the window holds; a server lost and back; edits not posted
 // when the window closes or refreshes; a deletion the database refuses.
 
-#include "import/Importer.h"
 #include "tests/support/postgres/PgCluster.h"
+#include "tests/viewer/BankCopies.h"
 #include "tests/viewer/TestSupport.h"
 #include "viewer/BrowserPane.h"
 #include "viewer/dataset/Table.h"
@@ -51,22 +51,10 @@ private:
     std::unique_ptr<PgCluster> FCluster;
     QTemporaryDir FDir;
     QString FBankFile;
-    int FBanks = 0;
+    std::unique_ptr<BankCopies> FCopies;
 
     // A fresh copy of the bank: a file, or a database on the cluster.
-    QString freshBank(const QString& engine) {
-        const QString name = QStringLiteral("bank_%1").arg(++FBanks);
-        if (engine == QStringLiteral("sqlite")) {
-            const QString file = FDir.filePath(name + QStringLiteral(".sqlite"));
-            if (!QFile::copy(FBankFile, file)) qFatal("cannot copy the bank");
-            QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            return file;
-        }
-        FCluster->createDatabase(name);
-        const QString uri = FCluster->socketUri(name);
-        importDatabase(FBankFile, QString(), uri, FCluster->superPassword(), {});
-        return uri;
-    }
+    QString freshBank(const QString& engine) { return FCopies->fresh(engine); }
 
     // SQL run by another program on the bank (table and field names quoted),
     // one statement at a time.
@@ -89,16 +77,13 @@ private:
         return open;
     }
 
-    static void addEngines() {
-        QTest::addColumn<QString>("engine");
-        QTest::newRow("sqlite") << "sqlite";
-        QTest::newRow("postgres") << "postgres";
-    }
+    static void addEngines() { BankCopies::addEngineRows(); }
 
 private slots:
     void initTestCase() {
         FCluster = std::make_unique<PgCluster>();
         FBankFile = copySample(FDir, QStringLiteral("bank.sqlite"));
+        FCopies = std::make_unique<BankCopies>(*FCluster, FBankFile, FDir.path());
         execute(FBankFile,
                 QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                                "INSERT INTO t_Tasks (Id, Caption) SELECT 1000 + i, 'filler ' || i FROM n")
