@@ -75,8 +75,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                                       "history see it. The content key prefix comes from %2, the database password "
                                       "from %3, else from the viewer's settings file; a missing one is asked for "
                                       "when standard input is a terminal.")
-                           .arg(shortened(secret->substr(0, secret->find('='))), settings::PrefixVariable,
-                                settings::PasswordVariable));
+                           .arg(shortened(secret->substr(0, secret->find('='))), qel::settings::PrefixVariable,
+                                qel::settings::PasswordVariable));
 
     // CLI11 takes an empty word for the name of an option group (put's), and
     // then loops for ever. No argument of qel can be empty anyway.

@@ -24,6 +24,6 @@ Encoding EncodingOption::fallback() const {
     if (!name.empty()) return known(QString::fromStdString(name), QStringLiteral("--encoding"));
     const QString file = SettingsPlaces::defaultUserFile();
     if (const std::optional<QString> setting = readPageEncoding(file))
-        return known(*setting, QStringLiteral("%1 in the settings file %2").arg(settings::PageEncodingKey, file));
+        return known(*setting, QStringLiteral("%1 in the settings file %2").arg(qel::settings::PageEncodingKey, file));
     return Encoding::Windows1252;
 }

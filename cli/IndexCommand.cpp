@@ -20,8 +20,8 @@ using namespace qel::data;
 
 namespace {
 
-using taskpages::AnswersTable;
-using taskpages::TaskIdField;
+using qel::taskpages::AnswersTable;
+using qel::taskpages::TaskIdField;
 
 struct IndexArguments {
     std::string database;

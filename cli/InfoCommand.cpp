@@ -56,7 +56,7 @@ int runInfo(const std::string& databaseArgument) {
         std::printf("  %-30s %s\n", terminalSafe(name).c_str(), terminalSafe(rows).c_str());
     }
     line(QStringLiteral("TaskID index"),
-         indexText(database.database().indexOn(taskpages::AnswersTable, taskpages::TaskIdField)));
+         indexText(database.database().indexOn(qel::taskpages::AnswersTable, qel::taskpages::TaskIdField)));
     return ExitOk;
 }
 

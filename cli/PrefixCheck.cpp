@@ -38,7 +38,7 @@ bool PrefixGate::release() {
 
 QString prefixJudgementText(const qel::KeyEvidence& evidence, const QString& prefixSource) {
     using qel::PageLook;
-    const QString prefix = QStringLiteral("The %1 (from %2)").arg(settings::PrefixKey, prefixSource);
+    const QString prefix = QStringLiteral("The %1 (from %2)").arg(qel::settings::PrefixKey, prefixSource);
     const int64_t checked = evidence.pages() - evidence.pages(PageLook::Empty);
     const int64_t text = checked - evidence.notText();
     const int64_t notText = evidence.notText();
@@ -61,7 +61,7 @@ QString prefixJudgementText(const qel::KeyEvidence& evidence, const QString& pre
     return QStringLiteral(
                "Cannot tell whether the %1 (from %2) is right: the %3 pages checked are too few or too "
                "short to judge (%4 read as text, %5 do not; %6 are under %7 bytes).")
-        .arg(settings::PrefixKey, prefixSource)
+        .arg(qel::settings::PrefixKey, prefixSource)
         .arg(checked)
         .arg(text)
         .arg(notText)

@@ -160,9 +160,9 @@ void reportNewPrefix(const RekeyArguments& arguments, const QelSecrets& secrets,
                                  .arg(settingsFile));
     }
     // The settings reader clears the variable once read: its source tells.
-    if (secrets.prefixSource.contains(settings::PrefixVariable))
+    if (secrets.prefixSource.contains(qel::settings::PrefixVariable))
         messages::reportLine(QStringLiteral("The environment variable %1 still holds the old prefix: change it too.")
-                                 .arg(settings::PrefixVariable));
+                                 .arg(qel::settings::PrefixVariable));
 }
 
 qel::RekeyOptions rekeyOptions(const RekeyArguments& arguments, StageProgress& progress) {

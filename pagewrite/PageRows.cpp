@@ -28,7 +28,7 @@ int nextKeyedRows(qsizetype rows, qsizetype bytes) {
 }  // namespace
 
 QString tableName(PageTable table) {
-    return table == PageTable::Tasks ? taskpages::TasksTable : taskpages::AnswersTable;
+    return table == PageTable::Tasks ? qel::taskpages::TasksTable : qel::taskpages::AnswersTable;
 }
 
 QString rowKindName(PageTable table) {

@@ -23,9 +23,9 @@ QString tableName(PageTable table);
 // "task" or "answer", for messages.
 QString rowKindName(PageTable table);
 
-using taskpages::ContentField;
-using taskpages::IdField;
-using taskpages::TaskIdField;
+using qel::taskpages::ContentField;
+using qel::taskpages::IdField;
+using qel::taskpages::TaskIdField;
 
 // The column of a field, matched without regard to case; -1 when absent.
 int fieldColumn(const qel::data::RowStore& store, const QString& name);

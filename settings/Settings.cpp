@@ -112,7 +112,7 @@ FileValues readSettingsFile(const QString& path, bool mustBePrivate) {
         if (line.key.isEmpty()) continue;
         if (!line.text.contains('='))
             throw SettingsError(QStringLiteral("Settings file %1, line %2: expected Key=value").arg(path).arg(number));
-        using namespace settings;
+        using namespace qel::settings;
         if (line.key != DatabaseKey && line.key != PasswordKey && line.key != PrefixKey && line.key != PageEncodingKey)
             throw SettingsError(
                 QStringLiteral("Settings file %1, line %2: unknown key \"%3\" (known: %4, %5, %6, %7)")
@@ -136,7 +136,7 @@ std::optional<QString> fileValue(const FileValues& file, const QString& key) {
 
 // Each secret from its environment variable, else from the user's settings file.
 SecretSettings secretsFrom(const SettingsPlaces& places, const FileValues& user) {
-    using namespace settings;
+    using namespace qel::settings;
     SecretSettings secrets;
     if ((secrets.contentKeyPrefix = environmentValue(places.environment, PrefixVariable)))
         secrets.prefixSource = QStringLiteral("environment variable %1").arg(PrefixVariable);
@@ -150,7 +150,7 @@ SecretSettings secretsFrom(const SettingsPlaces& places, const FileValues& user)
 // The demo lies beside the program in the build tree, and in the shared data
 // directory when installed. Empty when there is none.
 QString demoDirectory(const QString& programDir) {
-    if (QFileInfo::exists(QDir(programDir).filePath(settings::DemoDatabaseName))) return QDir::cleanPath(programDir);
+    if (QFileInfo::exists(QDir(programDir).filePath(qel::settings::DemoDatabaseName))) return QDir::cleanPath(programDir);
     return installedDataDirectory(programDir);
 }
 
@@ -159,7 +159,7 @@ QString demoDirectory(const QString& programDir) {
 QString installedDataDirectory(const QString& programDir) {
     // QEL_DATA_FROM_BIN: the install's data directory seen from its programs' (CMake's GNUInstallDirs).
     const QString directory = QDir::cleanPath(programDir + QStringLiteral("/" QEL_DATA_FROM_BIN));
-    return QFileInfo::exists(QDir(directory).filePath(settings::DemoDatabaseName)) ? directory : QString();
+    return QFileInfo::exists(QDir(directory).filePath(qel::settings::DemoDatabaseName)) ? directory : QString();
 }
 
 SettingsPlaces SettingsPlaces::fromSystem() {
@@ -168,7 +168,7 @@ SettingsPlaces SettingsPlaces::fromSystem() {
     // Read now; every process started from here on (the browser engine's
     // helpers, renderers included) must not inherit them, and the process's
     // own first environment (its /proc/<pid>/environ) must not keep them.
-    for (const QString& name : {settings::PasswordVariable, settings::PrefixVariable}) {
+    for (const QString& name : {qel::settings::PasswordVariable, qel::settings::PrefixVariable}) {
         const QByteArray variable = name.toLatin1();
         if (char* value = std::getenv(variable.constData())) WipeBytes(value, 0, std::strlen(value));
         qunsetenv(variable.constData());
@@ -188,7 +188,7 @@ QString SettingsPlaces::defaultUserFile() {
 }
 
 ViewerSettings readSettings(const SettingsPlaces& places) {
-    using namespace settings;
+    using namespace qel::settings;
     const FileValues user = QFileInfo::exists(places.userFile) ? readSettingsFile(places.userFile, true) : FileValues();
 
     ViewerSettings result;
@@ -241,7 +241,7 @@ SecretSettings readSecretSettings(const SettingsPlaces& places) {
 
 std::optional<QString> readPageEncoding(const QString& userFile) {
     if (!QFileInfo::exists(userFile)) return std::nullopt;
-    return fileValue(readSettingsFile(userFile, true), settings::PageEncodingKey);
+    return fileValue(readSettingsFile(userFile, true), qel::settings::PageEncodingKey);
 }
 
 bool isPrintableAscii(const QString& text) {
@@ -252,10 +252,10 @@ bool isPrintableAscii(const QString& text) {
 
 void checkContentKeyPrefix(const QString& prefix, const QString& source) {
     const bool printable = isPrintableAscii(prefix);
-    if (prefix.size() != settings::PrefixLength || !printable)
+    if (prefix.size() != qel::settings::PrefixLength || !printable)
         throw SettingsError(QStringLiteral("%1 from %2 must be %3 printable ASCII characters; it has %4 characters%5")
-                                .arg(settings::PrefixKey, source)
-                                .arg(settings::PrefixLength)
+                                .arg(qel::settings::PrefixKey, source)
+                                .arg(qel::settings::PrefixLength)
                                 .arg(prefix.size())
                                 .arg(printable ? QString() : QStringLiteral(", not all of them printable ASCII")));
 }
@@ -291,8 +291,8 @@ void rememberSettings(const QString& userFile, const std::optional<QString>& con
         if (!written) lines.append({text, key});
         wipeSecret(text);
     };
-    set(settings::PrefixKey, contentKeyPrefix);
-    set(settings::PasswordKey, databasePassword);
+    set(qel::settings::PrefixKey, contentKeyPrefix);
+    set(qel::settings::PasswordKey, databasePassword);
 
     const QFileInfo info(userFile);
     if (!info.absoluteDir().exists()) {

@@ -31,7 +31,7 @@ public:
     QString text() const { return QString::fromStdString(Message()); }
 };
 
-namespace settings {
+namespace qel::settings {
 
 inline const QString DatabaseKey = QStringLiteral("Database");
 inline const QString PasswordKey = QStringLiteral("DatabasePassword");
@@ -46,7 +46,7 @@ inline const QString DemoDatabaseName = QStringLiteral("demo.sqlite");
 inline const QString DemoSettingsName = QStringLiteral("demo.ini");
 inline constexpr int PrefixLength = 32;
 
-}  // namespace settings
+}  // namespace qel::settings
 
 // Where settings are looked for. fromSystem() gives the real places; tests
 // point them elsewhere.

@@ -5,8 +5,8 @@ using namespace qel::data;
 OpenedBank::OpenedBank(std::unique_ptr<Database> database) : FDatabase(std::move(database)) {
     try {
         FDatabase->prepareForBulkReading();
-        FTasks = FDatabase->openTable(taskpages::TasksTable);
-        FAnswers = FDatabase->openTable(taskpages::AnswersTable);
+        FTasks = FDatabase->openTable(qel::taskpages::TasksTable);
+        FAnswers = FDatabase->openTable(qel::taskpages::AnswersTable);
         FPages = std::make_unique<TaskPages>(*FTasks, *FAnswers);
     } catch (...) {
         FDatabase->close();

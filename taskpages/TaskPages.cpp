@@ -19,7 +19,7 @@ const char* kindName(FieldKind kind) {
 
 }  // namespace
 
-void taskpages::requireField(const RowStore& table, const QString& name, FieldKind kind) {
+void qel::taskpages::requireField(const RowStore& table, const QString& name, FieldKind kind) {
     const int column = columnOf(table, name);
     if (column < 0) throw DataError(QStringLiteral("Table \"%1\" has no field \"%2\"").arg(table.name(), name));
     if (table.fields()[column].kind != kind)
@@ -28,7 +28,7 @@ void taskpages::requireField(const RowStore& table, const QString& name, FieldKi
 }
 
 TaskPages::TaskPages(RowStore& tasks, RowStore& answers) : FTasks(tasks), FAnswers(answers) {
-    using namespace taskpages;
+    using namespace qel::taskpages;
     requireField(tasks, IdField, FieldKind::Integer);
     requireField(tasks, ContentField, FieldKind::Blob);
     requireField(tasks, ImageField, FieldKind::Blob);
@@ -86,7 +86,7 @@ StoredPageRow TaskPages::answerRow(const RowScan& row) const {
 bool TaskPages::visitAnswersOf(const RowKeyId& taskId, const Visit& visit) {
     // Without a whole-number Id a task has no answers: none can name it.
     if (!taskId.hasKey()) return true;
-    const auto answers = FAnswers.scan(FAnswerColumns, RowFilter(FieldEquals{taskpages::TaskIdField, *taskId.id}));
+    const auto answers = FAnswers.scan(FAnswerColumns, RowFilter(FieldEquals{qel::taskpages::TaskIdField, *taskId.id}));
     while (answers->next()) {
         StoredPageRow page = answerRow(*answers);
         page.taskId = taskId;
@@ -106,7 +106,7 @@ bool TaskPages::forEachTask(const Visit& visit) {
 
 bool TaskPages::forEachTask(const QVector<int32_t>& ids, const Visit& visit) {
     for (const int32_t id : ids) {
-        const auto tasks = scanTasks(RowFilter(FieldEquals{taskpages::IdField, id}));
+        const auto tasks = scanTasks(RowFilter(FieldEquals{qel::taskpages::IdField, id}));
         if (!tasks->next()) continue;
         const StoredPageRow question = questionRow(*tasks);
         if (!visit(question) || !visitAnswersOf(question.id, visit)) return false;
@@ -117,7 +117,7 @@ bool TaskPages::forEachTask(const QVector<int32_t>& ids, const Visit& visit) {
 QVector<int32_t> TaskPages::unknownTasks(const QVector<int32_t>& ids) {
     QVector<int32_t> unknown;
     for (const int32_t id : ids)
-        if (!scanTasks(RowFilter(FieldEquals{taskpages::IdField, id}))->next()) unknown.append(id);
+        if (!scanTasks(RowFilter(FieldEquals{qel::taskpages::IdField, id}))->next()) unknown.append(id);
     return unknown;
 }
 

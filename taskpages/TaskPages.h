@@ -17,7 +17,7 @@
 #include <functional>
 #include <string_view>
 
-namespace taskpages {
+namespace qel::taskpages {
 
 inline const QString TasksTable = QStringLiteral("t_Tasks");
 inline const QString AnswersTable = QStringLiteral("t_Answers");
@@ -30,7 +30,7 @@ inline const QString CaptionField = QStringLiteral("Caption");
 // Throws DataError unless the table has the field, of that kind.
 void requireField(const qel::data::RowStore& table, const QString& name, qel::data::FieldKind kind);
 
-}  // namespace taskpages
+}  // namespace qel::taskpages
 
 enum class PageKind { Question, Answer };
 

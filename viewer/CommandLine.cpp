@@ -8,7 +8,7 @@
 namespace {
 
 QString description() {
-    using namespace settings;
+    using namespace qel::settings;
     return QStringLiteral(
                "Shows the tasks and answers of a question-and-answer database with enciphered pages.\n\n"
                "Without DATABASE the database is taken from %1, else from \"%2=\" in the\n"

@@ -21,18 +21,18 @@ KeyPrefixNotice::KeyPrefixNotice(const QString& prefixSource, QWidget* parent)
     setPalette(colours);
 
     const QString where = prefixSource.isEmpty() ? QStringLiteral("the environment variable %1 or the settings file %2")
-                                                       .arg(settings::PrefixVariable, SettingsPlaces::defaultUserFile())
+                                                       .arg(qel::settings::PrefixVariable, SettingsPlaces::defaultUserFile())
                                                  : prefixSource;
     // Short enough for the band; the whole of it in the tool tip.
     const QString lead =
-        QStringLiteral("<b>These pages do not look like text:</b> the %1 is probably wrong").arg(settings::PrefixKey);
+        QStringLiteral("<b>These pages do not look like text:</b> the %1 is probably wrong").arg(qel::settings::PrefixKey);
     FWholeText =
-        lead + QStringLiteral(". Set it in %1 or the settings file and restart.").arg(settings::PrefixVariable);
+        lead + QStringLiteral(". Set it in %1 or the settings file and restart.").arg(qel::settings::PrefixVariable);
     FCompactText = lead + QLatin1Char('.');
     FText->setText(FWholeText);
     FText->setToolTip(plainToolTip(QStringLiteral("The %1 was taken from %2. Set the right one there and start the "
                                                   "viewer again.")
-                                       .arg(settings::PrefixKey, where)));
+                                       .arg(qel::settings::PrefixKey, where)));
     FText->setTextFormat(Qt::RichText);
     FClose->setText(QStringLiteral("\u00D7"));
     FClose->setToolTip(QStringLiteral("Close this notice"));

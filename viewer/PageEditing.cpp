@@ -219,7 +219,7 @@ Encoding PageEditing::fallbackEncoding() const {
     const std::optional<Encoding> encoding = encodingForLabel(label->toStdString());
     if (!encoding || !isFallbackEncoding(*encoding))
         throw SettingsError(QStringLiteral("%1 in the settings file %2 is \"%3\", which is none of %4")
-                                .arg(settings::PageEncodingKey, FTargets.settingsFile, shortForMessage(*label),
+                                .arg(qel::settings::PageEncodingKey, FTargets.settingsFile, shortForMessage(*label),
                                      QString::fromStdString(fallbackEncodingNames())));
     return *encoding;
 }

@@ -22,7 +22,7 @@ SecretsDialog::SecretsDialog(const SecretsRequest& request, QWidget* parent) : Q
     if (request.askPrefix) {
         FPrefix = new QLineEdit(this);
         FPrefix->setEchoMode(QLineEdit::Password);
-        FPrefix->setMaxLength(settings::PrefixLength);
+        FPrefix->setMaxLength(qel::settings::PrefixLength);
         FPrefixHint = new QLabel(this);
         form->addRow(tr("Content key prefix:"), FPrefix);
         form->addRow(QString(), FPrefixHint);
@@ -64,8 +64,8 @@ void SecretsDialog::updateState() {
     if (FPrefix) {
         const QString prefix = FPrefix->text();
         const bool printable = isPrintableAscii(prefix);
-        valid = printable && prefix.size() == settings::PrefixLength;
-        FPrefixHint->setText(printable ? tr("%1 of %2 characters").arg(prefix.size()).arg(settings::PrefixLength)
+        valid = printable && prefix.size() == qel::settings::PrefixLength;
+        FPrefixHint->setText(printable ? tr("%1 of %2 characters").arg(prefix.size()).arg(qel::settings::PrefixLength)
                                        : tr("Only printable ASCII characters are allowed"));
     }
     FButtons->button(QDialogButtonBox::Ok)->setEnabled(valid);

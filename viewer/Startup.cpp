@@ -77,7 +77,7 @@ Startup startViewer(const SettingsPlaces& places, const StartupHooks& hooks) {
         form.viewMemoryFile = ViewMemory::defaultFile();
         // A server's session is made while the browser engine starts with the window.
         Connection::openAhead(form.databasePath, form.databasePassword,
-                              {taskpages::TasksTable, taskpages::AnswersTable});
+                              {qel::taskpages::TasksTable, qel::taskpages::AnswersTable});
         Startup startup;
         startup.pages = std::move(pages.own);
         startup.form = std::make_unique<TForm1>(form);

@@ -136,7 +136,7 @@ QString ContentKeyPrefix(const QString& database) {
     // The viewer's settings order, with the database given as the environment
     // would give it and the prefix file in the place of the user's settings file.
     SettingsPlaces places;
-    places.environment.insert(settings::DatabaseVariable, database);
+    places.environment.insert(qel::settings::DatabaseVariable, database);
     places.userFile = g_databases.prefixFile;
     places.programDir = QCoreApplication::applicationDirPath();
     places.currentDir = QDir::currentPath();

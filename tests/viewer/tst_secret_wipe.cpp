@@ -204,7 +204,7 @@ private slots:
         SettingsPlaces places;
         places.programDir = places.currentDir = dir.path();
         places.userFile = dir.filePath("viewer.ini");
-        places.environment.insert(settings::DatabaseVariable, dir.filePath("1.mdb"));
+        places.environment.insert(qel::settings::DatabaseVariable, dir.filePath("1.mdb"));
         const Secret prefix = Secret::random();
         const Secret password = Secret::random();
         bool used = true;  // whether the values read are the file's
@@ -219,8 +219,8 @@ private slots:
         } else {
             writeSettingsFile(places.userFile, prefix, password);
             if (how == "environment") {
-                places.environment.insert(settings::PrefixVariable, QString(32, 'E'));
-                places.environment.insert(settings::PasswordVariable, QStringLiteral("from the environment"));
+                places.environment.insert(qel::settings::PrefixVariable, QString(32, 'E'));
+                places.environment.insert(qel::settings::PasswordVariable, QStringLiteral("from the environment"));
                 used = false;
             }
             std::optional<QString> readPrefix, readPassword;

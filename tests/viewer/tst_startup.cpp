@@ -122,8 +122,8 @@ private slots:
         qputenv("QEL_DATABASE_PASSWORD", "password-in-the-environment");
         qputenv("QEL_CONTENT_KEY_PREFIX", PrefixA.toLatin1());
         const SettingsPlaces places = SettingsPlaces::fromSystem();
-        QCOMPARE(places.environment.value(settings::PasswordVariable), QString("password-in-the-environment"));
-        QCOMPARE(places.environment.value(settings::PrefixVariable), PrefixA);
+        QCOMPARE(places.environment.value(qel::settings::PasswordVariable), QString("password-in-the-environment"));
+        QCOMPARE(places.environment.value(qel::settings::PrefixVariable), PrefixA);
         QVERIFY(!qEnvironmentVariableIsSet("QEL_DATABASE_PASSWORD"));
         QVERIFY(!qEnvironmentVariableIsSet("QEL_CONTENT_KEY_PREFIX"));
 
@@ -194,8 +194,8 @@ private slots:
         } else {
             for (const QString& statement : damage.split("; ")) execute(file, statement);
         }
-        world.setEnvironment(settings::DatabaseVariable, file);
-        world.setEnvironment(settings::PrefixVariable, PrefixA);
+        world.setEnvironment(qel::settings::DatabaseVariable, file);
+        world.setEnvironment(qel::settings::PrefixVariable, PrefixA);
 
         const Run run = start(world);
         QVERIFY(!run.startup.form);
@@ -209,7 +209,7 @@ private slots:
         World world;
         const Run run = start(world);
         QCOMPARE(run.startup.exitStatus, int(ExitSettingsError));
-        QVERIFY2(run.errors.value(0).contains(settings::DatabaseVariable), qPrintable(run.errors.value(0)));
+        QVERIFY2(run.errors.value(0).contains(qel::settings::DatabaseVariable), qPrintable(run.errors.value(0)));
     }
 
     void prefixOrder_data() {
@@ -229,8 +229,8 @@ private slots:
         QFETCH(QString, expected);
 
         World world;
-        world.setEnvironment(settings::DatabaseVariable, copySample(world.dir));
-        world.setEnvironment(settings::PrefixVariable, environment);  // empty counts as unset
+        world.setEnvironment(qel::settings::DatabaseVariable, copySample(world.dir));
+        world.setEnvironment(qel::settings::PrefixVariable, environment);  // empty counts as unset
         if (!file.isEmpty())
             world.writeSettings(QString("# comment\n[General]\nContentKeyPrefix = \"%1\"\n").arg(file));
 
@@ -266,12 +266,12 @@ private slots:
         World world;
         for (const char* dir : {"env", "config/qel-viewer"}) QDir(world.dir.path()).mkpath(dir);
         if (present.contains("environment"))
-            world.setEnvironment(settings::DatabaseVariable, world.dir.filePath("env/chosen.sqlite"));
+            world.setEnvironment(qel::settings::DatabaseVariable, world.dir.filePath("env/chosen.sqlite"));
         if (present.contains("file")) world.writeSettings("Database=chosen.sqlite\n");
         if (present.contains("work")) copySample(world.dir, "work/1.mdb");
         if (present.contains("program")) copySample(world.dir, "program/1.mdb");
         if (present.contains("demo")) world.putDemo("program");
-        world.setEnvironment(settings::PrefixVariable, PrefixA);
+        world.setEnvironment(qel::settings::PrefixVariable, PrefixA);
 
         const ViewerSettings read = readSettings(world.places);
         QCOMPARE(read.databasePath, world.dir.filePath(expected));
@@ -294,7 +294,7 @@ private slots:
         QFETCH(int, permissions);
         QFETCH(bool, refused);
         World world;
-        world.setEnvironment(settings::DatabaseVariable, copySample(world.dir));
+        world.setEnvironment(qel::settings::DatabaseVariable, copySample(world.dir));
         world.writeSettings(QString("ContentKeyPrefix=%1\n").arg(PrefixB), QFileDevice::Permissions(permissions));
 
         const Run run = start(world);
@@ -322,7 +322,7 @@ private slots:
         QFETCH(QString, content);
         QFETCH(QString, named);
         World world;
-        world.setEnvironment(settings::DatabaseVariable, copySample(world.dir));
+        world.setEnvironment(qel::settings::DatabaseVariable, copySample(world.dir));
         world.writeSettings(content);
         const Run run = start(world);
         QCOMPARE(run.startup.exitStatus, int(ExitSettingsError));
@@ -350,7 +350,7 @@ private slots:
         World world;
         const QString program = world.places.programDir;
         QVERIFY(QFile::copy(sampleDatabase(), QDir(program).filePath("1.mdb")));
-        world.setEnvironment(settings::PrefixVariable, demoPrefix());
+        world.setEnvironment(qel::settings::PrefixVariable, demoPrefix());
         world.setEnvironment("XDG_CACHE_HOME", world.dir.filePath("cache"));
         if (runtimeDir) {
             QVERIFY(QDir(world.dir.path()).mkpath("runtime"));
@@ -366,7 +366,7 @@ private slots:
             } else {
                 QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
             }
-            world.setEnvironment(settings::DatabaseVariable, copySample(world.dir));
+            world.setEnvironment(qel::settings::DatabaseVariable, copySample(world.dir));
         }
         Run run = start(world);
         if (mounted) umount2(qPrintable(program), MNT_DETACH);
@@ -432,7 +432,7 @@ private slots:
     void twoWindowsKeepTheirOwnPages() {
         World world;
         QVERIFY(QFile::copy(sampleDatabase(), QDir(world.places.programDir).filePath("1.mdb")));
-        world.setEnvironment(settings::PrefixVariable, demoPrefix());
+        world.setEnvironment(qel::settings::PrefixVariable, demoPrefix());
         Run first = start(world);
         Run second = start(world);
         QVERIFY2(first.startup.form && second.startup.form, qPrintable((first.errors + second.errors).join('\n')));
@@ -461,7 +461,7 @@ private slots:
     void settingsFileNotAFile() {
         QFETCH(QString, kind);
         World world;
-        world.setEnvironment(settings::DatabaseVariable, copySample(world.dir));
+        world.setEnvironment(qel::settings::DatabaseVariable, copySample(world.dir));
         QVERIFY(QDir().mkpath(QFileInfo(world.places.userFile).path()));
         if (kind == "fifo")
             QCOMPARE(mkfifo(qPrintable(world.places.userFile), 0600), 0);
@@ -483,19 +483,19 @@ private slots:
     void invalidPrefix() {
         QFETCH(QString, prefix);
         World world;
-        world.setEnvironment(settings::DatabaseVariable, copySample(world.dir));
-        world.setEnvironment(settings::PrefixVariable, prefix);
+        world.setEnvironment(qel::settings::DatabaseVariable, copySample(world.dir));
+        world.setEnvironment(qel::settings::PrefixVariable, prefix);
         const Run run = start(world);
         checkNoSecretShown(run);
         QVERIFY(!run.errors.value(0).contains(prefix));
         QCOMPARE(run.startup.exitStatus, int(ExitSettingsError));
-        QVERIFY2(run.errors.value(0).contains("32") && run.errors.value(0).contains(settings::PrefixVariable),
+        QVERIFY2(run.errors.value(0).contains("32") && run.errors.value(0).contains(qel::settings::PrefixVariable),
                  qPrintable(run.errors.value(0)));
     }
 
     void dialogCancelled() {
         World world;
-        world.setEnvironment(settings::DatabaseVariable, copySample(world.dir));
+        world.setEnvironment(qel::settings::DatabaseVariable, copySample(world.dir));
         const Run run = start(world, std::nullopt);
         QCOMPARE(run.requests.size(), 1);
         QVERIFY(!run.startup.form);
@@ -531,7 +531,7 @@ private slots:
         world.writeSettings(
             "ContentKeyPrefix=old one\nDatabasePassword=old\n# note\nContentKeyPrefix=old two\n"
             "DatabasePassword=\"older\"\n");
-        world.setEnvironment(settings::DatabaseVariable, copySample(world.dir));
+        world.setEnvironment(qel::settings::DatabaseVariable, copySample(world.dir));
         rememberSettings(world.places.userFile, PrefixB, QStringLiteral("new password"));
         const ViewerSettings again = readSettings(world.places);
         QCOMPARE(again.contentKeyPrefix.value_or(QString()), PrefixB);
