@@ -72,10 +72,12 @@ namespace {
 QelSecrets secretsFrom(const SecretSettings& settings, bool needPrefix, bool needPassword) {
     QelSecrets secrets;
     if (needPassword)
-        secrets.databasePassword = obtain(settings.databasePassword, qel::settings::PasswordKey, qel::settings::PasswordVariable);
+        secrets.databasePassword =
+            obtain(settings.databasePassword, qel::settings::PasswordKey, qel::settings::PasswordVariable);
     if (needPrefix) {
         const bool asked = !settings.contentKeyPrefix;
-        const QString prefix = obtain(settings.contentKeyPrefix, qel::settings::PrefixKey, qel::settings::PrefixVariable);
+        const QString prefix =
+            obtain(settings.contentKeyPrefix, qel::settings::PrefixKey, qel::settings::PrefixVariable);
         secrets.prefixSource = asked ? QStringLiteral("the prompt") : settings.prefixSource;
         checkContentKeyPrefix(prefix, secrets.prefixSource);
         secrets.contentKeyPrefix = prefix.toLatin1().toStdString();

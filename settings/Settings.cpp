@@ -150,7 +150,8 @@ SecretSettings secretsFrom(const SettingsPlaces& places, const FileValues& user)
 // The demo lies beside the program in the build tree, and in the shared data
 // directory when installed. Empty when there is none.
 QString demoDirectory(const QString& programDir) {
-    if (QFileInfo::exists(QDir(programDir).filePath(qel::settings::DemoDatabaseName))) return QDir::cleanPath(programDir);
+    if (QFileInfo::exists(QDir(programDir).filePath(qel::settings::DemoDatabaseName)))
+        return QDir::cleanPath(programDir);
     return installedDataDirectory(programDir);
 }
 

@@ -20,12 +20,13 @@ KeyPrefixNotice::KeyPrefixNotice(const QString& prefixSource, QWidget* parent)
     colours.setColor(QPalette::WindowText, Qt::black);
     setPalette(colours);
 
-    const QString where = prefixSource.isEmpty() ? QStringLiteral("the environment variable %1 or the settings file %2")
-                                                       .arg(qel::settings::PrefixVariable, SettingsPlaces::defaultUserFile())
-                                                 : prefixSource;
+    const QString where = prefixSource.isEmpty()
+                              ? QStringLiteral("the environment variable %1 or the settings file %2")
+                                    .arg(qel::settings::PrefixVariable, SettingsPlaces::defaultUserFile())
+                              : prefixSource;
     // Short enough for the band; the whole of it in the tool tip.
-    const QString lead =
-        QStringLiteral("<b>These pages do not look like text:</b> the %1 is probably wrong").arg(qel::settings::PrefixKey);
+    const QString lead = QStringLiteral("<b>These pages do not look like text:</b> the %1 is probably wrong")
+                             .arg(qel::settings::PrefixKey);
     FWholeText =
         lead + QStringLiteral(". Set it in %1 or the settings file and restart.").arg(qel::settings::PrefixVariable);
     FCompactText = lead + QLatin1Char('.');
