@@ -69,6 +69,27 @@ QHash<RowKey, RowValues> RowStore::existingRows(const QVector<RowKey>& keys) {
     return found;
 }
 
+QVector<RowValues> RowStore::rowsInKeyOrder(const QVector<RowKey>& keys,
+                                            const std::function<void(const QString& reason)>& fail) {
+    const QHash<RowKey, RowValues> found = existingRows(keys);
+    QVector<RowValues> ordered;
+    ordered.reserve(keys.size());
+    for (RowKey key : keys) {
+        const auto row = found.constFind(key);
+        if (row == found.constEnd()) {
+            const QString reason =
+                QStringLiteral(
+                    "row %1 no longer exists (another user deleted it; Refresh shows the table as it "
+                    "is now)")
+                    .arg(key);
+            fail(reason);
+            throw DataError(reason);  // a `fail` that returned
+        }
+        ordered.append(*row);
+    }
+    return ordered;
+}
+
 int64_t RowStore::rowCount() {
     constexpr int Batch = 65536;
     int64_t count = 0;

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -96,6 +97,13 @@ public:
     // distinct) to these bytes, as updateRow() would one row at a time, which
     // the default does. Throws DataError when a row cannot be written.
     virtual void writeColumn(int column, const QVector<RowKey>& keys, const QVector<QByteArray>& values);
+
+protected:
+    // rows() for an engine that others may write: existingRows() in the keys'
+    // order; a deleted row is reported through `fail`, which throws the
+    // engine's DataError for this reason.
+    QVector<RowValues> rowsInKeyOrder(const QVector<RowKey>& keys,
+                                      const std::function<void(const QString& reason)>& fail);
 };
 
 }  // namespace qel::data

@@ -12,8 +12,8 @@
 // Medians are reported with the ratios ours / peer (lower is better). The
 // server is a throwaway cluster started here under the scratch directory.
 
+#include "bench/bench_main.h"
 #include "bench/timing_support.h"
-#include "data/DataError.h"
 #include "data/DatabaseEngine.h"
 #include "data/engines/DatabaseOpener.h"
 #include "data/postgres/PgLink.h"
@@ -141,14 +141,5 @@ void run(const Options& options) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
-    try {
-        run(parse(application.arguments()));
-    } catch (const DataError& e) {
-        std::fprintf(stderr, "rekey_bench: %s\n", qPrintable(e.text()));
-        return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "rekey_bench: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+    return bench::runReportingErrors("rekey_bench", [&] { run(parse(application.arguments())); });
 }

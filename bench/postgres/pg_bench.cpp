@@ -28,9 +28,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "bench/postgres/indexed_copy.h"
 #include "bench/timing_support.h"
-#include "data/DataError.h"
 #include "data/postgres/PgLink.h"
 #include "import/Importer.h"
 #include "tests/support/postgres/PgCluster.h"
@@ -243,14 +243,5 @@ void run(const Options& options) {
 int main(int argc, char* argv[]) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
-    try {
-        run(parse(application.arguments()));
-    } catch (const DataError& e) {
-        std::fprintf(stderr, "pg_bench: %s\n", qPrintable(e.text()));
-        return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "pg_bench: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+    return bench::runReportingErrors("pg_bench", [&] { run(parse(application.arguments())); });
 }

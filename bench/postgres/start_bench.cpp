@@ -31,9 +31,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "bench/postgres/indexed_copy.h"
 #include "bench/timing_support.h"
-#include "data/DataError.h"
 #include "import/Importer.h"
 #include "tests/support/postgres/PgCluster.h"
 
@@ -199,14 +199,5 @@ void run(const Options& options) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
-    try {
-        run(parse(application.arguments()));
-    } catch (const qel::data::DataError& e) {
-        std::fprintf(stderr, "start_bench: %s\n", qPrintable(e.text()));
-        return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "start_bench: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+    return bench::runReportingErrors("start_bench", [&] { run(parse(application.arguments())); });
 }

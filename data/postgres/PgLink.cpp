@@ -292,6 +292,11 @@ bool PgLink::nextCopyRow(QByteArray& row) {
         return true;
     }
     if (size == -2) failStatement(nullptr);
+    finishCopy();
+    return false;
+}
+
+void PgLink::finishCopy() {
     pg_result* failed = nullptr;
     while (pg_result* result = PQgetResult(FConn)) {
         if (PQresultStatus(result) != PGRES_COMMAND_OK && !failed)
@@ -300,19 +305,11 @@ bool PgLink::nextCopyRow(QByteArray& row) {
             PQclear(result);
     }
     if (failed) failStatement(failed);
-    return false;
 }
 
 void PgLink::endCopy() {
     if (PQputCopyEnd(FConn, nullptr) != 1) failStatement(nullptr);
-    pg_result* failed = nullptr;
-    while (pg_result* result = PQgetResult(FConn)) {
-        if (PQresultStatus(result) != PGRES_COMMAND_OK && !failed)
-            failed = result;
-        else
-            PQclear(result);
-    }
-    if (failed) failStatement(failed);
+    finishCopy();
 }
 
 }  // namespace qel::data

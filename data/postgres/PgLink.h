@@ -121,6 +121,8 @@ public:
 private:
     [[noreturn]] void failConnect(const QString& what, const QString& after = QString());
     [[noreturn]] void failStatement(pg_result* result);
+    // After a COPY: takes the server's closing results; throws on the first that failed.
+    void finishCopy();
 
     pg_conn* FConn = nullptr;
     QString FShownLocation;

@@ -149,18 +149,7 @@ QHash<RowKey, RowValues> PgRowStore::existingRows(const QVector<RowKey>& keys) {
 }
 
 QVector<RowValues> PgRowStore::rows(const QVector<RowKey>& keys) {
-    const QHash<RowKey, RowValues> found = existingRows(keys);
-    QVector<RowValues> ordered;
-    ordered.reserve(keys.size());
-    for (RowKey key : keys) {
-        const auto row = found.constFind(key);
-        if (row == found.constEnd())
-            fail(QStringLiteral("row %1 no longer exists (another user deleted it; Refresh shows the table as it "
-                                "is now)")
-                     .arg(key));
-        ordered.append(*row);
-    }
-    return ordered;
+    return rowsInKeyOrder(keys, [this](const QString& reason) { fail(reason); });
 }
 
 RowKey PgRowStore::insertRow(const RowValues& values) {

@@ -183,15 +183,7 @@ QHash<RowKey, RowValues> SqliteRowStore::existingRows(const QVector<RowKey>& key
 }
 
 QVector<RowValues> SqliteRowStore::rows(const QVector<RowKey>& keys) {
-    const QHash<RowKey, RowValues> found = existingRows(keys);
-    QVector<RowValues> result;
-    result.reserve(keys.size());
-    for (RowKey key : keys) {
-        const auto row = found.constFind(key);
-        if (row == found.constEnd()) fail(QStringLiteral("row %1 no longer exists").arg(key));
-        result.append(*row);
-    }
-    return result;
+    return rowsInKeyOrder(keys, [this](const QString& reason) { fail(reason); });
 }
 
 RowKey SqliteRowStore::insertRow(const RowValues& values) {
