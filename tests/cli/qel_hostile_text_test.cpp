@@ -5,7 +5,7 @@
 
 #include "cli/TerminalText.h"
 #include "pages/PageCipher.h"
-#include "tests/cli/QelRun.h"
+#include "tests/support/QelRun.h"
 
 #include <QFile>
 #include <QSqlDatabase>

@@ -1,7 +1,7 @@
 // qel index DB: the answers' TaskID index added on request, in one
 // transaction; a file that has it already, or cannot take it, is left as it was.
 
-#include "tests/cli/QelRun.h"
+#include "tests/support/QelRun.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 // writes or reports; words are found in their pages' own encodings and in
 // the captions.
 
-#include "tests/cli/QelRun.h"
 #include "tests/support/OddBank.h"
+#include "tests/support/QelRun.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,9 @@
-// The text rules of qel: a page's searchable text, HTML escaping, and which
-// row Ids give a key.
+// The rules of qel's rows: which row Ids give a key, and a value as a scan
+// hands it out.
 
 #include "data/DataError.h"
 #include "data/RowStore.h"
 #include "data/VariantView.h"
-#include "search/HtmlText.h"
 #include "taskpages/RowKeyId.h"
 
 #include <QDate>
@@ -46,39 +45,6 @@ private:
     QVector<QVariant> FValues;
     QVector<FieldInfo> FFields{FieldInfo{QStringLiteral("Id"), FieldKind::Integer}};
 };
-
-TEST(PageText, TagsGoEntitiesAreDecodedSpaceIsOne) {
-    const struct {
-        std::string page;
-        const char* text;
-    } cases[] = {
-        {"<p>One</p><p>two</p>", "One two"},
-        {"<b>bo</b>ld and <i>it</i>alic", "bold and italic"},
-        {"a &lt;tag&gt; &amp; &quot;q&quot; &#65;&#x42; &Omega; &#x1F600;",
-         "a <tag> & \"q\" AB \xce\xa9 \xf0\x9f\x98\x80"},
-        {"not &unknown; or &#xZZ; or & alone", "not &unknown; or &#xZZ; or & alone"},
-        {"<!-- hidden <p> --> shown", "shown"},
-        {"<script>var x = '<p>no</p>';</script>yes<style>p { }</style>", "yes"},
-        {"  lines\r\n\tand   tabs&nbsp;&nbsp;here\xc2\xa0", "lines and tabs here"},
-        {"<SCRIPT>x</script >after <Style>y</STYLE>", "after"},
-        {"2 < 3 and 5 > 4", "2 < 3 and 5 > 4"},
-        {"caf\xe9 in Latin-1", "caf\xc3\xa9 in Latin-1"},
-        {"caf\xc3\xa9 in UTF-8", "caf\xc3\xa9 in UTF-8"},
-        {"<p unclosed", ""},
-        {"one two  three\nfour five <i>six</i> seven&amp; eight &lt;nine",
-         "one two three four five six seven& eight <nine"},
-        {"end with a space ", "end with a space"},
-        {"a \xc2\xa0"
-         "b c\xc2\xa0 d e <br>f",
-         "a b c d e f"},
-        {"", ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(pageText(c.page), c.text) << c.page;
-}
-
-TEST(PageText, HtmlEscapedWritesEveryMarkupCharacterAsAReference) {
-    EXPECT_EQ(htmlEscaped("Ohm's <law> & \"R\""), "Ohm&#39;s &lt;law&gt; &amp; &quot;R&quot;");
-}
 
 TEST(RowKeyId, OnlyWholeNumbersInThe32BitRangeGiveAKey) {
     const struct {

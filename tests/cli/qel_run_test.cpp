@@ -3,7 +3,7 @@
 // bad inputs with their messages and exit statuses; a run that fails half-way.
 
 #include "pages/PageCipher.h"
-#include "tests/cli/QelRun.h"
+#include "tests/support/QelRun.h"
 
 #include <QCoreApplication>
 #include <QDir>

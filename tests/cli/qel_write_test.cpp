@@ -3,7 +3,7 @@
 // refusals that change nothing, a rekey killed half-way that qel verify
 // passes under the old prefix.
 
-#include "tests/cli/QelRun.h"
+#include "tests/support/QelRun.h"
 
 #include <QDir>
 #include <QFile>

@@ -18,7 +18,7 @@
 #include "jet/IsolatedRun.h"
 #include "jet/JetDatabase.h"
 #include "jet/JetError.h"
-#include "tests/jet/JetTestFiles.h"
+#include "tests/support/JetTestFiles.h"
 
 namespace {
 

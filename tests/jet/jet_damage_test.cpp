@@ -9,7 +9,7 @@
 
 #include "jet/JetDatabase.h"
 #include "jet/JetError.h"
-#include "tests/jet/JetTestFiles.h"
+#include "tests/support/JetTestFiles.h"
 
 using testing::AllOf;
 using testing::AnyOf;

@@ -12,7 +12,7 @@
 #include "jet/JetError.h"
 #include "jet/JetHeader.h"
 #include "jet/Rc4.h"
-#include "tests/jet/JetTestFiles.h"
+#include "tests/support/JetTestFiles.h"
 
 using testing::AllOf;
 using testing::HasSubstr;

@@ -4,8 +4,8 @@
 // index forgets what it learnt inside the transaction.
 
 #include "data/Transaction.h"
-#include "tests/pagewrite/WriteTestSupport.h"
 #include "tests/support/DataTestSupport.h"
+#include "tests/support/WriteTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 #include "import/Importer.h"
 #include "pagewrite/PutPage.h"
 #include "pagewrite/Rekey.h"
-#include "tests/cli/QelRun.h"
-#include "tests/pagewrite/WriteTestSupport.h"
 #include "tests/support/DataTestSupport.h"
+#include "tests/support/QelRun.h"
+#include "tests/support/WriteTestSupport.h"
 #include "tests/support/postgres/PgCluster.h"
 
 #include <QCoreApplication>

@@ -3,8 +3,8 @@
 // and read back, says "committing" on standard output and waits to be killed.
 
 #include "pagewrite/PutPage.h"
-#include "tests/pagewrite/WriteTestSupport.h"
 #include "tests/support/DataTestSupport.h"
+#include "tests/support/WriteTestSupport.h"
 
 #include <QCoreApplication>
 

@@ -4,9 +4,9 @@
 
 #include "data/DataError.h"
 #include "pagewrite/PutPage.h"
-#include "tests/pagewrite/WriteTestSupport.h"
 #include "tests/support/DataTestSupport.h"
 #include "tests/support/VecFile.h"
+#include "tests/support/WriteTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

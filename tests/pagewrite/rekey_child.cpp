@@ -3,8 +3,8 @@
 // in the transaction, says "written" on standard output and waits to be killed.
 
 #include "pagewrite/Rekey.h"
-#include "tests/pagewrite/WriteTestSupport.h"
 #include "tests/support/DataTestSupport.h"
+#include "tests/support/WriteTestSupport.h"
 
 #include <QCoreApplication>
 

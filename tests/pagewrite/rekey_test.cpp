@@ -5,8 +5,8 @@
 
 #include "pagewrite/Rekey.h"
 #include "data/DataError.h"
-#include "tests/pagewrite/WriteTestSupport.h"
 #include "tests/support/DataTestSupport.h"
+#include "tests/support/WriteTestSupport.h"
 
 #include <QFile>
 #include <QProcess>

@@ -13,7 +13,7 @@
 #include "data/jet/JetEngine.h"
 #include "data/jet/JetRowStore.h"
 #include "data/jet/JetValueConversion.h"
-#include "tests/jet/JetTestFiles.h"
+#include "tests/support/JetTestFiles.h"
 #include "viewer/dataset/Table.h"
 
 using namespace qel::data;

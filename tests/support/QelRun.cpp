@@ -1,4 +1,4 @@
-#include "tests/cli/QelRun.h"
+#include "tests/support/QelRun.h"
 
 #include <sys/stat.h>
 

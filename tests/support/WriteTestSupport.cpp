@@ -1,4 +1,4 @@
-#include "tests/pagewrite/WriteTestSupport.h"
+#include "tests/support/WriteTestSupport.h"
 
 #include "data/postgres/PgLink.h"
 #include "data/postgres/PgValues.h"

@@ -1,4 +1,4 @@
-#include "tests/jet/JetTestFiles.h"
+#include "tests/support/JetTestFiles.h"
 
 #include <gtest/gtest.h>
 

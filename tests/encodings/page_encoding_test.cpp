@@ -1,10 +1,7 @@
 // Pages read in their own encoding: the charset a page declares, found as a
-// browser finds it; the code pages checked against the C library's; a page's
-// text in each case; the terminal's encoding from its locale.
+// browser finds it; the code pages checked against the C library's.
 
-#include "cli/TerminalText.h"
 #include "encodings/PageEncoding.h"
-#include "search/HtmlText.h"
 #include "tests/support/OddBank.h"
 
 #include <gtest/gtest.h>
@@ -67,49 +64,6 @@ TEST(PageEncoding, CodePagesAgreeWithTheCLibrary) {
         EXPECT_EQ(fromUtf8(asUtf8(all, page.encoding, scratch), page.encoding), all) << page.charset;
     }
     EXPECT_EQ(fromUtf8("\xCE\xA6 \xD0\xA4 \xF0\x9F\x98\x80", Encoding::Windows1251), "? \xD4 ?");
-}
-
-TEST(PageEncoding, PageTextReadInTheEncodingTheRulesGive) {
-    const QByteArray sun("\xD0\xA1\xD0\xBE\xD0\xBB\xD0\xBD\xD1\x86\xD0\xB5");  // "Солнце"
-    const std::string sun1251 = qeltest::iconvConverted(sun, "UTF-8", "CP1251").toStdString();
-    const std::string sunKoi = qeltest::iconvConverted(sun, "UTF-8", "KOI8-R").toStdString();
-    const struct {
-        const char* name;
-        std::string page;
-        Encoding fallback;
-        std::string text;
-    } cases[] = {
-        {"declared windows-1251", "<meta charset=cp1251><p>" + sun1251, Encoding::Windows1252, sun.toStdString()},
-        {"declared KOI8-R, the fallback aside", "<meta charset=koi8-r>" + sunKoi, Encoding::Windows1251,
-         sun.toStdString()},
-        {"undeclared, in the fallback", "<p>" + sun1251 + "</p>", Encoding::Windows1251, sun.toStdString()},
-        {"undeclared, windows-1252 by default", "<p>" + sun1251 + "</p>", Encoding::Windows1252,
-         "\xC3\x91\xC3\xAE\xC3\xAB\xC3\xAD\xC3\xB6\xC3\xA5"},
-        {"valid UTF-8 before the fallback", "<p>" + sun.toStdString(), Encoding::Windows1251, sun.toStdString()},
-        {"UTF-16 with its byte order mark", std::string("\xFF\xFE<\0b\0>\0\xA6\x03", 10), Encoding::Windows1252,
-         "\xCE\xA6"},
-        {"invalid UTF-8 in a page that declares it",
-         "<meta charset=utf-8>a\xFF"
-         "b",
-         Encoding::Windows1252,
-         "a\xEF\xBF\xBD"
-         "b"},
-        {"a number reference read as windows-1252", "1&#150;2", Encoding::Windows1252,
-         "1\xE2\x80\x93"
-         "2"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(pageText(c.page, c.fallback), c.text) << c.name;
-}
-
-TEST(TerminalText, EncodingNamedByTheLocale) {
-    const struct {
-        const char* codeset;
-        Encoding encoding;
-    } cases[] = {
-        {"UTF-8", Encoding::Utf8},         {"ANSI_X3.4-1968", Encoding::Utf8},    {"KOI8-R", Encoding::Koi8R},
-        {"CP1251", Encoding::Windows1251}, {"ISO-8859-1", Encoding::Windows1252}, {"EUC-JP", Encoding::Utf8},
-    };
-    for (const auto& c : cases) EXPECT_EQ(terminalEncodingFor(c.codeset), c.encoding) << c.codeset;
 }
 
 }  // namespace
