@@ -20,6 +20,8 @@
 #include "jet/JetError.h"
 #include "tests/support/JetTestFiles.h"
 
+using namespace qeltest;
+
 namespace {
 
 IsolationLimits quickLimits() {
@@ -211,7 +213,7 @@ TEST(JetReaderLimits, WhatTheHelperSendsIsBounded) {
         JetOpenOptions options;
         options.readerProgram = QEL_FAKE_READER;
         options.content.maxSnapshotBytes = c.maxSnapshotBytes;
-        EXPECT_THAT([&] { openJetDatabase(file, kSamplePassword, options); },
+        EXPECT_THAT([&] { openJetDatabase(file, SampleJetPassword, options); },
                     testing::ThrowsMessage<EJetError>(testing::HasSubstr(c.expected)))
             << c.answer;
     }
@@ -267,7 +269,7 @@ TEST(JetReaderProgram, MissingOrGarbageGivesAClearError) {
     for (const auto& c : cases) {
         JetOpenOptions options;
         options.readerProgram = c.program;
-        EXPECT_THAT([&] { openJetDatabase(file, kSamplePassword, options); },
+        EXPECT_THAT([&] { openJetDatabase(file, SampleJetPassword, options); },
                     testing::ThrowsMessage<EJetError>(testing::StrEq("Cannot read \"" + file + "\": " + c.expected)))
             << c.program;
     }

@@ -11,6 +11,7 @@
 #include "jet/JetError.h"
 #include "tests/support/JetTestFiles.h"
 
+using namespace qeltest;
 using testing::AllOf;
 using testing::AnyOf;
 using testing::HasSubstr;
@@ -60,7 +61,7 @@ TEST_P(JetDamagedFile, GivesAClearError) {
     d.apply(bytes);
     writeBytes(path, bytes);
 
-    EXPECT_THAT([&] { openJetDatabase(path, kSamplePassword, viewerTables()); },
+    EXPECT_THAT([&] { openJetDatabase(path, SampleJetPassword, viewerTables()); },
                 ThrowsMessage<EJetError>(AllOf(HasSubstr("\"" + path + "\""), HasSubstr(d.expected))));
     EXPECT_TRUE(readBytes(path) == bytes) << "the file changed";
 }
@@ -107,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(JetDamagedLongValue, StopsAtTheDeclaredLength) {
     const std::string original = readBytes(jetData("sample.mdb"));
-    const JetSnapshot whole = openJetDatabase(jetData("sample.mdb"), kSamplePassword, viewerTables());
+    const JetSnapshot whole = openJetDatabase(jetData("sample.mdb"), SampleJetPassword, viewerTables());
     const std::string& page = whole.tables[0].rows[3][2].bytes;
     ASSERT_EQ(page.size(), kLongPage);
 
@@ -116,7 +117,7 @@ TEST(JetDamagedLongValue, StopsAtTheDeclaredLength) {
     std::string bytes = original;
     putLe32(bytes, findLongValueChain(bytes, kLongPage).reference, 5000);
     writeBytes(dir.path("short.mdb"), bytes);
-    const JetSnapshot shortened = openJetDatabase(dir.path("short.mdb"), kSamplePassword, viewerTables());
+    const JetSnapshot shortened = openJetDatabase(dir.path("short.mdb"), SampleJetPassword, viewerTables());
     EXPECT_TRUE(shortened.tables[0].rows[3][2].bytes == page.substr(0, 5000));
 }
 
@@ -155,7 +156,7 @@ TEST(JetDamagedCatalog, RandomChangesNeverEscapeAsAnythingButAnError) {
         }
         writeBytes(path, bytes);
         try {
-            openJetDatabase(path, kSamplePassword, options);
+            openJetDatabase(path, SampleJetPassword, options);
         } catch (const EJetError& e) {
             ++failures;
             EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();

@@ -14,6 +14,7 @@
 #include "jet/Rc4.h"
 #include "tests/support/JetTestFiles.h"
 
+using namespace qeltest;
 using testing::AllOf;
 using testing::HasSubstr;
 using testing::Not;
@@ -67,7 +68,7 @@ JetValue sqliteValue(sqlite3_stmt* row, int column) {
 
 TEST(JetOpen, SampleEqualsItsSqliteFormInEveryRowAndField) {
     const JetSnapshot snapshot =
-        openUnchanged(jetData("sample.mdb"), kSamplePassword, tables({"t_Tasks", "t_Answers"}));
+        openUnchanged(jetData("sample.mdb"), SampleJetPassword, tables({"t_Tasks", "t_Answers"}));
     ASSERT_EQ(snapshot.jetVersion, 4);
     ASSERT_EQ(snapshot.tables.size(), 2u);
     using T = JetType;
@@ -223,7 +224,7 @@ TEST_P(JetPassword, OpensOnlyWithTheStoredPasswordIfThereIsOne) {
         *c.given ? testing::Matcher<std::string>(Not(HasSubstr(c.given))) : testing::Matcher<std::string>(testing::_);
     EXPECT_THAT([&] { openUnchanged(path, c.given); },
                 ThrowsMessage<EJetError>(AllOf(HasSubstr(path), HasSubstr("DatabasePassword setting does not match"),
-                                               notTheGivenPassword, Not(HasSubstr(kSamplePassword)))));
+                                               notTheGivenPassword, Not(HasSubstr(SampleJetPassword)))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -281,11 +282,11 @@ TEST(JetOpen, NamesAMissingTableOrField) {
     const std::string path = jetData("sample.mdb");
     EXPECT_THAT(
         [&] {
-            openUnchanged(path, kSamplePassword, tables({"t_Tasks", "t_Missing"}));
+            openUnchanged(path, SampleJetPassword, tables({"t_Tasks", "t_Missing"}));
         },
         ThrowsMessage<EJetError>(HasSubstr("no table \"t_Missing\"")));
 
-    const JetSnapshot snapshot = openUnchanged(path, kSamplePassword, tables({"t_tasks"}));  // names ignore case
+    const JetSnapshot snapshot = openUnchanged(path, SampleJetPassword, tables({"t_tasks"}));  // names ignore case
     ASSERT_NE(snapshot.findTable("t_Tasks"), nullptr);
     EXPECT_GE(snapshot.findTable("T_TASKS")->columnIndex("htmlcontcmpr"), 0);
     EXPECT_LT(snapshot.findTable("t_Tasks")->columnIndex("TaskID"), 0);

@@ -11,7 +11,7 @@
 
 using namespace qel::data;
 
-using namespace writetest;
+using namespace qeltest::write;
 
 namespace {
 

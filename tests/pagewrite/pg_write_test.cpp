@@ -29,7 +29,7 @@
 
 using namespace qel::data;
 
-using namespace writetest;
+using namespace qeltest::write;
 using qeltest::errorOf;
 using qeltest::openDatabase;
 

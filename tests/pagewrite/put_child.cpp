@@ -49,7 +49,7 @@ int main(int argc, char* argv[]) {
     qel::PutRequest request;
     request.id = 1;
     request.page = QByteArray(std::atoi(argv[2]), 'x');
-    qel::putPage(database, writetest::SamplePrefix, request);
+    qel::putPage(database, qeltest::write::SamplePrefix, request);
     std::fprintf(stderr, "the put ended before it was killed\n");
     return 1;
 }

@@ -31,7 +31,7 @@ int main(int argc, char* argv[]) {
         std::fflush(stdout);
         for (;;) pause();
     };
-    qel::Rekey rekey(*db, writetest::SamplePrefix, writetest::NewPrefix, options);
+    qel::Rekey rekey(*db, qeltest::write::SamplePrefix, qeltest::write::NewPrefix, options);
     rekey.rewrite();
     std::fprintf(stderr, "the rekey ended before it was killed\n");
     return 1;

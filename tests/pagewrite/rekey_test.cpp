@@ -18,7 +18,7 @@ using namespace qel::data;
 using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
 
-using namespace writetest;
+using namespace qeltest::write;
 using qeltest::openDatabase;
 
 namespace {

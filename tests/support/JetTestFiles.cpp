@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace qeltest {
+
 std::string jetData(const std::string& name) {
     return std::string(QEL_JET_DATA_DIR) + "/" + name;
 }
@@ -83,3 +85,5 @@ LongValueChain findLongValueChain(const std::string& file, uint32_t declaredLeng
     EXPECT_EQ(found.size(), 1u) << "long values of " << declaredLength << " bytes stored as a chain";
     return found.empty() ? LongValueChain{} : found.front();
 }
+
+}  // namespace qeltest

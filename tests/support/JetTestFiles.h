@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
+// The sample fixture (sample.mdb) opens with SampleJetPassword (SampleSecrets.h).
+namespace qeltest {
+
 std::string jetData(const std::string& name);  // path of a fixture
 
-// The database password of the sample fixture (sample.mdb).
-inline const std::string kSamplePassword = qeltest::SampleJetPassword;
 std::string readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::string& bytes);
 
@@ -42,3 +43,5 @@ struct LongValueChain {
 // Finds the one long value of `declaredLength` bytes stored as a chain in an
 // unencoded Jet 4 file; fails the test when there is not exactly one.
 LongValueChain findLongValueChain(const std::string& file, uint32_t declaredLength);
+
+}  // namespace qeltest

@@ -15,9 +15,7 @@
 
 using namespace qel::data;
 
-namespace writetest {
-
-using qeltest::withConnection;
+namespace qeltest::write {
 
 namespace {
 
@@ -208,4 +206,4 @@ bool generatedReadsUnder(const QString& file, const std::string& prefix, int pag
     return true;
 }
 
-}  // namespace writetest
+}  // namespace qeltest::write

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace writetest {
+namespace qeltest::write {
 
 // The prefix the sample's pages were enciphered under.
 inline const std::string SamplePrefix = "Q7f3pLm9Xa2Rt8Wc4Vb6Nz1Hy5Ks0Jd!";
@@ -58,4 +58,4 @@ QString generatedDatabase(const QTemporaryDir& dir, const std::string& prefix, i
 // Whether every page of such a database reads under `prefix`.
 bool generatedReadsUnder(const QString& file, const std::string& prefix, int pageSize, QString* failure);
 
-}  // namespace writetest
+}  // namespace qeltest::write

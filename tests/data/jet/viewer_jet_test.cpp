@@ -16,6 +16,7 @@
 #include "tests/support/JetTestFiles.h"
 #include "viewer/dataset/Table.h"
 
+using namespace qeltest;
 using namespace qel::data;
 
 using testing::AllOf;
@@ -35,7 +36,7 @@ QByteArray headOf(const QString& path) {
 }
 
 std::unique_ptr<Database> openSample() {
-    return jetDatabaseEngine().open(dataPath("sample.mdb"), QString::fromStdString(kSamplePassword));
+    return jetDatabaseEngine().open(dataPath("sample.mdb"), QString::fromLatin1(SampleJetPassword));
 }
 
 // The Id field of every row, moving with first() and next() until the end flag.
@@ -66,7 +67,7 @@ TEST(JetEngine, RecognisesJetFilesAndTellsWhichNeedAPassword) {
 TEST(JetEngine, RefusesAWrongPasswordWithoutEchoingIt) {
     EXPECT_THAT([] { jetDatabaseEngine().open(dataPath("sample.mdb"), QStringLiteral("Not-The-One-9")); },
                 ThrowsMessage<DataError>(AllOf(HasSubstr(dataPath("sample.mdb").toStdString()),
-                                               Not(HasSubstr("Not-The-One-9")), Not(HasSubstr(kSamplePassword)))));
+                                               Not(HasSubstr("Not-The-One-9")), Not(HasSubstr(SampleJetPassword)))));
 }
 
 TEST(JetEngine, NamesAMissingTable) {
