@@ -2,14 +2,19 @@
 """Checks the layers: the table in docs/ARCHITECTURE.md against the build, and every include against the links.
 
     scripts/check-layers.py BUILD_DIR
+    scripts/check-layers.py --picture
 
 Reads what CMake knows of BUILD_DIR (configured already; its link graph by --graphviz, each target's
 sources by the file API) and fails when
   - a library target's links differ from its row in the layer table (or a target has no row, or a row
     no target), or
   - a file includes a project header from a folder whose target the file's target does not link
-    (directly, or through what those link publicly).
+    (directly, or through what those link publicly), or
+  - the picture of the layers in docs/ARCHITECTURE.md is not the one the table gives.
 Each failure is one line naming the file or target; the exit status is 1 when there is any.
+
+--picture writes the picture from the table (every layer, every link between layers) between
+<!-- picture --> and <!-- /picture --> in docs/ARCHITECTURE.md, and needs no build.
 """
 import json
 import os
@@ -26,8 +31,11 @@ QUERY_CLIENT = 'client-qel-layers'
 NOT_LINKS = {'Qt6::moc', 'Qt6::uic', 'Qt6::rcc'}
 
 
+PICTURE = re.compile(r'(<!-- picture -->\n)(.*?)(<!-- /picture -->)', re.S)
+
+
 def read_table():
-    """The rows between the markers: | `folder` | `target` | links | private links | what |"""
+    """The rows between the markers, in table order: | `folder` | `target` | links | private links | what |"""
     text = open(TABLE_FILE, encoding='utf-8').read()
     m = re.search(r'<!-- layers -->(.*?)<!-- /layers -->', text, re.S)
     if not m:
@@ -45,6 +53,47 @@ def read_table():
         target = cells[1].strip('`')
         rows[target] = (folder, names(cells[2]), names(cells[3]))
     return rows
+
+
+def picture(rows):
+    """The layers as a mermaid graph: a node per row, an arrow per link to another row (dotted: privately)."""
+    folders = defaultdict(list)
+    for name, (folder, _, _) in rows.items():
+        folders[folder].append(name)
+    lines = ['```mermaid', 'graph BT']
+    for name, (folder, _, _) in rows.items():
+        label = f'{folder}/' if len(folders[folder]) == 1 else f'{folder}/ {name}'
+        lines.append(f'  {name}["{label}"]')
+    for name, (_, public, private) in rows.items():
+        for dep in rows:
+            if dep in public:
+                lines.append(f'  {name} --> {dep}')
+            elif dep in private:
+                lines.append(f'  {name} -.-> {dep}')
+    lines.append('```')
+    return '\n'.join(lines) + '\n'
+
+
+def picture_problem(rows):
+    """A failure line when the picture in the architecture guide is not the table's, else None."""
+    m = PICTURE.search(open(TABLE_FILE, encoding='utf-8').read())
+    if not m:
+        return f'{TABLE_FILE}: no picture between <!-- picture --> and <!-- /picture -->'
+    if m.group(2) != picture(rows):
+        return (f'{os.path.relpath(TABLE_FILE, ROOT)}: the picture of the layers is not the table\'s; '
+                'scripts/check-layers.py --picture redraws it')
+    return None
+
+
+def write_picture(rows):
+    text = open(TABLE_FILE, encoding='utf-8').read()
+    if not PICTURE.search(text):
+        sys.exit(f'{TABLE_FILE}: no picture between <!-- picture --> and <!-- /picture -->')
+    new = PICTURE.sub(lambda m: m.group(1) + picture(rows) + m.group(3), text, count=1)
+    if new != text:
+        open(TABLE_FILE, 'w', encoding='utf-8').write(new)
+    print(f'check-layers: the picture drawn from {len(rows)} layers in {os.path.relpath(TABLE_FILE, ROOT)}')
+    return 0
 
 
 def configure(build_dir):
@@ -117,11 +166,13 @@ def project_includes(path):
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    build_dir = os.path.abspath(sys.argv[1])
     rows = read_table()
+    if sys.argv[1] == '--picture':
+        return write_picture(rows)
+    build_dir = os.path.abspath(sys.argv[1])
     graph = read_graph(configure(build_dir))
     targets = read_targets(build_dir)
-    problems = []
+    problems = [p for p in [picture_problem(rows)] if p]
 
     # The table against the build.
     libraries = {n for n, (kind, _) in targets.items() if kind.endswith('_LIBRARY')}
