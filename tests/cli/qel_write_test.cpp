@@ -4,6 +4,7 @@
 // passes under the old prefix.
 
 #include "tests/support/QelRun.h"
+#include "tests/support/WriteTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,15 +19,9 @@ using namespace qeltest;
 
 namespace {
 
-const QString NewPrefix = QStringLiteral("n3W-pr3f1x.for+the|rekey~tests:Z");
+using qeltest::write::madePage;
 
-QByteArray madePage(qint64 id, int size) {
-    const QByteArray unit = QStringLiteral("<p>row %1 ").arg(id).toUtf8();
-    QByteArray page;
-    while (page.size() < size) page += unit;
-    page.truncate(size);
-    return page;
-}
+const QString NewPrefix = QString::fromStdString(qeltest::write::NewPrefix);
 
 class QelWriteTest : public ::testing::Test {
 protected:
@@ -81,8 +76,8 @@ TEST_F(QelWriteTest, PutThenExportRoundTrip) {
         const QString task = QString::number(id);
         for (int size : sizes) {
             SCOPED_TRACE(QString("Id %1, %2 bytes").arg(id).arg(size).toStdString());
-            const QByteArray question = madePage(id, size);
-            const QByteArray answer = madePage(-id - 1, size);
+            const QByteArray question = madePage(int32_t(id), size);
+            const QByteArray answer = madePage(int32_t(-id - 1), size);
             ASSERT_TRUE(writeFile(path("question.htm"), question));
             ASSERT_TRUE(writeFile(path("answer.htm"), answer));
             Result put = runQel({"put", sqlite(), "--task", task, path("question.htm"), "--field", "Caption=put"},
