@@ -1,13 +1,13 @@
 // The viewer's entry: the command line, the application, the main window, the
 // event loop.
 
-#include "viewer/CommandLine.h"
-#include "viewer/DataGrid.h"
-#include "viewer/Diagnostics.h"
-#include "viewer/ProcessProtection.h"
-#include "viewer/StartTimes.h"
-#include "viewer/Startup.h"
-#include "viewer/ViewerSession.h"
+#include "viewer/grids/DataGrid.h"
+#include "viewer/startup/Diagnostics.h"
+#include "viewer/startup/ProcessProtection.h"
+#include "viewer/startup/StartTimes.h"
+#include "viewer/startup/ViewerArguments.h"
+#include "viewer/startup/ViewerSession.h"
+#include "viewer/startup/ViewerStartup.h"
 
 #include <QApplication>
 

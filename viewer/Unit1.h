@@ -20,9 +20,9 @@
 // changes asks too.
 
 #include "data/FieldInfo.h"
-#include "viewer/EditQuestions.h"
-#include "viewer/Navigator.h"
+#include "viewer/bank/UnpostedEditPrompts.h"
 #include "viewer/dataset/Connection.h"
+#include "viewer/grids/Navigator.h"
 
 #include <QWidget>
 

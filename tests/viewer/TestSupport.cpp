@@ -2,7 +2,7 @@
 
 #include "data/DataError.h"
 #include "tests/support/DataTestSupport.h"
-#include "viewer/FindBar.h"
+#include "viewer/panes/FindBar.h"
 
 #include <QFile>
 #include <QLineEdit>

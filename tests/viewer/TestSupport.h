@@ -5,10 +5,10 @@
 #include "data/RowStore.h"
 #include "tests/support/QtFiles.h"
 #include "tests/support/SampleSecrets.h"
-#include "viewer/BrowserPane.h"
-#include "viewer/DataGrid.h"
 #include "viewer/Unit1.h"
-#include "viewer/ViewerCommands.h"
+#include "viewer/chrome/ViewerCommands.h"
+#include "viewer/grids/DataGrid.h"
+#include "viewer/panes/BrowserPane.h"
 
 #include <QApplication>
 #include <QSqlDatabase>

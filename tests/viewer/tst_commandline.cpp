@@ -4,7 +4,7 @@
 
 #include "settings/Settings.h"
 #include "tests/viewer/TestSupport.h"
-#include "viewer/CommandLine.h"
+#include "viewer/startup/ViewerArguments.h"
 
 #include <QProcess>
 

@@ -4,14 +4,14 @@
 
 #include "tests/support/OddBank.h"
 #include "tests/viewer/TestSupport.h"
-#include "viewer/BrowserPane.h"
-#include "viewer/DataGrid.h"
-#include "viewer/FindBar.h"
-#include "viewer/KeyPrefixNotice.h"
-#include "viewer/Navigator.h"
 #include "viewer/Unit1.h"
-#include "viewer/ViewerCommands.h"
+#include "viewer/chrome/ViewerCommands.h"
 #include "viewer/dataset/Table.h"
+#include "viewer/display/KeyPrefixNotice.h"
+#include "viewer/grids/DataGrid.h"
+#include "viewer/grids/Navigator.h"
+#include "viewer/panes/BrowserPane.h"
+#include "viewer/panes/FindBar.h"
 
 #include <QFile>
 #include <QLabel>

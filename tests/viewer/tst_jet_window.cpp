@@ -3,10 +3,10 @@
 // with a visible hint, and the file never changes.
 
 #include "tests/viewer/TestSupport.h"
-#include "viewer/DataGrid.h"
 #include "viewer/Unit1.h"
 #include "viewer/dataset/Table.h"
 #include "viewer/dataset/TableModel.h"
+#include "viewer/grids/DataGrid.h"
 
 #include <QCryptographicHash>
 #include <QFile>

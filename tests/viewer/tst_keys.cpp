@@ -2,13 +2,13 @@
 // in the tasks grid after a bar or dialog closes.
 
 #include "tests/viewer/TestSupport.h"
-#include "viewer/DataGrid.h"
-#include "viewer/FindBar.h"
-#include "viewer/MainMenu.h"
-#include "viewer/NavigatorKeys.h"
 #include "viewer/Unit1.h"
+#include "viewer/chrome/MainMenu.h"
 #include "viewer/dataset/Table.h"
 #include "viewer/dataset/TableModel.h"
+#include "viewer/grids/DataGrid.h"
+#include "viewer/grids/NavigatorKeys.h"
+#include "viewer/panes/FindBar.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -3,11 +3,11 @@
 // splitters and maximised state remembered in the view file.
 
 #include "tests/viewer/TestSupport.h"
-#include "viewer/FindBar.h"
-#include "viewer/MainMenu.h"
-#include "viewer/Navigator.h"
 #include "viewer/Unit1.h"
-#include "viewer/WindowLayout.h"
+#include "viewer/chrome/MainMenu.h"
+#include "viewer/chrome/WindowLayout.h"
+#include "viewer/grids/Navigator.h"
+#include "viewer/panes/FindBar.h"
 
 #include <QScrollArea>
 #include <QScrollBar>

@@ -3,11 +3,11 @@
 // bank that fails to open leaving the current one as it was.
 
 #include "tests/viewer/TestSupport.h"
-#include "viewer/MainMenu.h"
 #include "viewer/Unit1.h"
-#include "viewer/ViewMemory.h"
-#include "viewer/ViewerSession.h"
+#include "viewer/chrome/MainMenu.h"
+#include "viewer/chrome/ViewMemory.h"
 #include "viewer/dataset/Table.h"
+#include "viewer/startup/ViewerSession.h"
 
 #include <QMenu>
 

@@ -10,12 +10,12 @@
 #include "tests/support/postgres/PgCluster.h"
 #include "tests/viewer/BankCopies.h"
 #include "tests/viewer/TestSupport.h"
-#include "viewer/BrowserPane.h"
-#include "viewer/PageEditing.h"
-#include "viewer/PageEditor.h"
 #include "viewer/dataset/Table.h"
-#include "viewer/editor/FindReplaceBar.h"
-#include "viewer/editor/SourceEdit.h"
+#include "viewer/editing/FindReplaceBar.h"
+#include "viewer/editing/PageEditing.h"
+#include "viewer/editing/PageEditor.h"
+#include "viewer/editing/SourceEdit.h"
+#include "viewer/panes/BrowserPane.h"
 
 #include <QLabel>
 #include <QLineEdit>

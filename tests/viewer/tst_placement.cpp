@@ -4,10 +4,10 @@
 // reachable when it does not.
 
 #include "tests/viewer/TestSupport.h"
-#include "viewer/MainMenu.h"
-#include "viewer/Navigator.h"
 #include "viewer/Unit1.h"
-#include "viewer/WindowPlacement.h"
+#include "viewer/chrome/MainMenu.h"
+#include "viewer/chrome/WindowPlacement.h"
+#include "viewer/grids/Navigator.h"
 
 #include <QScreen>
 #include <QScrollArea>

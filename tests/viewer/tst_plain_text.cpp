@@ -3,11 +3,11 @@
 // never rendered as markup with a link to click.
 
 #include "tests/viewer/TestSupport.h"
-#include "viewer/FindBar.h"
-#include "viewer/KeyPrefixNotice.h"
-#include "viewer/Startup.h"
-#include "viewer/dataset/PlainToolTip.h"
+#include "viewer/boundary/PlainToolTip.h"
 #include "viewer/dataset/Table.h"
+#include "viewer/display/KeyPrefixNotice.h"
+#include "viewer/panes/FindBar.h"
+#include "viewer/startup/ViewerStartup.h"
 
 #include <QLabel>
 #include <QMessageBox>

@@ -2,12 +2,12 @@
 // Stop, and a result showing its task with the match looked for in the panes.
 
 #include "tests/viewer/TestSupport.h"
-#include "viewer/DataGrid.h"
-#include "viewer/FindBar.h"
-#include "viewer/MainMenu.h"
-#include "viewer/SearchPanel.h"
 #include "viewer/Unit1.h"
+#include "viewer/chrome/MainMenu.h"
 #include "viewer/dataset/Table.h"
+#include "viewer/grids/DataGrid.h"
+#include "viewer/panes/FindBar.h"
+#include "viewer/search/SearchPanel.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -6,9 +6,9 @@
 #include "tests/support/postgres/PgCluster.h"
 #include "tests/viewer/BankCopies.h"
 #include "tests/viewer/TestSupport.h"
-#include "viewer/BrowserPane.h"
 #include "viewer/dataset/Table.h"
 #include "viewer/dataset/TableModel.h"
+#include "viewer/panes/BrowserPane.h"
 
 #include <QLabel>
 #include <QToolButton>

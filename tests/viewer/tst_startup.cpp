@@ -3,9 +3,9 @@
 
 #include "settings/Settings.h"
 #include "tests/viewer/TestSupport.h"
-#include "viewer/BrowserPane.h"
-#include "viewer/Startup.h"
-#include "viewer/ViewerCommands.h"
+#include "viewer/chrome/ViewerCommands.h"
+#include "viewer/panes/BrowserPane.h"
+#include "viewer/startup/ViewerStartup.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

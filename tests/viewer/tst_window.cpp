@@ -2,12 +2,12 @@
 // table and the file, in-place editing, an empty tasks table, closing.
 
 #include "tests/viewer/TestSupport.h"
-#include "viewer/BrowserPane.h"
-#include "viewer/DataGrid.h"
 #include "viewer/Unit1.h"
 #include "viewer/dataset/Connection.h"
 #include "viewer/dataset/Table.h"
 #include "viewer/dataset/TableModel.h"
+#include "viewer/grids/DataGrid.h"
+#include "viewer/panes/BrowserPane.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>

@@ -10,11 +10,11 @@
 #include "data/DataError.h"
 #include "tests/viewer/FaultyDatabase.h"
 #include "tests/viewer/TestSupport.h"
-#include "viewer/BrowserPane.h"
-#include "viewer/FindBar.h"
-#include "viewer/ViewerCommands.h"
+#include "viewer/chrome/ViewerCommands.h"
 #include "viewer/dataset/Table.h"
 #include "viewer/dataset/TableModel.h"
+#include "viewer/panes/BrowserPane.h"
+#include "viewer/panes/FindBar.h"
 
 #include <QLineEdit>
 #include <QMessageBox>

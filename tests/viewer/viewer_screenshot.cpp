@@ -5,11 +5,11 @@
 // one by one, in a larger window), or "search" (the search panel with the
 // results for "prime", the second one shown).
 
-#include "viewer/BrowserPane.h"
-#include "viewer/DataGrid.h"
-#include "viewer/MainMenu.h"
-#include "viewer/SearchPanel.h"
-#include "viewer/Startup.h"
+#include "viewer/chrome/MainMenu.h"
+#include "viewer/grids/DataGrid.h"
+#include "viewer/panes/BrowserPane.h"
+#include "viewer/search/SearchPanel.h"
+#include "viewer/startup/ViewerStartup.h"
 
 #include <QApplication>
 #include <QDir>

@@ -8,16 +8,16 @@
 // Exit status 0 when the check passed.
 
 #include "tests/viewer/TestSupport.h"
-#include "viewer/BrowserPane.h"
-#include "viewer/DataGrid.h"
-#include "viewer/FindBar.h"
-#include "viewer/KeyPrefixNotice.h"
-#include "viewer/Navigator.h"
-#include "viewer/PageEditing.h"
-#include "viewer/PageEditor.h"
 #include "viewer/Unit1.h"
 #include "viewer/dataset/Table.h"
-#include "viewer/editor/SourceEdit.h"
+#include "viewer/display/KeyPrefixNotice.h"
+#include "viewer/editing/PageEditing.h"
+#include "viewer/editing/PageEditor.h"
+#include "viewer/editing/SourceEdit.h"
+#include "viewer/grids/DataGrid.h"
+#include "viewer/grids/Navigator.h"
+#include "viewer/panes/BrowserPane.h"
+#include "viewer/panes/FindBar.h"
 
 #include <QApplication>
 #include <QDir>
