@@ -1,8 +1,9 @@
 #include "tests/viewer/TestSupport.h"
 
+#include "tests/support/window/TForm1Probe.h"
+
 #include "data/DataError.h"
 #include "tests/support/DataTestSupport.h"
-#include "viewer/panes/FindBar.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -56,7 +57,7 @@ void typeIntoGridCell(DataGrid* grid, int row, int column, const QString& text) 
 }
 
 QRect geometryOnArea(TForm1& form, QWidget* widget) {
-    return QRect(widget->mapTo(form.clientArea(), QPoint()), widget->size());
+    return QRect(widget->mapTo(probe(form).clientArea(), QPoint()), widget->size());
 }
 
 void settle() {
@@ -64,11 +65,36 @@ void settle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+namespace {
+
+// A window without a bank: no task to go to, none shown.
+class PanesWindow : public WindowServices {
+public:
+    explicit PanesWindow(QWidget& window) : FWindow(window) {}
+    QWidget* windowWidget() override { return &FWindow; }
+    bool goToTask(int32_t) override { return false; }
+    QString shownTaskName() const override { return QStringLiteral("task"); }
+    bool handle(const std::function<void()>& action) override {
+        action();
+        return true;
+    }
+    bool settleRowEdits(const char*) override { return true; }
+    void showTaskAfresh() override {}
+    void returnFocus() override {}
+
+private:
+    QWidget& FWindow;
+};
+
+}  // namespace
+
 PanesWithCommands::PanesWithCommands(const QString& pageDirectory)
-    : profile(pageDirectory), question(new BrowserPane(profile, &window)), answers(new BrowserPane(profile, &window)) {
+    : profile(pageDirectory),
+      services(std::make_unique<PanesWindow>(window)),
+      question(new BrowserPane(profile, &window)),
+      answers(new BrowserPane(profile, &window)) {
     auto* find = new FindBar(question, answers, &window);
-    commands =
-        std::make_unique<ViewerCommands>(ViewerCommandsTargets{&window, question, answers, find, nullptr, {}, {}, {}});
+    commands = std::make_unique<ViewerCommands>(*services, ViewerCommandsParts{question, answers, find, nullptr});
     commands->tell = [this](const QString& message) { told << message; };
 }
 

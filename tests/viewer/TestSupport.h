@@ -60,6 +60,7 @@ struct PanesWithCommands {
 
     PaneProfile profile;
     QWidget window;
+    std::unique_ptr<WindowServices> services;
     BrowserPane* question;
     BrowserPane* answers;
     std::unique_ptr<ViewerCommands> commands;

@@ -2,8 +2,8 @@
 // dialog, and the failures that end the program before the window shows.
 
 #include "settings/Settings.h"
+#include "tests/support/window/TForm1Probe.h"
 #include "tests/viewer/TestSupport.h"
-#include "viewer/chrome/ViewerCommands.h"
 #include "viewer/panes/BrowserPane.h"
 #include "viewer/startup/ViewerStartup.h"
 
@@ -378,7 +378,7 @@ private slots:
         QCOMPARE(own.path(), pages);
         QVERIFY2(own.fileName().startsWith(QString("qel-pages-%1-").arg(getpid())), qPrintable(own.fileName()));
         QCOMPARE(run.startup.pages->path(), own.filePath());
-        QCOMPARE(form.PageDirectoryNote->isVisibleTo(&form), !programDirWritable);
+        QCOMPARE(probe(form).pageDirectoryNote()->isVisibleTo(&form), !programDirWritable);
         const auto othersMayEnter = [](const QString& path) {
             return (QFileInfo(path).permissions() &
                     ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser |
@@ -386,7 +386,8 @@ private slots:
         };
         QVERIFY(!othersMayEnter(own.filePath()));
         if (!programDirWritable) {
-            QVERIFY2(form.PageDirectoryNote->text().contains(pages), qPrintable(form.PageDirectoryNote->text()));
+            QVERIFY2(probe(form).pageDirectoryNote()->text().contains(pages),
+                     qPrintable(probe(form).pageDirectoryNote()->text()));
             QVERIFY(!othersMayEnter(pages));
         }
         form.DBNavigator2->button(NavigateButton::Refresh)->click();
@@ -423,7 +424,8 @@ private slots:
         form.DBNavigator2->button(NavigateButton::Refresh)->click();
         QCOMPARE(QFileInfo(form.pageDirectory()).path(), world.dir.filePath("runtime/qel-viewer"));
         QCOMPARE(readFile(QDir(form.pageDirectory()).filePath("ques.htm")), readFile(expectedPage(1, "ques")));
-        QVERIFY2(form.PageDirectoryNote->text().contains("installed"), qPrintable(form.PageDirectoryNote->text()));
+        QVERIFY2(probe(form).pageDirectoryNote()->text().contains("installed"),
+                 qPrintable(probe(form).pageDirectoryNote()->text()));
         QCOMPARE(filesUnder(world.dir.filePath("usr")), installed);
     }
 
@@ -441,7 +443,7 @@ private slots:
         second.startup.form->DBNavigator2->button(NavigateButton::Next)->click();
         for (const auto& [run, task] : {std::pair<Run*, int>{&first, 1}, {&second, 2}}) {
             const QTemporaryDir saved;
-            QVERIFY(run->startup.form->Commands->savePagesTo(saved.path()));
+            QVERIFY(probe(*run->startup.form).commands()->savePagesTo(saved.path()));
             const QString name = QString("task-%1-question.htm").arg(task);
             QCOMPARE(readFile(QDir(saved.path()).filePath(name)), readFile(expectedPage(task, "ques")));
             QCOMPARE(readFile(QDir(run->startup.form->pageDirectory()).filePath("ans.htm")),

@@ -2,10 +2,10 @@
 
 #include "viewer/chrome/OpenDatabaseDialog.h"
 #include "viewer/chrome/ViewMemory.h"
-#include "viewer/chrome/ViewerCommands.h"
-#include "viewer/grids/NavigatorKeys.h"
+#include "viewer/services/WindowServices.h"
 
 #include <QAction>
+#include <QHash>
 #include <QMessageBox>
 #include <QtGlobal>
 
@@ -21,71 +21,78 @@ QAction* windowAction(QWidget* window, const QString& text, const QKeySequence& 
 
 }  // namespace
 
-MainMenu::MainMenu(MainMenuTargets targets, QWidget* parent) : QMenuBar(parent), FTargets(std::move(targets)) {
+MainMenu::MainMenu(WindowServices& window, ViewMemory* memory, const QList<const ActionCollection*>& features,
+                   QWidget* parent)
+    : QMenuBar(parent), FWindow(window), FMemory(memory) {
     setObjectName(QStringLiteral("MainMenu"));
-    askLocation = [this] { return OpenDatabaseDialog::ask(FTargets.window); };
-    ViewerCommands* commands = FTargets.commands;
-    const QList<QAction*>& navigator = FTargets.navigator;
-
+    askLocation = [this] { return OpenDatabaseDialog::ask(FWindow.windowWidget()); };
     FFile = addMenu(QStringLiteral("&File"));
-    FOpen = windowAction(FTargets.window, QStringLiteral("&Open database..."), QKeySequence::Open);
+    FEdit = addMenu(QStringLiteral("&Edit"));
+    FView = addMenu(QStringLiteral("&View"));
+    FGo = addMenu(QStringLiteral("&Go"));
+    FHelp = addMenu(QStringLiteral("&Help"));
+
+    ActionCollection own;
+    FOpen = windowAction(FWindow.windowWidget(), QStringLiteral("&Open database..."), QKeySequence::Open);
     connect(FOpen, &QAction::triggered, this, [this] {
         const QString location = askLocation();
-        if (!location.isEmpty() && FTargets.open) FTargets.open(location);
+        if (!location.isEmpty()) emit openRequested(location);
     });
-    FFile->addAction(FOpen);
-    FRecent = FFile->addMenu(QStringLiteral("Open &recent"));
+    own.add(FOpen, MenuGroup::FileOpen);
+    FRecent = new QMenu(QStringLiteral("Open &recent"), FFile);
     connect(FRecent, &QMenu::aboutToShow, this, &MainMenu::fillRecent);
     fillRecent();
-    FFile->addSeparator();
-    FFile->addAction(commands->action(ViewerCommand::Save));
-    FFile->addAction(commands->action(ViewerCommand::Print));
-    FFile->addSeparator();
-    FQuit = windowAction(FTargets.window, QStringLiteral("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(FQuit, &QAction::triggered, FTargets.window, &QWidget::close);
-    FFile->addAction(FQuit);
+    own.add(FRecent->menuAction(), MenuGroup::FileOpen);
+    FQuit = windowAction(FWindow.windowWidget(), QStringLiteral("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(FQuit, &QAction::triggered, FWindow.windowWidget(), &QWidget::close);
+    own.add(FQuit, MenuGroup::FileQuit);
 
-    FEdit = addMenu(QStringLiteral("&Edit"));
-    for (NavigateButton button : {NavigateButton::Insert, NavigateButton::Delete, NavigateButton::Edit,
-                                  NavigateButton::Post, NavigateButton::Cancel})
-        FEdit->addAction(navigator.value(int(button)));
-    FPageEditPlace = FEdit->addSeparator();
+    QList<const ActionCollection*> all{&own};
+    all += features;
+    layOut(all);
 
-    FView = addMenu(QStringLiteral("&View"));
-    for (ViewerCommand command : {ViewerCommand::ZoomIn, ViewerCommand::ZoomOut, ViewerCommand::ZoomReset})
-        FView->addAction(commands->action(command));
-    if (!FTargets.viewOptions.isEmpty()) FView->addSeparator();
-    FView->addActions(FTargets.viewOptions);
-
-    FGo = addMenu(QStringLiteral("&Go"));
-    for (NavigateButton button :
-         {NavigateButton::First, NavigateButton::Prior, NavigateButton::Next, NavigateButton::Last})
-        FGo->addAction(navigator.value(int(button)));
-    FGo->addSeparator();
-    FGo->addAction(commands->action(ViewerCommand::GoTo));
-    FGo->addAction(commands->action(ViewerCommand::Find));
-    FGo->addSeparator();
-    FGo->addAction(navigator.value(int(NavigateButton::Refresh)));
-
-    FHelp = addMenu(QStringLiteral("&Help"));
     FHelp->addAction(QStringLiteral("&Keys"), this, &MainMenu::showKeys);
     FHelp->addAction(QStringLiteral("&About"), this, &MainMenu::showAbout);
 }
 
-void MainMenu::addPageEditActions(const QList<QAction*>& actions) {
-    FEdit->insertActions(FPageEditPlace, actions);
+void MainMenu::layOut(const QList<const ActionCollection*>& collections) {
+    // Group after group, in the order MenuGroup lists them; a separator
+    // between two groups of one menu.
+    QHash<MenuName, bool> started;
+    for (int group = 0; group <= int(MenuGroup::GoRefresh); ++group) {
+        QList<QAction*> actions;
+        for (const ActionCollection* collection : collections) actions += collection->actions(MenuGroup(group));
+        if (actions.isEmpty()) continue;
+        const MenuName name = menuOf(MenuGroup(group));
+        QMenu* menu = menuFor(name);
+        if (started.value(name)) menu->addSeparator();
+        started[name] = true;
+        menu->addActions(actions);
+    }
+}
+
+QMenu* MainMenu::menuFor(MenuName name) const {
+    switch (name) {
+        case MenuName::File:
+            return FFile;
+        case MenuName::Edit:
+            return FEdit;
+        case MenuName::View:
+            return FView;
+        case MenuName::Go:
+            break;
+    }
+    return FGo;
 }
 
 void MainMenu::fillRecent() {
     FRecent->clear();
-    const QStringList recent = FTargets.memory ? FTargets.memory->recentBanks() : QStringList();
+    const QStringList recent = FMemory ? FMemory->recentBanks() : QStringList();
     for (const QString& location : recent) {
         // Shown as text: "&" in a path is no accelerator.
         QString label = location;
         label.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        FRecent->addAction(label, this, [this, location] {
-            if (FTargets.open) FTargets.open(location);
-        });
+        FRecent->addAction(label, this, [this, location] { emit openRequested(location); });
     }
     FRecent->setEnabled(!recent.isEmpty());
 }
@@ -107,7 +114,8 @@ QString MainMenu::keysText() const {
 }
 
 void MainMenu::showKeys() {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Keys"), keysText(), QMessageBox::Ok, FTargets.window);
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Keys"), keysText(), QMessageBox::Ok,
+                    FWindow.windowWidget());
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
@@ -124,7 +132,7 @@ void MainMenu::showAbout() {
                              "CLI11 (qel): BSD 3-clause\n"
                              "The browser engine includes Chromium: BSD 3-clause and others")
                              .arg(QStringLiteral(QEL_VERSION), QString::fromLatin1(qVersion()));
-    QMessageBox box(QMessageBox::Information, QStringLiteral("About"), text, QMessageBox::Ok, FTargets.window);
+    QMessageBox box(QMessageBox::Information, QStringLiteral("About"), text, QMessageBox::Ok, FWindow.windowWidget());
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

@@ -5,6 +5,7 @@
 #include "viewer/panes/BrowserPane.h"
 #include "viewer/panes/FindBar.h"
 #include "viewer/panes/PlainMessageBox.h"
+#include "viewer/services/WindowServices.h"
 
 #include <QAction>
 #include <QDir>
@@ -38,31 +39,31 @@ QByteArray readAll(const QString& path, QString& error) {
 
 }  // namespace
 
-ViewerCommands::ViewerCommands(ViewerCommandsTargets targets, QObject* parent)
-    : QObject(parent), FTargets(std::move(targets)) {
-    QWidget* window = FTargets.window;
-    askTaskId = [window]() -> std::optional<int32_t> {
+ViewerCommands::ViewerCommands(WindowServices& window, ViewerCommandsParts parts, QObject* parent)
+    : QObject(parent), FWindow(window), FParts(parts) {
+    QWidget* dialogParent = FWindow.windowWidget();
+    askTaskId = [dialogParent]() -> std::optional<int32_t> {
         bool ok = false;
         const int id =
-            QInputDialog::getInt(window, QStringLiteral("Go to task"), QStringLiteral("Task Id:"), 1,
+            QInputDialog::getInt(dialogParent, QStringLiteral("Go to task"), QStringLiteral("Task Id:"), 1,
                                  std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), 1, &ok);
         return ok ? std::optional<int32_t>(id) : std::nullopt;
     };
-    askFolder = [window] {
-        return QFileDialog::getExistingDirectory(window, QStringLiteral("Save the task's pages into"));
+    askFolder = [dialogParent] {
+        return QFileDialog::getExistingDirectory(dialogParent, QStringLiteral("Save the task's pages into"));
     };
-    confirmReplace = [window](const QStringList& existing) {
-        return showPlainMessage(window, QMessageBox::Question, QStringLiteral("Save pages"),
+    confirmReplace = [dialogParent](const QStringList& existing) {
+        return showPlainMessage(dialogParent, QMessageBox::Question, QStringLiteral("Save pages"),
                                 QStringLiteral("Replace the existing %1?").arg(existing.join(QStringLiteral(" and "))),
                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
-    askPrinter = [window](QPrinter& printer) {
-        QPrintDialog dialog(&printer, window);
+    askPrinter = [dialogParent](QPrinter& printer) {
+        QPrintDialog dialog(&printer, dialogParent);
         dialog.setWindowTitle(QStringLiteral("Print the task's pages"));
         return dialog.exec() == QDialog::Accepted;
     };
-    tell = [window](const QString& message) {
-        showPlainMessage(window, QMessageBox::Information, QStringLiteral("Form1"), message);
+    tell = [dialogParent](const QString& message) {
+        showPlainMessage(dialogParent, QMessageBox::Information, QStringLiteral("Form1"), message);
     };
 
     FActions[ViewerCommand::Find] =
@@ -81,7 +82,7 @@ ViewerCommands::ViewerCommands(ViewerCommandsTargets targets, QObject* parent)
     FActions[ViewerCommand::Save] =
         addAction(QStringLiteral("Save task pages..."), {QKeySequence::Save}, &ViewerCommands::savePages);
 
-    for (BrowserPane* pane : {FTargets.question, FTargets.answers}) {
+    for (BrowserPane* pane : {FParts.question, FParts.answers}) {
         pane->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(pane, &QWidget::customContextMenuRequested, this, [this, pane](const QPoint& position) {
             QMenu* menu = paneMenu(pane);
@@ -93,21 +94,28 @@ ViewerCommands::ViewerCommands(ViewerCommandsTargets targets, QObject* parent)
             if (!qFuzzyCompare(pane->zoomFactor(), FZoom)) pane->setZoomFactor(FZoom);
         });
     }
-    setZoom(FTargets.memory ? FTargets.memory->zoom() : 1.0);
+    setZoom(FParts.memory ? FParts.memory->zoom() : 1.0);
+
+    FMenuActions.add(FActions[ViewerCommand::Save], MenuGroup::FileTask);
+    FMenuActions.add(FActions[ViewerCommand::Print], MenuGroup::FileTask);
+    for (ViewerCommand command : {ViewerCommand::ZoomIn, ViewerCommand::ZoomOut, ViewerCommand::ZoomReset})
+        FMenuActions.add(FActions[command], MenuGroup::ViewZoom);
+    FMenuActions.add(FActions[ViewerCommand::GoTo], MenuGroup::GoFind);
+    FMenuActions.add(FActions[ViewerCommand::Find], MenuGroup::GoFind);
 }
 
 QAction* ViewerCommands::addAction(const QString& text, const QList<QKeySequence>& keys,
                                    void (ViewerCommands::*slot)()) {
-    auto* action = new QAction(text, FTargets.window);
+    auto* action = new QAction(text, FWindow.windowWidget());
     action->setShortcuts(keys);
     action->setShortcutContext(Qt::WindowShortcut);
     connect(action, &QAction::triggered, this, slot);
-    FTargets.window->addAction(action);
+    FWindow.windowWidget()->addAction(action);
     return action;
 }
 
 void ViewerCommands::openFind() {
-    FTargets.find->open();
+    FParts.find->open();
 }
 
 const QList<double>& ViewerCommands::zoomLevels() {
@@ -122,9 +130,9 @@ void ViewerCommands::setZoom(double factor) {
     for (double level : zoomLevels())
         if (std::abs(level - factor) < std::abs(nearest - factor)) nearest = level;
     FZoom = nearest;
-    FTargets.question->setZoomFactor(FZoom);
-    FTargets.answers->setZoomFactor(FZoom);
-    if (FTargets.memory) FTargets.memory->setZoom(FZoom);
+    FParts.question->setZoomFactor(FZoom);
+    FParts.answers->setZoomFactor(FZoom);
+    if (FParts.memory) FParts.memory->setZoom(FZoom);
 }
 
 void ViewerCommands::zoomIn() {
@@ -150,12 +158,12 @@ void ViewerCommands::zoomReset() {
 
 void ViewerCommands::goToTask() {
     const std::optional<int32_t> id = askTaskId();
-    if (id && !FTargets.goToTask(*id)) tell(QStringLiteral("There is no task with Id %1.").arg(*id));
-    if (FTargets.dialogClosed) FTargets.dialogClosed();
+    if (id && !FWindow.goToTask(*id)) tell(QStringLiteral("There is no task with Id %1.").arg(*id));
+    FWindow.returnFocus();
 }
 
 bool ViewerCommands::pagesShown() {
-    if (!FTargets.question->shownFile().isEmpty() && !FTargets.answers->shownFile().isEmpty()) return true;
+    if (!FParts.question->shownFile().isEmpty() && !FParts.answers->shownFile().isEmpty()) return true;
     tell(QStringLiteral("No task is shown yet: select one first."));
     return false;
 }
@@ -163,9 +171,9 @@ bool ViewerCommands::pagesShown() {
 void ViewerCommands::print() {
     if (!pagesShown()) return;
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    printer->setDocName(FTargets.shownTaskName ? FTargets.shownTaskName() : QStringLiteral("task"));
+    printer->setDocName(FWindow.shownTaskName());
     const bool chosen = askPrinter(*printer);
-    if (FTargets.dialogClosed) FTargets.dialogClosed();
+    FWindow.returnFocus();
     if (!chosen) return;
     if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
         printToPdf(printer->outputFileName());
@@ -185,10 +193,10 @@ void ViewerCommands::printToPdf(const QString& file) {
 void ViewerCommands::printPages(std::function<void(QWebEngineView*)> start, const std::function<void()>& cleanup) {
     // Both pages joined in one file beside them (where the panes' guard lets
     // pictures load), owner-only like the pages, and removed afterwards.
-    const QString path = QFileInfo(FTargets.question->shownFile()).dir().filePath(PrintPage);
+    const QString path = QFileInfo(FParts.question->shownFile()).dir().filePath(PrintPage);
     QString error;
-    const QByteArray question = readAll(FTargets.question->shownFile(), error);
-    const QByteArray answers = error.isEmpty() ? readAll(FTargets.answers->shownFile(), error) : QByteArray();
+    const QByteArray question = readAll(FParts.question->shownFile(), error);
+    const QByteArray answers = error.isEmpty() ? readAll(FParts.answers->shownFile(), error) : QByteArray();
     if (error.isEmpty()) {
         try {
             PageFile file(path);
@@ -210,7 +218,7 @@ void ViewerCommands::printPages(std::function<void(QWebEngineView*)> start, cons
     // (a page can tell): no dialogs, no network, nothing but the page files,
     // the memory limit, and a page that stops answering is closed; a page
     // stopped ends the printing.
-    auto* view = new BrowserPane(FTargets.question->paneProfile());
+    auto* view = new BrowserPane(FParts.question->paneProfile());
     auto finished = std::make_shared<bool>(false);
     const auto finish = [this, view, path, cleanup, finished](bool ok, const QString& message) {
         if (std::exchange(*finished, true)) return;
@@ -244,13 +252,13 @@ void ViewerCommands::savePages() {
     if (!pagesShown()) return;
     const QString folder = askFolder();
     if (!folder.isEmpty()) savePagesTo(folder);
-    if (FTargets.dialogClosed) FTargets.dialogClosed();
+    FWindow.returnFocus();
 }
 
 bool ViewerCommands::savePagesTo(const QString& folder) {
     if (!pagesShown()) return false;
-    const QString name = FTargets.shownTaskName ? FTargets.shownTaskName() : QStringLiteral("task");
-    const QString sources[] = {FTargets.question->shownFile(), FTargets.answers->shownFile()};
+    const QString name = FWindow.shownTaskName();
+    const QString sources[] = {FParts.question->shownFile(), FParts.answers->shownFile()};
     const QString targets[] = {QDir(folder).filePath(name + QStringLiteral("-question.htm")),
                                QDir(folder).filePath(name + QStringLiteral("-answers.htm"))};
     QStringList existing;
@@ -294,7 +302,7 @@ QMenu* ViewerCommands::paneMenu(BrowserPane* pane) {
     menu->addAction(QStringLiteral("Actual size"), this, &ViewerCommands::zoomReset)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     menu->addSeparator();
-    const bool shown = !FTargets.question->shownFile().isEmpty();
+    const bool shown = !FParts.question->shownFile().isEmpty();
     QAction* print = menu->addAction(QStringLiteral("Print..."), this, &ViewerCommands::print);
     print->setShortcut(QKeySequence::Print);
     print->setEnabled(shown);

@@ -7,6 +7,8 @@
 //
 // The dialogs are hooks, so that tests can answer them.
 
+#include "viewer/services/ActionCollection.h"
+
 #include <QObject>
 
 #include <QHash>
@@ -24,19 +26,13 @@ class QPageLayout;
 class QPrinter;
 class QWebEngineView;
 class ViewMemory;
+class WindowServices;
 
-struct ViewerCommandsTargets {
-    QWidget* window = nullptr;
+struct ViewerCommandsParts {
     BrowserPane* question = nullptr;
     BrowserPane* answers = nullptr;
     FindBar* find = nullptr;
     ViewMemory* memory = nullptr;
-    // Makes the task with this Id current; false when there is none.
-    std::function<bool(int32_t)> goToTask;
-    // The shown task's name for saved files ("task-7").
-    std::function<QString()> shownTaskName;
-    // A dialog of these commands closed: the keys go back where they belong.
-    std::function<void()> dialogClosed;
 };
 
 enum class ViewerCommand { Find, GoTo, ZoomIn, ZoomOut, ZoomReset, Print, Save };
@@ -44,7 +40,7 @@ enum class ViewerCommand { Find, GoTo, ZoomIn, ZoomOut, ZoomReset, Print, Save }
 class ViewerCommands : public QObject {
     Q_OBJECT
 public:
-    ViewerCommands(ViewerCommandsTargets targets, QObject* parent = nullptr);
+    ViewerCommands(WindowServices& window, ViewerCommandsParts parts, QObject* parent = nullptr);
 
     // The zoom steps; the factor is one of them.
     static const QList<double>& zoomLevels();
@@ -67,6 +63,8 @@ public:
 
     // The window's action for a command, with its keys (for the menu bar).
     QAction* action(ViewerCommand command) const { return FActions.value(command); }
+    // Save and print (File), zoom (View), go to and find (Go).
+    const ActionCollection& actions() const { return FMenuActions; }
 
     // The context menu of a pane, built afresh each time.
     QMenu* paneMenu(BrowserPane* pane);
@@ -89,7 +87,9 @@ private:
     bool pagesShown();
     void printPages(std::function<void(QWebEngineView*)> start, const std::function<void()>& cleanup);
 
-    ViewerCommandsTargets FTargets;
+    WindowServices& FWindow;
+    ViewerCommandsParts FParts;
+    ActionCollection FMenuActions;
     QList<QAction*> FPaneActions;
     QHash<ViewerCommand, QAction*> FActions;
     double FZoom = 1.0;

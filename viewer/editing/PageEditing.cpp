@@ -1,12 +1,11 @@
 #include "viewer/editing/PageEditing.h"
 
 #include "data/DataError.h"
-#include "pages/PageCipher.h"
 #include "pagewrite/PutPage.h"
 #include "settings/Settings.h"
-#include "viewer/dataset/Connection.h"
-#include "viewer/dataset/Table.h"
+#include "viewer/bank/WindowBank.h"
 #include "viewer/panes/BrowserPane.h"
+#include "viewer/services/WindowServices.h"
 
 #include <QAction>
 #include <QMessageBox>
@@ -43,15 +42,19 @@ QString describe(qel::PageTable table, int32_t id, int32_t taskId) {
 
 }  // namespace
 
-PageEditing::PageEditing(PageEditingTargets targets, QObject* parent)
+PageEditing::PageEditing(WindowServices& window, WindowBank& bank, PaneProfile& profile, QString settingsFile,
+                         QObject* parent)
     : QObject(parent),
-      FTargets(std::move(targets)),
+      FWindow(window),
+      FBank(bank),
+      FProfile(profile),
+      FSettingsFile(std::move(settingsFile)),
       FEditQuestion(new QAction(QStringLiteral("Edit question page"), this)),
       FEditAnswer(new QAction(QStringLiteral("Edit answer page"), this)) {
-    QWidget* window = FTargets.window;
-    askConflict = [window](const QString& message) { return askAboutConflict(window, message); };
-    tell = [window](const QString& message) {
-        QMessageBox box(QMessageBox::Information, window->windowTitle(), message, QMessageBox::Ok, window);
+    QWidget* dialogParent = FWindow.windowWidget();
+    askConflict = [dialogParent](const QString& message) { return askAboutConflict(dialogParent, message); };
+    tell = [dialogParent](const QString& message) {
+        QMessageBox box(QMessageBox::Information, dialogParent->windowTitle(), message, QMessageBox::Ok, dialogParent);
         box.setTextFormat(Qt::PlainText);
         box.exec();
     };
@@ -60,6 +63,7 @@ PageEditing::PageEditing(PageEditingTargets targets, QObject* parent)
     for (QAction* action : actions()) action->setShortcutContext(Qt::WindowShortcut);
     connect(FEditQuestion, &QAction::triggered, this, &PageEditing::editQuestion);
     connect(FEditAnswer, &QAction::triggered, this, &PageEditing::editAnswer);
+    for (QAction* action : actions()) FMenuActions.add(action, MenuGroup::EditTask);
 }
 
 PageEditing::~PageEditing() {
@@ -76,13 +80,13 @@ void PageEditing::editAnswer() {
 }
 
 void PageEditing::edit(qel::PageTable table) {
-    Table& rows = table == qel::PageTable::Tasks ? *FTargets.tasks : *FTargets.answers;
     if (FEditor) {
         // The page already being written is brought up, not opened again.
         bool same = false;
-        FTargets.handle([&] {
-            same = table == FTable && rows.isActive() && rows.currentRow() >= 0 &&
-                   rowKeyId(rows.currentStoredValue(rows.fieldIndex(qel::IdField))).id == FId;
+        FWindow.handle([&] {
+            if (table != FTable) return;
+            const WindowBank::CurrentRow row = FBank.currentRow(table, false);
+            same = row.exists && row.id.id == FId;
         });
         if (same || !FEditor->closeAsking("edit another page")) {
             FEditor->raise();
@@ -90,33 +94,30 @@ void PageEditing::edit(qel::PageTable table) {
             return;
         }
     }
-    FTargets.handle([&] { openEditor(table, rows); });
+    FWindow.handle([&] { openEditor(table); });
 }
 
-void PageEditing::openEditor(qel::PageTable table, Table& rows) {
-    if (!rows.isActive() || rows.currentRow() < 0) {
+void PageEditing::openEditor(qel::PageTable table) {
+    // A new row gets its Id when posted: it is posted first. An edit of a
+    // stored row is left to the question before saving.
+    const WindowBank::CurrentRow row = FBank.currentRow(table, true);
+    if (!row.exists) {
         tell(table == qel::PageTable::Tasks
                  ? QStringLiteral("There is no task to edit: add one first (Insert in the tasks grid).")
                  : QStringLiteral("This task has no answer to edit: add one first (Insert in the answers grid)."));
         return;
     }
-    // A new row gets its Id when posted: it is posted first. An edit of a
-    // stored row is left to the question before saving.
-    if (rows.state() == Table::State::Insert) rows.post();
-    const RowKeyId id = rowKeyId(rows.currentStoredValue(rows.fieldIndex(qel::IdField)));
+    const RowKeyId& id = row.id;
     if (!id.hasKey()) {
         tell(QStringLiteral("This %1's page cannot be written: %2 (a page's key is made from a whole-number Id).")
                  .arg(qel::rowKindName(table), id.reason));
         return;
     }
     int32_t taskId = *id.id;
-    if (table == qel::PageTable::Answers) {
-        const RowKeyId task = rowKeyId(rows.currentStoredValue(rows.fieldIndex(qel::TaskIdField)));
-        taskId = task.id.value_or(0);
-    }
+    if (table == qel::PageTable::Answers) taskId = row.task.id.value_or(0);
 
     FFallback = fallbackEncoding();
-    Database& database = FTargets.connection->database();
+    Database& database = FBank.database();
     QString readOnly;
     try {
         database.openTable(qel::tableName(table))
@@ -131,14 +132,13 @@ void PageEditing::openEditor(qel::PageTable table, Table& rows) {
                  .arg(*id.id));
         return;
     }
-    qel::PageDecipherer cipher(*FTargets.contentKeyPrefix);
-    const std::string page = cipher.decipher(*id.id, std::string_view(stored->constData(), size_t(stored->size())));
+    const std::string page = FBank.decipher(*id.id, *stored);
 
     FTable = table;
     FId = *id.id;
     FTaskId = taskId;
     FStoredAsRead = *stored;
-    FEditor = new PageEditor(*FTargets.profile, FTargets.window);
+    FEditor = new PageEditor(FProfile, FWindow.windowWidget());
     FEditor->save = [this] { return save(); };
     FEditor->setPage(describe(table, FId, FTaskId), QByteArray(page.data(), qsizetype(page.size())), FFallback,
                      readOnly);
@@ -150,7 +150,7 @@ void PageEditing::openEditor(qel::PageTable table, Table& rows) {
 bool PageEditing::save() {
     if (!FEditor || FEditor->isReadOnly()) return false;
     // An edit of the row in a grid would be refused after the page changed under it.
-    if (!FTargets.settleRowEdits("save the page")) return false;
+    if (!FWindow.settleRowEdits("save the page")) return false;
     const std::optional<QByteArray> page = FEditor->bytesToSave();
     if (!page) return false;
     qel::PutRequest request;
@@ -161,8 +161,7 @@ bool PageEditing::save() {
     request.writer = Writer;
     for (;;) {
         try {
-            const qel::PutOutcome outcome =
-                qel::putPage(FTargets.connection->database(), *FTargets.contentKeyPrefix, request);
+            const qel::PutOutcome outcome = FBank.put(request);
             FStoredAsRead = outcome.stored;
             break;
         } catch (const qel::PageConflict& conflict) {
@@ -178,8 +177,8 @@ bool PageEditing::save() {
             // Over whatever is stored now; a row deleted meanwhile is made again.
             bool read = false;
             std::optional<QByteArray> now;
-            FTargets.handle([&] {
-                now = qel::storedPage(FTargets.connection->database(), FTable, FId);
+            FWindow.handle([&] {
+                now = qel::storedPage(FBank.database(), FTable, FId);
                 read = true;
             });
             if (!read) return false;
@@ -187,18 +186,18 @@ bool PageEditing::save() {
             if (!now && FTable == qel::PageTable::Answers) request.taskOf = FTaskId;
         } catch (const std::exception&) {
             // Nothing was written; everything typed stays.
-            FTargets.handle([&] { throw; });
+            FWindow.handle([&] { throw; });
             return false;
         }
     }
     FEditor->markSaved();
-    FTargets.handle([&] { FTargets.showSaved(); });
+    FWindow.handle([&] { FWindow.showTaskAfresh(); });
     return true;
 }
 
 bool PageEditing::reloadTheirs() {
-    return FTargets.handle([&] {
-        const std::optional<QByteArray> stored = qel::storedPage(FTargets.connection->database(), FTable, FId);
+    return FWindow.handle([&] {
+        const std::optional<QByteArray> stored = qel::storedPage(FBank.database(), FTable, FId);
         if (!stored) {
             tell(QStringLiteral("The %1 with Id %2 was deleted by another user: there is no page of theirs to "
                                 "show. Your text stays in the editor.")
@@ -206,20 +205,19 @@ bool PageEditing::reloadTheirs() {
                      .arg(FId));
             return;
         }
-        qel::PageDecipherer cipher(*FTargets.contentKeyPrefix);
-        const std::string page = cipher.decipher(FId, std::string_view(stored->constData(), size_t(stored->size())));
+        const std::string page = FBank.decipher(FId, *stored);
         FStoredAsRead = *stored;
         FEditor->reloadKeeping(QByteArray(page.data(), qsizetype(page.size())), FFallback);
     });
 }
 
 Encoding PageEditing::fallbackEncoding() const {
-    const std::optional<QString> label = readPageEncoding(FTargets.settingsFile);
+    const std::optional<QString> label = readPageEncoding(FSettingsFile);
     if (!label) return Encoding::Windows1252;
     const std::optional<Encoding> encoding = encodingForLabel(label->toStdString());
     if (!encoding || !isFallbackEncoding(*encoding))
         throw SettingsError(QStringLiteral("%1 in the settings file %2 is \"%3\", which is none of %4")
-                                .arg(qel::settings::PageEncodingKey, FTargets.settingsFile, shortForMessage(*label),
+                                .arg(qel::settings::PageEncodingKey, FSettingsFile, shortForMessage(*label),
                                      QString::fromStdString(fallbackEncodingNames())));
     return *encoding;
 }
@@ -238,7 +236,7 @@ bool PageEditing::allowTask(const QVariant& taskId) {
     FGoingBack = true;
     const int32_t back = FTaskId;
     QTimer::singleShot(0, this, [this, back] {
-        FTargets.goToTask(back);
+        FWindow.goToTask(back);
         FGoingBack = false;
     });
     FEditor->raise();

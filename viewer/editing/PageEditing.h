@@ -15,6 +15,7 @@
 #include "encodings/PageEncoding.h"
 #include "pagewrite/PageRows.h"
 #include "viewer/editing/PageEditor.h"
+#include "viewer/services/ActionCollection.h"
 
 #include <QObject>
 #include <QPointer>
@@ -25,42 +26,25 @@
 
 class PaneProfile;
 class QAction;
-namespace qel::data {
-class Connection;
-class Table;
-}  // namespace qel::data
-
-struct PageEditingTargets {
-    QWidget* window = nullptr;
-    PaneProfile* profile = nullptr;
-    qel::data::Connection* connection = nullptr;
-    qel::data::Table* tasks = nullptr;
-    qel::data::Table* answers = nullptr;
-    // The window's content key prefix (never shown, never copied beyond the cipher).
-    const std::string* contentKeyPrefix = nullptr;
-    // Its PageEncoding names the code page of pages that neither declare one
-    // nor are valid UTF-8 (else windows-1252, as browsers read them).
-    QString settingsFile;
-    // The window's question about edits in the grids not yet posted; false: go back.
-    std::function<bool(const char* what)> settleRowEdits;
-    // Shows the current task afresh, its rows read again.
-    std::function<void()> showSaved;
-    std::function<bool(int32_t)> goToTask;
-    // The window's error boundary: runs the action, an exception becomes the error box.
-    std::function<bool(const std::function<void()>&)> handle;
-};
+class WindowBank;
+class WindowServices;
 
 enum class PageConflictChoice { ReloadTheirs, Overwrite, GoBack };
 
 class PageEditing : public QObject {
     Q_OBJECT
 public:
-    PageEditing(PageEditingTargets targets, QObject* parent = nullptr);
+    // settingsFile: its PageEncoding names the code page of pages that neither
+    // declare one nor are valid UTF-8 (else windows-1252, as browsers read them).
+    PageEditing(WindowServices& window, WindowBank& bank, PaneProfile& profile, QString settingsFile,
+                QObject* parent = nullptr);
     ~PageEditing() override;
 
     QAction* editQuestionAction() const { return FEditQuestion; }
     QAction* editAnswerAction() const { return FEditAnswer; }
     QList<QAction*> actions() const { return {FEditQuestion, FEditAnswer}; }
+    // Both in the Edit menu, after the tasks' commands.
+    const ActionCollection& menuActions() const { return FMenuActions; }
 
     void editQuestion();
     void editAnswer();
@@ -87,10 +71,14 @@ public:
 
 private:
     void edit(qel::PageTable table);
-    void openEditor(qel::PageTable table, qel::data::Table& rows);
+    void openEditor(qel::PageTable table);
     bool save();
     bool reloadTheirs();
-    PageEditingTargets FTargets;
+    WindowServices& FWindow;
+    WindowBank& FBank;
+    PaneProfile& FProfile;
+    QString FSettingsFile;
+    ActionCollection FMenuActions;
     QAction* FEditQuestion;
     QAction* FEditAnswer;
     QPointer<PageEditor> FEditor;

@@ -47,3 +47,15 @@ QList<QAction*> createNavigatorActions(Navigator* navigator, DataGrid* grid, QWi
     }
     return actions;
 }
+
+ActionCollection navigatorMenuActions(const QList<QAction*>& actions) {
+    ActionCollection collection;
+    for (const NavigatorKey& key : navigatorKeys()) {
+        const NavigateButton button = key.button;
+        const MenuGroup group = button == NavigateButton::Refresh ? MenuGroup::GoRefresh
+                                : button < NavigateButton::Insert ? MenuGroup::GoMove
+                                                                  : MenuGroup::EditTask;
+        collection.add(actions.value(int(button)), group);
+    }
+    return collection;
+}

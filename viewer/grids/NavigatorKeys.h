@@ -9,6 +9,7 @@
 // F5 works from anywhere in the window.
 
 #include "viewer/grids/Navigator.h"
+#include "viewer/services/ActionCollection.h"
 
 #include <QKeySequence>
 #include <QList>
@@ -27,3 +28,6 @@ const QList<NavigatorKey>& navigatorKeys();
 
 // The actions, in the same order; owned by `window`.
 QList<QAction*> createNavigatorActions(Navigator* navigator, DataGrid* grid, QWidget* window);
+
+// Those actions in the menu bar: the moves and refresh in Go, the editing commands in Edit.
+ActionCollection navigatorMenuActions(const QList<QAction*>& actions);

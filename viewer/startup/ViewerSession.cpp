@@ -1,6 +1,5 @@
 #include "viewer/startup/ViewerSession.h"
 
-#include "viewer/chrome/ViewMemory.h"
 #include "viewer/grids/DataGrid.h"
 
 ViewerSession::ViewerSession(SettingsPlaces places, StartupHooks hooks, QObject* parent)
@@ -40,7 +39,7 @@ bool ViewerSession::open(const QString& location) {
 void ViewerSession::adopt(Startup startup) {
     FCurrent = std::move(startup);
     TForm1* form = FCurrent.form.get();
-    if (form->Memory) form->Memory->addRecentBank(form->databaseLocation());
+    form->rememberBank();
     connect(form, &TForm1::openRequested, this, [this](const QString& location) {
         // Not from inside the old window's own slot: it may be deleted.
         QMetaObject::invokeMethod(
