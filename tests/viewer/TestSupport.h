@@ -2,7 +2,7 @@
 // Helpers shared by the viewer tests: the sample database, a scratch copy of
 // it, an in-memory store, and a main() that prepares the browser engine.
 
-#include "data/RowStore.h"
+#include "tests/support/FakeRowStores.h"
 #include "tests/support/QtFiles.h"
 #include "tests/support/SampleSecrets.h"
 #include "viewer/Unit1.h"
@@ -86,34 +86,6 @@ QString copySample(const QTemporaryDir& dir, const QString& name = QStringLitera
 // program would; returns the first column of every row.
 QVariantList query(const QString& file, const QString& sql);
 void execute(const QString& file, const QString& sql);
-
-// A table held in memory. It counts what it was asked for, so tests can check
-// how much a table reads.
-class MemoryStore : public qel::data::RowStore {
-public:
-    MemoryStore(QString name, QVector<qel::data::FieldInfo> fields, QVector<qel::data::RowValues> rows, bool readOnly);
-
-    QString name() const override { return FName; }
-    const QVector<qel::data::FieldInfo>& fields() const override { return FFields; }
-    bool isReadOnly() const override { return FReadOnly; }
-    QVector<qel::data::RowKey> keys(const qel::data::RowFilter& filter, std::optional<qel::data::RowKey> after,
-                                    int limit) override;
-    QVector<qel::data::RowValues> rows(const QVector<qel::data::RowKey>& keys) override;
-    QHash<qel::data::RowKey, qel::data::RowValues> existingRows(const QVector<qel::data::RowKey>& keys) override;
-    qel::data::RowKey insertRow(const qel::data::RowValues& values) override;
-    qel::data::RowKey updateRow(qel::data::RowKey key, const qel::data::RowValues& values,
-                                const QVector<bool>& changed) override;
-    void deleteRow(qel::data::RowKey key) override;
-
-    int keysHandedOut = 0;
-    int rowsHandedOut = 0;
-
-private:
-    QString FName;
-    QVector<qel::data::FieldInfo> FFields;
-    QMap<qel::data::RowKey, qel::data::RowValues> FRows;
-    bool FReadOnly;
-};
 
 }  // namespace qeltest
 

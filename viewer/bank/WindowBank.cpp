@@ -66,7 +66,8 @@ void WindowBank::copySecrets(QString& password, std::string& contentKeyPrefix) c
     contentKeyPrefix = FContentKeyPrefix;
 }
 
-bool WindowBank::settleUnpostedEdits(const char* what, const std::function<bool(const std::function<void()>&)>& handle) {
+bool WindowBank::settleUnpostedEdits(const char* what,
+                                     const std::function<bool(const std::function<void()>&)>& handle) {
     const auto unposted = [](const Table& table) {
         return table.isActive() && table.state() != Table::State::Browse && table.isModified();
     };

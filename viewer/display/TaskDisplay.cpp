@@ -222,7 +222,8 @@ QStringList TaskDisplay::writePageFile(Table& table, const QString& fileName, bo
     const QStringList withoutKey = decipherRows(table, currentRowOnly, [&](const QByteArray& page, int count) {
         // Its content is not shown, but a task row must have it.
         if (currentRowOnly && !table.fieldByName(ImageField).isBlob())
-            throw DataError(QStringLiteral("Field \"%1\" of table \"%2\" is not a blob field").arg(ImageField, table.name()));
+            throw DataError(
+                QStringLiteral("Field \"%1\" of table \"%2\" is not a blob field").arg(ImageField, table.name()));
         file.write(page.constData(), count);
     });
     file.finish();

@@ -10,14 +10,14 @@ class QAction;
 
 // The groups in the order the menu bar shows them; each belongs to one menu.
 enum class MenuGroup {
-    FileOpen,   // open a bank, the recent ones
-    FileTask,   // save, print the shown task
+    FileOpen,  // open a bank, the recent ones
+    FileTask,  // save, print the shown task
     FileQuit,
-    EditTask,   // the tasks' and the pages' editing commands
+    EditTask,  // the tasks' and the pages' editing commands
     ViewZoom,
     ViewOptions,
-    GoMove,     // first, prior, next, last
-    GoFind,     // go to a task, find in the pages, find in all tasks
+    GoMove,  // first, prior, next, last
+    GoFind,  // go to a task, find in the pages, find in all tasks
     GoRefresh,
 };
 
