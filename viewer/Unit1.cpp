@@ -5,15 +5,15 @@
 #include "taskpages/TaskPages.h"
 #include "viewer/bank/WindowBank.h"
 #include "viewer/boundary/Guarded.h"
-#include "viewer/boundary/PlainToolTip.h"
+#include "viewer/chrome/FormPlacement.h"
 #include "viewer/chrome/MainMenu.h"
 #include "viewer/chrome/ViewMemory.h"
 #include "viewer/chrome/ViewerCommands.h"
 #include "viewer/chrome/WindowLayout.h"
-#include "viewer/chrome/WindowPlacement.h"
 #include "viewer/dataset/Table.h"
 #include "viewer/dataset/TableModel.h"
 #include "viewer/display/KeyPrefixNotice.h"
+#include "viewer/display/NoticeBand.h"
 #include "viewer/display/TaskDisplay.h"
 #include "viewer/editing/PageEditing.h"
 #include "viewer/grids/DataGrid.h"
@@ -29,13 +29,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
 
-#include <algorithm>
+#include <initializer_list>
 
 using namespace qel::data;
 
@@ -50,21 +47,9 @@ const char* const StoredBlowfish1 =
     "MaxKeySize = 448\n"
     "BlockSize = 64\n";
 
-// The window's outer rectangle. Until the window is shown and its frame can be
-// measured, the client area is taken as that less a usual frame (8 pixels each
-// side, a 31-pixel caption), which is also the canvas the controls sit on.
-constexpr QPoint WindowPosition(97, 123);
-constexpr QSize OuterSize(870, 640);
-constexpr QSize ClientSize(870 - 16, 640 - 39);
-static_assert(ClientSize == WindowLayout::FormSize);
-
-QLabel* plainLabel(const char* name, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setObjectName(QLatin1String(name));
-    label->hide();
-    return label;
-}
+// The client area before the window's frame is known, and the canvas the
+// controls sit on (FormPlacement.h).
+constexpr QSize ClientSize = WindowLayout::FormSize;
 
 }  // namespace
 
@@ -88,9 +73,6 @@ TForm1::TForm1(const FormSettings& settings, QWidget* parent)
     createComponents(settings);
     placeComponents();
     FPaneProfile->guard()->setPrivateFiles({settings.databasePath, settings.settingsFile});
-    FPageDirectoryNote = settings.pageDirectoryNote;
-    FPageDirectoryNoteLabel->setToolTip(plainToolTip(FPageDirectoryNote));
-    FPageDirectoryNoteLabel->setVisible(!settings.pageDirectoryNote.isEmpty());
     try {
         openDatabase(settings);
         createFeatures(settings);
@@ -155,9 +137,11 @@ void TForm1::createComponents(const FormSettings& settings) {
     DBGrid2 = new DataGrid(FLayout->rightParent());
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
     DBGrid2->setDataSource(DataSource2);
-    FReadOnlyHint = plainLabel("ReadOnlyHint", FCanvas);
-    FPageDirectoryNoteLabel = plainLabel("PageDirectoryNote", FCanvas);
-    FRowNote = plainLabel("RowNote", FCanvas);
+    FReadOnlyHint = new QLabel(FCanvas);
+    FReadOnlyHint->setTextFormat(Qt::PlainText);
+    FReadOnlyHint->setObjectName(QStringLiteral("ReadOnlyHint"));
+    FReadOnlyHint->hide();
+    FNotices = new NoticeBand(FCanvas, settings.prefixSource, settings.pageDirectoryNote);
 
     connect(DBGrid1, &DataGrid::keyReleased, this,
             [this](int key, Qt::KeyboardModifiers shift) { handle([&] { DBGrid1KeyUp(key, shift); }); });
@@ -172,7 +156,7 @@ void TForm1::createComponents(const FormSettings& settings) {
 }
 
 void TForm1::placeComponents() {
-    move(WindowPosition);
+    move(FormPlacement::Position);
     resize(ClientSize);
     WindowLayoutParts parts;
     parts.tasks = DBGrid1;
@@ -191,33 +175,11 @@ void TForm1::placeComponents() {
 }
 
 void TForm1::placeNoticeBand() {
-    // The row note first, then the notice, then as much of the page-directory
-    // note as fits (each one's whole text in its tool tip).
-    if (!FPageDirectoryNoteLabel || !FRowNote || !FLayout) return;
-    QRect band = FLayout->noticeBand();
-    if (!FRowNote->isHidden()) {
-        const int width = std::min(FRowNote->sizeHint().width() + 8, band.width() / 2);
-        FRowNote->setGeometry(band.x() + 4, band.y() + 1, width - 4, band.height() - 2);
-        FRowNote->setText(FRowNote->fontMetrics().elidedText(FRowNote->toolTip(), Qt::ElideRight, width - 4));
-        band.setLeft(band.left() + width + 2);
-    }
-    const bool notice = FNotice && !FNotice->isHidden();
-    const bool shared = notice && !FPageDirectoryNoteLabel->isHidden();
-    int noticeWidth = 0;
-    if (FNotice) {
-        FNotice->setCompact(shared);
-        noticeWidth = shared ? std::min(FNotice->sizeHint().width(), band.width() * 2 / 3) : band.width();
-        FNotice->setGeometry(band.x(), band.y(), noticeWidth, band.height());
-    }
-    const QRect note = band.adjusted(notice ? noticeWidth + 6 : 4, 1, 0, -1);
-    FPageDirectoryNoteLabel->setGeometry(note);
-    FPageDirectoryNoteLabel->setText(
-        FPageDirectoryNoteLabel->fontMetrics().elidedText(FPageDirectoryNote, Qt::ElideRight, note.width()));
+    if (FNotices && FLayout) FNotices->place(FLayout->noticeBand());
 }
 
 void TForm1::createFeatures(const FormSettings& settings) {
-    FNotice = new KeyPrefixNotice(settings.prefixSource, FCanvas);
-    connect(FNotice, &KeyPrefixNotice::shownChanged, this, &TForm1::placeNoticeBand);
+    connect(FNotices->notice(), &KeyPrefixNotice::shownChanged, this, &TForm1::placeNoticeBand);
     placeNoticeBand();
     FFindBar = new FindBar(WB1, WB2, FCanvas);
     FLayout->setFindBar(FFindBar);
@@ -232,7 +194,8 @@ void TForm1::createFeatures(const FormSettings& settings) {
     addActions(FEditing->actions());
     FCommands->addPaneActions(FEditing->actions());
 
-    TaskDisplayParts parts{ADOTable2, ADOTable1, WB1, WB2, FNotice, FRowNote, QEL_blowfish1, FBank.get()};
+    TaskDisplayParts parts{ADOTable2,          ADOTable1,           WB1,           WB2,
+                           FNotices->notice(), FNotices->rowNote(), QEL_blowfish1, FBank.get()};
     FDisplay = new TaskDisplay(parts, *this, FPageDirectory, this);
     FDisplay->allowTask = [this](const std::function<QVariant()>& taskId) {
         return !FEditing->editor() || FEditing->allowTask(taskId());
@@ -255,17 +218,8 @@ void TForm1::createFeatures(const FormSettings& settings) {
     // Above the form's area: the controls keep their places below it.
     static_cast<QVBoxLayout*>(layout())->setMenuBar(FMenu);
     resize(ClientSize + QSize(0, menuBarHeight()));
-    restoreView();
-}
-
-void TForm1::makeRoomForSearch() {
-    // Wider by the panel, moved left as far as the screen needs.
-    const QRect frame = frameGeometry();
-    const QRect wider(frame.topLeft(), frame.size() + QSize(SearchPanelWidth, 0));
-    const QRect fitted = screen() ? fitOnScreen(wider, screen()->availableGeometry()) : wider;
-    move(fitted.topLeft());
-    FSearchRoom = fitted.width() - frame.width();
-    resize(width() + FSearchRoom, height());
+    FPlacement = new FormPlacement(*this, *FLayout, *FMemory, [this] { return menuBarHeight(); });
+    FPlacement->restore();
 }
 
 void TForm1::createSearchPanel() {
@@ -280,8 +234,7 @@ void TForm1::createSearchPanel() {
     FBesideForm->addWidget(FSearch);
     connect(FSearch, &SearchPanel::closed, this, [this] {
         // The form's area keeps its size: the window gives back the panel's room.
-        if (!isMaximized() && !isFullScreen()) resize(width() - FSearchRoom, height());
-        FSearchRoom = 0;
+        FPlacement->giveBack();
         DBGrid1->setFocus();
     });
     connect(FSearch, &SearchPanel::resultChosen, this, [this](int32_t id, const QString& matched) {
@@ -293,7 +246,7 @@ void TForm1::createSearchPanel() {
     FFindInTasks->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     FFindInTasks->setShortcutContext(Qt::WindowShortcut);
     connect(FFindInTasks, &QAction::triggered, this, [this] {
-        if (FSearch->isHidden() && !isMaximized() && !isFullScreen()) makeRoomForSearch();
+        if (FSearch->isHidden() && !isMaximized() && !isFullScreen()) FPlacement->makeRoom(SearchPanelWidth);
         FSearch->open();
     });
     addAction(FFindInTasks);
@@ -313,34 +266,7 @@ bool TForm1::goToTask(int32_t id) {
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (FShown) return;
-    FShown = true;
-    if (!FPlaced) placeWindow();
-    FPlaced = true;
-    setLayoutBase();
-    // A window manager reports the frame once it has put one around the window.
-    if (windowHandle() && windowHandle()->frameMargins().isNull())
-        QTimer::singleShot(250, this, [this, first = !FRestored] {
-            if (windowHandle()->frameMargins().isNull()) return;
-            if (first) placeWindow();
-            setLayoutBase();
-        });
-}
-
-void TForm1::setLayoutBase() {
-    // The area below the menu bar, inside the form's outer size grown by the
-    // bar, is where the controls keep the form's geometry.
-    if (!windowHandle()) return;
-    FLayout->setBaseSize(OuterSize.shrunkBy(windowHandle()->frameMargins()));
-}
-
-void TForm1::placeWindow() {
-    if (!windowHandle() || !screen()) return;
-    const QMargins frame = windowHandle()->frameMargins();
-    const QRect outer =
-        fitOnScreen(QRect(WindowPosition, OuterSize + QSize(0, menuBarHeight())), screen()->availableGeometry());
-    move(outer.topLeft());
-    resize(outer.size().shrunkBy(frame));
+    FPlacement->shown();
 }
 
 void TForm1::openDatabase(const FormSettings& settings) {
@@ -366,28 +292,16 @@ void TForm1::teardown() {
     FDisplay = nullptr;
     delete FEditing;
     FEditing = nullptr;
-    delete DBGrid1;
-    delete DBGrid2;
-    delete DBNavigator2;
-    delete FReadOnlyHint;
-    delete FPageDirectoryNoteLabel;
-    delete FRowNote;
-    delete WB1;
-    delete WB2;
-    delete DataSource1;
-    delete DataSource2;
-    delete ADOTable1;
-    delete ADOTable2;
-    delete ADOConnection1;
-    delete FPaneProfile;
+    for (QObject* part :
+         std::initializer_list<QObject*>{DBGrid1, DBGrid2, DBNavigator2, FReadOnlyHint, WB1, WB2, DataSource1,
+                                         DataSource2, ADOTable1, ADOTable2, ADOConnection1, FPaneProfile})
+        delete part;
     delete QEL_blowfish1;
     if (FBank) FBank->wipe();
     QEL_blowfish1 = nullptr;
     DBGrid1 = DBGrid2 = nullptr;
     DBNavigator2 = nullptr;
     FReadOnlyHint = nullptr;
-    FPageDirectoryNoteLabel = nullptr;
-    FRowNote = nullptr;
     WB1 = WB2 = nullptr;
     DataSource1 = DataSource2 = nullptr;
     ADOTable1 = ADOTable2 = nullptr;
@@ -419,18 +333,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void TForm1::restoreView() {
-    // The first start is placed where the form says once shown; later ones
-    // where the user left the window.
-    if (!FMemory->windowGeometry().isEmpty() && restoreGeometry(FMemory->windowGeometry())) FPlaced = FRestored = true;
-    FLayout->restoreState(FMemory->layoutState());
-}
-
 void TForm1::rememberView() {
-    if (!FMemory) return;
-    FMemory->setWindowGeometry(saveGeometry());
-    FMemory->setLayoutState(FLayout->saveState());
-    FMemory->save();
+    if (FPlacement) FPlacement->remember();
 }
 
 void TForm1::rememberBank() {

@@ -32,7 +32,8 @@
 class BrowserPane;
 class DataGrid;
 class FindBar;
-class KeyPrefixNotice;
+class FormPlacement;
+class NoticeBand;
 class MainMenu;
 class PageEditing;
 class PaneProfile;
@@ -148,14 +149,7 @@ private:
     void placeNoticeBand();
     void createFeatures(const FormSettings& settings);
     void createSearchPanel();
-    void makeRoomForSearch();
-    // Puts the window's outer rectangle at the form's place and size, wholly
-    // on the screen's available area, measuring the frame the system gives it.
-    void placeWindow();
-    void setLayoutBase();
     int menuBarHeight() const;
-    // The window's place, size and splitters as remembered.
-    void restoreView();
     void openDatabase(const FormSettings& settings);
     // server: a database on a server rather than a file.
     void showReadOnlyHint(bool readOnly, bool server);
@@ -164,14 +158,8 @@ private:
 
     // Shown beside the navigator when the database cannot be changed.
     QLabel* FReadOnlyHint = nullptr;
-    // Above the grids when the page files are not beside the program (its
-    // whole text in its tool tip); beside the notice when both show.
-    QLabel* FPageDirectoryNoteLabel = nullptr;
-    // In the band above the grids when the shown pages do not look like text.
-    KeyPrefixNotice* FNotice = nullptr;
-    // In the band above the grids when the current task was deleted or changed
-    // by others since the list was read.
-    QLabel* FRowNote = nullptr;
+    // Above the grids: the row note, the prefix notice, the page-directory note.
+    NoticeBand* FNotices = nullptr;
     // Find in the pages (Ctrl+F), beside the navigator.
     FindBar* FFindBar = nullptr;
     std::unique_ptr<WindowBank> FBank;
@@ -195,16 +183,11 @@ private:
     // window had to be made smaller than the form to fit on the screen.
     QScrollArea* FScroll = nullptr;
     QHBoxLayout* FBesideForm = nullptr;
-    // What the window grew by for the search panel, given back when it closes.
-    int FSearchRoom = 0;
     QWidget* FCanvas = nullptr;
-    bool FPlaced = false;
-    bool FShown = false;
-    bool FRestored = false;  // from the view file
+    FormPlacement* FPlacement = nullptr;
     PaneProfile* FPaneProfile = nullptr;
     QString FPageDirectory;
     std::function<void(const QString&)> FReportError;
-    QString FPageDirectoryNote;  // whole, as plain text (the label shows as much as fits)
     // An error box is open: what fails meanwhile (its event loop runs the
     // window's timers) belongs to the action it reports.
     bool FErrorShown = false;

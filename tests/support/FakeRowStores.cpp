@@ -62,8 +62,8 @@ void MemoryStore::deleteRow(RowKey key) {
 std::unique_ptr<MemoryStore> MemoryStore::ofValues(const QVector<QVariant>& values) {
     QVector<RowValues> rows;
     for (const QVariant& value : values) rows << RowValues{value};
-    return std::make_unique<MemoryStore>(QStringLiteral("values"), QVector<FieldInfo>{{QStringLiteral("Id"), FieldKind::Integer}},
-                                         rows, true);
+    return std::make_unique<MemoryStore>(QStringLiteral("values"),
+                                         QVector<FieldInfo>{{QStringLiteral("Id"), FieldKind::Integer}}, rows, true);
 }
 
 QVector<RowKey> ForwardingStore::keys(const RowFilter& filter, std::optional<RowKey> after, int limit) {

@@ -10,6 +10,7 @@
 #include "viewer/chrome/ViewerCommands.h"
 #include "viewer/chrome/WindowLayout.h"
 #include "viewer/display/KeyPrefixNotice.h"
+#include "viewer/display/NoticeBand.h"
 #include "viewer/display/TaskDisplay.h"
 #include "viewer/editing/PageEditing.h"
 #include "viewer/panes/FindBar.h"
@@ -29,14 +30,14 @@ public:
     MainMenu* menu() const { return FForm.FMenu; }
     ViewMemory* memory() const { return FForm.FMemory; }
     WindowLayout* layout() const { return FForm.FLayout; }
-    KeyPrefixNotice* notice() const { return FForm.FNotice; }
+    KeyPrefixNotice* notice() const { return FForm.FNotices->notice(); }
     FindBar* findBar() const { return FForm.FFindBar; }
     SearchPanel* search() const { return FForm.FSearch; }
     QAction* findInTasks() const { return FForm.FFindInTasks; }
     QAction* answersOneByOne() const { return FForm.FDisplay->answersOneByOne(); }
     QLabel* readOnlyHint() const { return FForm.FReadOnlyHint; }
-    QLabel* rowNote() const { return FForm.FRowNote; }
-    QLabel* pageDirectoryNote() const { return FForm.FPageDirectoryNoteLabel; }
+    QLabel* rowNote() const { return FForm.FNotices->rowNote(); }
+    QLabel* pageDirectoryNote() const { return FForm.FNotices->pageDirectoryNote(); }
     const QList<QAction*>& navigatorActions() const { return FForm.FNavigatorActions; }
     // The area the controls sit on, below the menu bar.
     QWidget* clientArea() const { return FForm.FCanvas; }
