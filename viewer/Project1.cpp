@@ -22,16 +22,16 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("qel-viewer"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QEL_VERSION));
 
-    const CommandLine commandLine = parseCommandLine(QCoreApplication::arguments());
+    const ViewerArguments commandLine = parseViewerArguments(QCoreApplication::arguments());
     switch (commandLine.action) {
-        case CommandLine::Action::Help:
-        case CommandLine::Action::Version:
+        case ViewerArguments::Action::Help:
+        case ViewerArguments::Action::Version:
             std::fputs(qPrintable(commandLine.text), stdout);
-            return ExitOk;
-        case CommandLine::Action::Refuse:
+            return StartupOk;
+        case ViewerArguments::Action::Refuse:
             std::fprintf(stderr, "%s\n", qPrintable(commandLine.text));
-            return ExitUsageError;
-        case CommandLine::Action::Run:
+            return StartupUsageError;
+        case ViewerArguments::Action::Run:
             break;
     }
 

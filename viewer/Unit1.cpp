@@ -35,6 +35,7 @@
 #include <initializer_list>
 
 using namespace qel::data;
+using qel::viewer::guarded;
 
 namespace {
 

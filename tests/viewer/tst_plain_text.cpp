@@ -16,6 +16,7 @@
 #include <functional>
 
 using namespace qeltest;
+using qel::viewer::plainToolTip;
 
 namespace {
 

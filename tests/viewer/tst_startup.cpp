@@ -155,24 +155,25 @@ private slots:
         QTest::addColumn<QStringList>("messageNames");
 
         QTest::newRow("missing file") << "absent.sqlite"
-                                      << "delete" << int(ExitDatabaseError)
+                                      << "delete" << int(StartupDatabaseError)
                                       << QStringList{"absent.sqlite", "does not exist"};
         QTest::newRow("not a database") << "notes.txt"
-                                        << "text" << int(ExitDatabaseError)
+                                        << "text" << int(StartupDatabaseError)
                                         << QStringList{"notes.txt", "not a database"};
-        QTest::newRow("damaged SQLite file") << "damaged.sqlite"
-                                             << "truncate" << int(ExitDatabaseError) << QStringList{"damaged.sqlite"};
+        QTest::newRow("damaged SQLite file")
+            << "damaged.sqlite"
+            << "truncate" << int(StartupDatabaseError) << QStringList{"damaged.sqlite"};
         QTest::newRow("missing table") << "1.mdb"
-                                       << "DROP TABLE t_Answers" << int(ExitDatabaseError)
+                                       << "DROP TABLE t_Answers" << int(StartupDatabaseError)
                                        << QStringList{"1.mdb", "\"t_Answers\""};
         QTest::newRow("missing field") << "1.mdb"
-                                       << "ALTER TABLE t_Answers DROP COLUMN TaskID" << int(ExitDatabaseError)
+                                       << "ALTER TABLE t_Answers DROP COLUMN TaskID" << int(StartupDatabaseError)
                                        << QStringList{"\"t_Answers\"", "\"TaskID\""};
         QTest::newRow("blob field of another kind")
             << "1.mdb"
             << "ALTER TABLE t_Tasks RENAME COLUMN HtmlContCmpr TO Old; "
                "ALTER TABLE t_Tasks ADD COLUMN HtmlContCmpr TEXT"
-            << int(ExitDatabaseError) << QStringList{"\"HtmlContCmpr\"", "blob"};
+            << int(StartupDatabaseError) << QStringList{"\"HtmlContCmpr\"", "blob"};
     }
 
     void failures() {
@@ -208,7 +209,7 @@ private slots:
     void noDatabaseAnywhere() {
         World world;
         const Run run = start(world);
-        QCOMPARE(run.startup.exitStatus, int(ExitSettingsError));
+        QCOMPARE(run.startup.exitStatus, int(StartupSettingsError));
         QVERIFY2(run.errors.value(0).contains(qel::settings::DatabaseVariable), qPrintable(run.errors.value(0)));
     }
 
@@ -301,7 +302,7 @@ private slots:
         checkNoSecretShown(run);
         QCOMPARE(!run.startup.form, refused);
         if (refused) {
-            QCOMPARE(run.startup.exitStatus, int(ExitSettingsError));
+            QCOMPARE(run.startup.exitStatus, int(StartupSettingsError));
             QVERIFY2(run.errors.value(0).contains("chmod 600 " + world.places.userFile),
                      qPrintable(run.errors.value(0)));
         }
@@ -325,7 +326,7 @@ private slots:
         world.setEnvironment(qel::settings::DatabaseVariable, copySample(world.dir));
         world.writeSettings(content);
         const Run run = start(world);
-        QCOMPARE(run.startup.exitStatus, int(ExitSettingsError));
+        QCOMPARE(run.startup.exitStatus, int(StartupSettingsError));
         QVERIFY2(run.errors.value(0).contains(named), qPrintable(run.errors.value(0).left(300)));
         QVERIFY(run.errors.value(0).size() < 500);
     }
@@ -470,7 +471,7 @@ private slots:
         else
             QCOMPARE(mkdir(qPrintable(world.places.userFile), 0700), 0);
         const Run run = start(world);
-        QCOMPARE(run.startup.exitStatus, int(ExitSettingsError));
+        QCOMPARE(run.startup.exitStatus, int(StartupSettingsError));
         QVERIFY2(run.errors.value(0).contains(world.places.userFile + ": it is not a regular file"),
                  qPrintable(run.errors.value(0)));
     }
@@ -490,7 +491,7 @@ private slots:
         const Run run = start(world);
         checkNoSecretShown(run);
         QVERIFY(!run.errors.value(0).contains(prefix));
-        QCOMPARE(run.startup.exitStatus, int(ExitSettingsError));
+        QCOMPARE(run.startup.exitStatus, int(StartupSettingsError));
         QVERIFY2(run.errors.value(0).contains("32") && run.errors.value(0).contains(qel::settings::PrefixVariable),
                  qPrintable(run.errors.value(0)));
     }
@@ -501,7 +502,7 @@ private slots:
         const Run run = start(world, std::nullopt);
         QCOMPARE(run.requests.size(), 1);
         QVERIFY(!run.startup.form);
-        QCOMPARE(run.startup.exitStatus, int(ExitSettingsError));
+        QCOMPARE(run.startup.exitStatus, int(StartupSettingsError));
     }
 
     // "Remember" writes the file private to its owner, keeping its other lines.

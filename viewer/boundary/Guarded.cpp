@@ -4,14 +4,14 @@
 
 #include <new>
 
-namespace qel::data {
+namespace qel::viewer {
 
 bool guarded(const std::function<void()>& action, const std::function<void(const QString&)>& report) {
     QString message;
     try {
         action();
         return true;
-    } catch (const DataError& e) {
+    } catch (const qel::data::DataError& e) {
         message = e.text();
     } catch (const std::bad_alloc&) {
         message = QStringLiteral("Out of memory: the action was stopped; what the window shows is kept.");
@@ -24,4 +24,4 @@ bool guarded(const std::function<void()>& action, const std::function<void(const
     return false;
 }
 
-}  // namespace qel::data
+}  // namespace qel::viewer

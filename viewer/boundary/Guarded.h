@@ -9,10 +9,10 @@
 
 #include <functional>
 
-namespace qel::data {
+namespace qel::viewer {
 
 // Runs `action`; an exception that leaves it is handed to `report` as a
 // message. Returns whether the action ran through.
 bool guarded(const std::function<void()>& action, const std::function<void(const QString&)>& report);
 
-}  // namespace qel::data
+}  // namespace qel::viewer

@@ -2,6 +2,6 @@
 
 #include <QTextDocument>
 
-QString plainToolTip(const QString& text) {
+QString qel::viewer::plainToolTip(const QString& text) {
     return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
 }

@@ -8,4 +8,8 @@
 
 // The text as it is when Qt would show it as plain text anyway, else rich text
 // whose words are the text's (markup escaped).
+namespace qel::viewer {
+
 QString plainToolTip(const QString& text);
+
+}  // namespace qel::viewer

@@ -55,8 +55,8 @@ void FormPlacement::setLayoutBase() {
 void FormPlacement::place() {
     if (!FWindow.windowHandle() || !FWindow.screen()) return;
     const QMargins frame = FWindow.windowHandle()->frameMargins();
-    const QRect outer = fitOnScreen(QRect(Position, OuterSize + QSize(0, FMenuBarHeight())),
-                                    FWindow.screen()->availableGeometry());
+    const QRect outer =
+        fitOnScreen(QRect(Position, OuterSize + QSize(0, FMenuBarHeight())), FWindow.screen()->availableGeometry());
     FWindow.move(outer.topLeft());
     FWindow.resize(outer.size().shrunkBy(frame));
 }

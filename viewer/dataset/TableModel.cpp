@@ -8,6 +8,9 @@
 #include <QDebug>
 #include <QTimer>
 
+using qel::viewer::guarded;
+using qel::viewer::plainToolTip;
+
 namespace qel::data {
 
 TableModel::TableModel(Table& table, QObject* parent) : QAbstractTableModel(parent), FTable(&table) {

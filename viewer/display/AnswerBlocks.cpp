@@ -2,7 +2,7 @@
 
 #include <QList>
 
-namespace answerblocks {
+namespace qel::viewer::answerblocks {
 
 QByteArray asciiHtml(const QString& text) {
     QByteArray html;
@@ -52,4 +52,4 @@ QByteArray blockEnd() {
     return "\n</div>\n";
 }
 
-}  // namespace answerblocks
+}  // namespace qel::viewer::answerblocks

@@ -7,7 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace answerblocks {
+namespace qel::viewer::answerblocks {
 
 // The file beside "ans.htm" (which keeps the pages run together).
 inline const QString PageName = QStringLiteral("ans-blocks.htm");
@@ -17,4 +17,4 @@ QByteArray blockEnd();
 // Text as HTML in ASCII: markup escaped, everything beyond ASCII referenced.
 QByteArray asciiHtml(const QString& text);
 
-}  // namespace answerblocks
+}  // namespace qel::viewer::answerblocks

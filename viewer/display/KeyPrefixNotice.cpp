@@ -31,9 +31,10 @@ KeyPrefixNotice::KeyPrefixNotice(const QString& prefixSource, QWidget* parent)
         lead + QStringLiteral(". Set it in %1 or the settings file and restart.").arg(qel::settings::PrefixVariable);
     FCompactText = lead + QLatin1Char('.');
     FText->setText(FWholeText);
-    FText->setToolTip(plainToolTip(QStringLiteral("The %1 was taken from %2. Set the right one there and start the "
-                                                  "viewer again.")
-                                       .arg(qel::settings::PrefixKey, where)));
+    FText->setToolTip(
+        qel::viewer::plainToolTip(QStringLiteral("The %1 was taken from %2. Set the right one there and start the "
+                                                 "viewer again.")
+                                      .arg(qel::settings::PrefixKey, where)));
     FText->setTextFormat(Qt::RichText);
     FClose->setText(QStringLiteral("\u00D7"));
     FClose->setToolTip(QStringLiteral("Close this notice"));

@@ -27,7 +27,7 @@ NoticeBand::NoticeBand(QWidget* canvas, const QString& prefixSource, const QStri
       FPageDirectoryText(pageDirectoryNote) {
     FRowNote = plainLabel("RowNote", canvas);
     FNotice = new KeyPrefixNotice(prefixSource, canvas);
-    FPageDirectoryNote->setToolTip(plainToolTip(FPageDirectoryText));
+    FPageDirectoryNote->setToolTip(qel::viewer::plainToolTip(FPageDirectoryText));
     FPageDirectoryNote->setVisible(!FPageDirectoryText.isEmpty());
 }
 

@@ -24,6 +24,7 @@
 
 using namespace qel::data;
 using namespace qel::taskpages;
+using namespace qel::viewer;
 
 namespace {
 

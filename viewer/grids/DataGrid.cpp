@@ -14,6 +14,7 @@
 #include <QToolTip>
 
 using namespace qel::data;
+using qel::viewer::guarded;
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 using namespace qel::data;
+using qel::viewer::guarded;
 
 namespace {
 

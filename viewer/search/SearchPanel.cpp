@@ -210,10 +210,10 @@ void SearchPanel::addHits(const QList<SearchHit>& hits) {
         item->setData(TaskColumn, HitRole, int(FHits.size()));
         item->setText(TaskColumn, hit.taskHasKey ? QString::number(hit.taskId) : QStringLiteral("?"));
         item->setText(CaptionColumn, hit.caption);
-        item->setToolTip(CaptionColumn, plainToolTip(hit.caption));
+        item->setToolTip(CaptionColumn, qel::viewer::plainToolTip(hit.caption));
         item->setText(WhereColumn, whereText(hit));
         item->setText(SnippetColumn, hit.before + hit.match + hit.after);
-        item->setToolTip(SnippetColumn, plainToolTip(hit.before + hit.match + hit.after));
+        item->setToolTip(SnippetColumn, qel::viewer::plainToolTip(hit.before + hit.match + hit.after));
         item->setData(SnippetColumn, BeforeRole, hit.before);
         item->setData(SnippetColumn, MatchRole, hit.match);
         item->setData(SnippetColumn, AfterRole, hit.after);

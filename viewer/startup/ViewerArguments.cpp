@@ -24,7 +24,7 @@ QString description() {
 
 }  // namespace
 
-CommandLine parseCommandLine(const QStringList& arguments) {
+ViewerArguments parseViewerArguments(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(description());
     const QCommandLineOption help = parser.addHelpOption();
@@ -34,21 +34,21 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                                                 "Database setting accepts."),
                                  QStringLiteral("[DATABASE]"));
 
-    CommandLine result;
+    ViewerArguments result;
     const QString program = QCoreApplication::applicationName();
     const auto refuse = [&](const QString& what) {
-        result.action = CommandLine::Action::Refuse;
+        result.action = ViewerArguments::Action::Refuse;
         result.text = QStringLiteral("%1: %2\nTry '%1 --help' for more information.").arg(program, what);
         return result;
     };
     if (!parser.parse(arguments)) return refuse(parser.errorText());
     if (parser.isSet(help)) {
-        result.action = CommandLine::Action::Help;
+        result.action = ViewerArguments::Action::Help;
         result.text = parser.helpText();
         return result;
     }
     if (parser.isSet(version)) {
-        result.action = CommandLine::Action::Version;
+        result.action = ViewerArguments::Action::Version;
         result.text = program + ' ' + QCoreApplication::applicationVersion() + '\n';
         return result;
     }

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-struct CommandLine {
+struct ViewerArguments {
     enum class Action { Run, Help, Version, Refuse };
     Action action = Action::Run;
     QString database;  // empty: as the settings say
@@ -15,4 +15,4 @@ struct CommandLine {
 };
 
 // arguments[0] is the program. Uses the application's name and version.
-CommandLine parseCommandLine(const QStringList& arguments);
+ViewerArguments parseViewerArguments(const QStringList& arguments);

@@ -36,5 +36,5 @@ private:
     SettingsPlaces FPlaces;
     StartupHooks FHooks;
     Startup FCurrent;
-    int FExitStatus = ExitOk;
+    int FExitStatus = StartupOk;
 };

@@ -46,7 +46,7 @@ Startup startViewer(const SettingsPlaces& places, const StartupHooks& hooks) {
             std::optional<EnteredSecrets> entered = hooks.askSecrets(request);
             if (!entered)
                 return failed(hooks, QStringLiteral("Start-up cancelled: the viewer cannot run without its settings."),
-                              ExitSettingsError);
+                              StartupSettingsError);
             WipeOnExit wipeEntered(entered->contentKeyPrefix, entered->databasePassword);
             if (request.askPrefix) {
                 settings.contentKeyPrefix = entered->contentKeyPrefix;
@@ -83,8 +83,8 @@ Startup startViewer(const SettingsPlaces& places, const StartupHooks& hooks) {
         startup.form = std::make_unique<TForm1>(form);
         return startup;
     } catch (const SettingsError& e) {
-        return failed(hooks, e.text(), ExitSettingsError);
+        return failed(hooks, e.text(), StartupSettingsError);
     } catch (const std::exception& e) {
-        return failed(hooks, QString::fromUtf8(e.what()), ExitDatabaseError);
+        return failed(hooks, QString::fromUtf8(e.what()), StartupDatabaseError);
     }
 }

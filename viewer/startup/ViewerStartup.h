@@ -11,11 +11,11 @@
 #include <functional>
 #include <memory>
 
-enum ExitStatus : int {
-    ExitOk = 0,
-    ExitDatabaseError = 1,  // the database, a table or a field could not be opened
-    ExitSettingsError = 2,  // settings missing, unsafe, invalid or not entered
-    ExitUsageError = 2,     // a command line the viewer does not accept
+enum StartupStatus : int {
+    StartupOk = 0,
+    StartupDatabaseError = 1,  // the database, a table or a field could not be opened
+    StartupSettingsError = 2,  // settings missing, unsafe, invalid or not entered
+    StartupUsageError = 2,     // a command line the viewer does not accept
 };
 
 struct StartupHooks {
@@ -30,7 +30,7 @@ struct Startup {
     // The window's own page directory, removed after the window (declared first).
     std::unique_ptr<WindowPageDirectory> pages;
     std::unique_ptr<TForm1> form;  // null when start-up failed
-    int exitStatus = ExitOk;
+    int exitStatus = StartupOk;
 };
 
 Startup startViewer(const SettingsPlaces& places, const StartupHooks& hooks);
