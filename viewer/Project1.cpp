@@ -13,6 +13,8 @@
 
 #include <cstdio>
 
+using namespace qel::viewer;
+
 int main(int argc, char* argv[]) {
     protectProcess();
     quietBrowserEngineUnlessAsked();

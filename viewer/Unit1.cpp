@@ -35,7 +35,7 @@
 #include <initializer_list>
 
 using namespace qel::data;
-using qel::viewer::guarded;
+using namespace qel::viewer;
 
 namespace {
 

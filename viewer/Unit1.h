@@ -29,6 +29,13 @@
 #include <functional>
 #include <memory>
 
+class QAction;
+class QHBoxLayout;
+class QLabel;
+class QScrollArea;
+class TQEL_blowfish;
+class TForm1Probe;
+namespace qel::viewer {
 class BrowserPane;
 class DataGrid;
 class FindBar;
@@ -37,18 +44,13 @@ class NoticeBand;
 class MainMenu;
 class PageEditing;
 class PaneProfile;
-class QAction;
-class QHBoxLayout;
-class QLabel;
-class QScrollArea;
 class SearchPanel;
 class TaskDisplay;
-class TQEL_blowfish;
 class ViewerCommands;
 class ViewMemory;
 class WindowBank;
 class WindowLayout;
-class TForm1Probe;
+}  // namespace qel::viewer
 namespace qel::data {
 class Field;
 class Table;
@@ -73,7 +75,7 @@ struct FormSettings {
     qel::data::DatabaseWrapper wrapDatabase = {};
 };
 
-class TForm1 : public QWidget, private WindowServices {
+class TForm1 : public QWidget, private qel::viewer::WindowServices {
     Q_OBJECT
 public:
     // Throws DataError when the database or a table or field it needs is missing.
@@ -81,11 +83,11 @@ public:
     ~TForm1() override;
 
     // The components, under the names they have on the form.
-    DataGrid* DBGrid1 = nullptr;
-    Navigator* DBNavigator2 = nullptr;
-    BrowserPane* WB1 = nullptr;
-    BrowserPane* WB2 = nullptr;
-    DataGrid* DBGrid2 = nullptr;
+    qel::viewer::DataGrid* DBGrid1 = nullptr;
+    qel::viewer::Navigator* DBNavigator2 = nullptr;
+    qel::viewer::BrowserPane* WB1 = nullptr;
+    qel::viewer::BrowserPane* WB2 = nullptr;
+    qel::viewer::DataGrid* DBGrid2 = nullptr;
     qel::data::Connection* ADOConnection1 = nullptr;
     qel::data::Table* ADOTable2 = nullptr;  // "t_Tasks"
     qel::data::Table* ADOTable1 = nullptr;  // "t_Answers", filtered
@@ -96,11 +98,12 @@ public:
     void FormClose();
     // Both show the current task; key, shift state and button are not used.
     void DBGrid1KeyUp(int key, Qt::KeyboardModifiers shift);
-    void DBNavigator2Click(NavigateButton button);
+    void DBNavigator2Click(qel::viewer::NavigateButton button);
     // Writes the deciphered page of the current row (currentRowOnly) or of every
     // row from the current one to the end into the page file, then shows it in
     // the pane. A file that cannot be written throws, and the pane stays as it was.
-    void ExportPage(qel::data::Table& table, const QString& fileName, BrowserPane& pane, bool currentRowOnly);
+    void ExportPage(qel::data::Table& table, const QString& fileName, qel::viewer::BrowserPane& pane,
+                    bool currentRowOnly);
     // Deciphers the row's content field into buffer (replacing its content) with
     // the key made from ContentKeyPrefix and the row's id; count receives the
     // number of page bytes. Empty or null content gives 0 bytes and leaves the
@@ -159,24 +162,24 @@ private:
     // Shown beside the navigator when the database cannot be changed.
     QLabel* FReadOnlyHint = nullptr;
     // Above the grids: the row note, the prefix notice, the page-directory note.
-    NoticeBand* FNotices = nullptr;
+    qel::viewer::NoticeBand* FNotices = nullptr;
     // Find in the pages (Ctrl+F), beside the navigator.
-    FindBar* FFindBar = nullptr;
-    std::unique_ptr<WindowBank> FBank;
-    TaskDisplay* FDisplay = nullptr;
+    qel::viewer::FindBar* FFindBar = nullptr;
+    std::unique_ptr<qel::viewer::WindowBank> FBank;
+    qel::viewer::TaskDisplay* FDisplay = nullptr;
     // Find, go to, zoom, print, save, the panes' menu.
-    ViewerCommands* FCommands = nullptr;
+    qel::viewer::ViewerCommands* FCommands = nullptr;
     // Writing the pages (Ctrl+E, Ctrl+Shift+E; PageEditing.h).
-    PageEditing* FEditing = nullptr;
-    ViewMemory* FMemory = nullptr;
+    qel::viewer::PageEditing* FEditing = nullptr;
+    qel::viewer::ViewMemory* FMemory = nullptr;
     // Where the controls sit, and the splitters between them.
-    WindowLayout* FLayout = nullptr;
+    qel::viewer::WindowLayout* FLayout = nullptr;
     // The navigator's commands with their keys (NavigatorKeys.h), in its order.
     QList<QAction*> FNavigatorActions;
-    MainMenu* FMenu = nullptr;
+    qel::viewer::MainMenu* FMenu = nullptr;
     // Find in all tasks (Ctrl+Shift+F, Go menu): the search panel beside the
     // form's area; the window grows by its width while it is open.
-    SearchPanel* FSearch = nullptr;
+    qel::viewer::SearchPanel* FSearch = nullptr;
     QAction* FFindInTasks = nullptr;
 
     // The controls sit on the canvas (WindowLayout.h), which scrolls when the
@@ -184,8 +187,8 @@ private:
     QScrollArea* FScroll = nullptr;
     QHBoxLayout* FBesideForm = nullptr;
     QWidget* FCanvas = nullptr;
-    FormPlacement* FPlacement = nullptr;
-    PaneProfile* FPaneProfile = nullptr;
+    qel::viewer::FormPlacement* FPlacement = nullptr;
+    qel::viewer::PaneProfile* FPaneProfile = nullptr;
     QString FPageDirectory;
     std::function<void(const QString&)> FReportError;
     // An error box is open: what fails meanwhile (its event loop runs the

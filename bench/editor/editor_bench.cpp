@@ -15,6 +15,8 @@
 
 #include <memory>
 
+using namespace qel::viewer;
+
 namespace {
 
 // About 1 MiB of ordinary markup, one paragraph a line.

@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <vector>
 
+using namespace qel::viewer;
+
 namespace {
 
 struct Options {

@@ -10,6 +10,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+using namespace qel::viewer;
+
 using namespace qel::data;
 
 namespace qeltest {

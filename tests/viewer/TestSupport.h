@@ -44,7 +44,7 @@ std::unique_ptr<OpenForm> openForm(const QString& database, const QString& pageD
                                    const QString& prefix = demoPrefix());
 
 // Types into a cell of a grid the way a user does: select it, F2, type, Enter.
-void typeIntoGridCell(DataGrid* grid, int row, int column, const QString& text);
+void typeIntoGridCell(qel::viewer::DataGrid* grid, int row, int column, const QString& text);
 // A control's geometry on the window's area below the menu bar.
 QRect geometryOnArea(TForm1& form, QWidget* widget);
 // Lets the timers of a handled event run (the window shows a task, the grids
@@ -58,12 +58,12 @@ struct PanesWithCommands {
     explicit PanesWithCommands(const QString& pageDirectory);
     ~PanesWithCommands();
 
-    PaneProfile profile;
+    qel::viewer::PaneProfile profile;
     QWidget window;
-    std::unique_ptr<WindowServices> services;
-    BrowserPane* question;
-    BrowserPane* answers;
-    std::unique_ptr<ViewerCommands> commands;
+    std::unique_ptr<qel::viewer::WindowServices> services;
+    qel::viewer::BrowserPane* question;
+    qel::viewer::BrowserPane* answers;
+    std::unique_ptr<qel::viewer::ViewerCommands> commands;
     QStringList told;
 };
 

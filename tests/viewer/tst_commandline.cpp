@@ -8,6 +8,8 @@
 
 #include <QProcess>
 
+using namespace qel::viewer;
+
 using namespace qeltest;
 
 Q_DECLARE_METATYPE(ViewerArguments::Action)

@@ -19,6 +19,8 @@
 #include <QPrinter>
 #include <QToolButton>
 
+using namespace qel::viewer;
+
 using namespace qeltest;
 
 namespace {}  // namespace

@@ -13,6 +13,8 @@
 #include <QTableView>
 #include <QToolButton>
 
+using namespace qel::viewer;
+
 using namespace qel::data;
 
 using namespace qeltest;

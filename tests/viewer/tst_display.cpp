@@ -24,6 +24,8 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+using namespace qel::viewer;
+
 using namespace qel::data;
 
 using namespace qeltest;

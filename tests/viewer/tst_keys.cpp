@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QMenu>
 
+using namespace qel::viewer;
+
 using namespace qeltest;
 using qel::data::Table;
 

@@ -12,6 +12,8 @@
 #include <QSplitter>
 #include <QWindow>
 
+using namespace qel::viewer;
+
 using namespace qeltest;
 
 class LayoutTest : public QObject {

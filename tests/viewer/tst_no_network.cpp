@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <cstring>
 
+using namespace qel::viewer;
+
 using namespace qeltest;
 
 namespace {

@@ -10,6 +10,8 @@
 
 #include <QMenu>
 
+using namespace qel::viewer;
+
 using namespace qeltest;
 
 class OpenBankTest : public QObject {

@@ -25,6 +25,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+using namespace qel::viewer;
+
 using namespace qel::data;
 using namespace qeltest;
 

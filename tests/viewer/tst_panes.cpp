@@ -24,6 +24,8 @@
 
 #include <unistd.h>
 
+using namespace qel::viewer;
+
 using namespace qeltest;
 
 namespace {

@@ -13,6 +13,8 @@
 #include <QScrollArea>
 #include <QWindow>
 
+using namespace qel::viewer;
+
 using namespace qeltest;
 
 class PlacementTest : public QObject {

@@ -15,6 +15,8 @@
 
 #include <functional>
 
+using namespace qel::viewer;
+
 using namespace qeltest;
 using qel::viewer::plainToolTip;
 

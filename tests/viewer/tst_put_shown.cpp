@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QToolButton>
 
+using namespace qel::viewer;
+
 using namespace qel::data;
 
 using namespace qeltest;

@@ -18,6 +18,8 @@
 #include <QSignalSpy>
 #include <QTreeWidget>
 
+using namespace qel::viewer;
+
 using namespace qeltest;
 
 class SearchTest : public WindowTestBase {

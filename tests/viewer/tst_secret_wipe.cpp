@@ -24,6 +24,8 @@
 #include <cstring>
 #include <random>
 
+using namespace qel::viewer;
+
 namespace {
 
 constexpr int SecretLength = 32;

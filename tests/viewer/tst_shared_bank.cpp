@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QToolButton>
 
+using namespace qel::viewer;
+
 using namespace qel::data;
 using namespace qeltest;
 

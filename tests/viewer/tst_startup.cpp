@@ -21,6 +21,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace qel::viewer;
+
 using namespace qeltest;
 
 namespace {

@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QToolTip>
 
+using namespace qel::viewer;
+
 using namespace qel::data;
 
 using namespace qeltest;

@@ -19,6 +19,8 @@
 #include <QMessageBox>
 #include <QToolButton>
 
+using namespace qel::viewer;
+
 using namespace qel::data;
 using namespace qeltest;
 

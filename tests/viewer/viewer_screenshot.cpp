@@ -22,6 +22,8 @@
 
 #include <cstdio>
 
+using namespace qel::viewer;
+
 namespace {
 
 // Presses a key in the tasks grid and waits until both panes have loaded.

@@ -32,6 +32,8 @@
 
 #include <cstdio>
 
+using namespace qel::viewer;
+
 using namespace qeltest;
 
 namespace {

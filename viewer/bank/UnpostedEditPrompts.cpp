@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+namespace qel::viewer {
+
 UnpostedEditChoice askAboutUnpostedEdit(QWidget* window, const char* what) {
     QMessageBox box(
         QMessageBox::Question, window->windowTitle(),
@@ -33,3 +35,5 @@ TaskDeletionChoice askAboutTaskDeletion(QWidget* window) {
     if (box.clickedButton() == taskOnly) return TaskDeletionChoice::TaskOnly;
     return TaskDeletionChoice::Cancel;
 }
+
+}  // namespace qel::viewer

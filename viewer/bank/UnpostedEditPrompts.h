@@ -6,9 +6,13 @@
 
 class QWidget;
 
+namespace qel::viewer {
+
 enum class UnpostedEditChoice { Post, Discard, GoBack };
 enum class TaskDeletionChoice { TaskAndAnswers, TaskOnly, Cancel };
 
 // `what`: what the window is about to do, e.g. "close the window".
 UnpostedEditChoice askAboutUnpostedEdit(QWidget* window, const char* what);
 TaskDeletionChoice askAboutTaskDeletion(QWidget* window);
+
+}  // namespace qel::viewer

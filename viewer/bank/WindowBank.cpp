@@ -8,6 +8,8 @@
 #include "taskpages/TaskPages.h"
 #include "viewer/dataset/Table.h"
 
+namespace qel::viewer {
+
 using namespace qel::data;
 using namespace qel::taskpages;
 
@@ -109,3 +111,5 @@ void WindowBank::wipe() {
     WipeBytes(FContentKeyPrefix.data(), 0, FContentKeyPrefix.size());
     wipeSecret(FPassword);
 }
+
+}  // namespace qel::viewer

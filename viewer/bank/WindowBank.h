@@ -26,6 +26,8 @@ namespace qel::data {
 class Table;
 }  // namespace qel::data
 
+namespace qel::viewer {
+
 class WindowBank {
 public:
     // The secrets are copied and overwritten at teardown (wipe()).
@@ -84,3 +86,5 @@ private:
     QString FPassword;
     std::string FContentKeyPrefix;
 };
+
+}  // namespace qel::viewer

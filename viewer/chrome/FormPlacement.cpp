@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <QWindow>
 
+namespace qel::viewer {
+
 static_assert(FormPlacement::OuterSize - QSize(16, 39) == WindowLayout::FormSize);
 
 FormPlacement::FormPlacement(QWidget& window, WindowLayout& layout, ViewMemory& memory,
@@ -74,3 +76,5 @@ void FormPlacement::giveBack() {
     if (!FWindow.isMaximized() && !FWindow.isFullScreen()) FWindow.resize(FWindow.width() - FRoom, FWindow.height());
     FRoom = 0;
 }
+
+}  // namespace qel::viewer

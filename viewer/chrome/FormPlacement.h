@@ -13,6 +13,9 @@
 #include <functional>
 
 class QWidget;
+
+namespace qel::viewer {
+
 class ViewMemory;
 class WindowLayout;
 
@@ -50,3 +53,5 @@ private:
     bool FRestored = false;  // from the view file
     int FRoom = 0;
 };
+
+}  // namespace qel::viewer

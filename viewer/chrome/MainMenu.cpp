@@ -9,6 +9,8 @@
 #include <QMessageBox>
 #include <QtGlobal>
 
+namespace qel::viewer {
+
 namespace {
 
 QAction* windowAction(QWidget* window, const QString& text, const QKeySequence& keys) {
@@ -136,3 +138,5 @@ void MainMenu::showAbout() {
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
+
+}  // namespace qel::viewer

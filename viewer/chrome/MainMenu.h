@@ -15,6 +15,8 @@
 
 #include <functional>
 
+namespace qel::viewer {
+
 class ViewMemory;
 class WindowServices;
 
@@ -61,3 +63,5 @@ private:
     QAction* FOpen;
     QAction* FQuit;
 };
+
+}  // namespace qel::viewer

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace qel::viewer {
+
 OpenDatabaseDialog::OpenDatabaseDialog(QWidget* parent)
     : QDialog(parent), FFile(new QLineEdit(this)), FUri(new QLineEdit(this)) {
     setWindowTitle(QStringLiteral("Open database"));
@@ -43,3 +45,5 @@ QString OpenDatabaseDialog::ask(QWidget* parent) {
     OpenDatabaseDialog dialog(parent);
     return dialog.exec() == QDialog::Accepted ? dialog.location() : QString();
 }
+
+}  // namespace qel::viewer

@@ -7,6 +7,8 @@
 
 class QLineEdit;
 
+namespace qel::viewer {
+
 class OpenDatabaseDialog : public QDialog {
     Q_OBJECT
 public:
@@ -25,3 +27,5 @@ private:
     QLineEdit* FFile;
     QLineEdit* FUri;
 };
+
+}  // namespace qel::viewer

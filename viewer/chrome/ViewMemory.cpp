@@ -8,6 +8,8 @@
 #include <QTableView>
 #include <QTimer>
 
+namespace qel::viewer {
+
 using qel::data::locationWithoutPassword;
 
 namespace {
@@ -120,3 +122,5 @@ void ViewMemory::save() {
     FSettings->endGroup();
     FSettings->sync();
 }
+
+}  // namespace qel::viewer

@@ -14,6 +14,8 @@
 
 class QTableView;
 
+namespace qel::viewer {
+
 class ViewMemory : public QObject {
     Q_OBJECT
 public:
@@ -62,3 +64,5 @@ private:
     bool FAnswersOneByOne = false;
     QStringList FRecent;
 };
+
+}  // namespace qel::viewer

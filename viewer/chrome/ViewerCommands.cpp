@@ -22,6 +22,8 @@
 #include <memory>
 #include <utility>
 
+namespace qel::viewer {
+
 namespace {
 
 const QString PrintPage = QStringLiteral("print.htm");
@@ -315,3 +317,5 @@ QMenu* ViewerCommands::paneMenu(BrowserPane* pane) {
     }
     return menu;
 }
+
+}  // namespace qel::viewer

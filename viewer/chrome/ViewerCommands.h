@@ -18,13 +18,16 @@
 #include <functional>
 #include <optional>
 
-class BrowserPane;
-class FindBar;
 class QAction;
 class QMenu;
 class QPageLayout;
 class QPrinter;
 class QWebEngineView;
+
+namespace qel::viewer {
+
+class BrowserPane;
+class FindBar;
 class ViewMemory;
 class WindowServices;
 
@@ -94,3 +97,5 @@ private:
     QHash<ViewerCommand, QAction*> FActions;
     double FZoom = 1.0;
 };
+
+}  // namespace qel::viewer

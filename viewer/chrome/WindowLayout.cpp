@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace qel::viewer {
+
 namespace {
 
 // The form's geometry of what the layout moves.
@@ -140,3 +142,5 @@ bool WindowLayout::applyState(const QByteArray& state) {
     placeAnswersPane();
     return true;
 }
+
+}  // namespace qel::viewer

@@ -18,6 +18,8 @@
 class QSplitter;
 class QWidget;
 
+namespace qel::viewer {
+
 // Guarded: the window deletes its controls before their containers.
 struct WindowLayoutParts {
     QPointer<QWidget> tasks;     // the tasks grid, top left
@@ -80,3 +82,5 @@ private:
     QByteArray FPendingState;
     QSize FBase = FormSize;
 };
+
+}  // namespace qel::viewer

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace qel::viewer {
+
 QRect fitOnScreen(const QRect& frame, const QRect& available) {
     if (available.isEmpty() || available.contains(frame)) return frame;
     QRect fitted(frame.topLeft(), frame.size().boundedTo(available.size()));
@@ -9,3 +11,5 @@ QRect fitOnScreen(const QRect& frame, const QRect& available) {
     fitted.moveTop(std::clamp(fitted.top(), available.top(), available.bottom() - fitted.height() + 1));
     return fitted;
 }
+
+}  // namespace qel::viewer

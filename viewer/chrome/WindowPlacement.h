@@ -6,4 +6,8 @@
 
 #include <QRect>
 
+namespace qel::viewer {
+
 QRect fitOnScreen(const QRect& frame, const QRect& available);
+
+}  // namespace qel::viewer

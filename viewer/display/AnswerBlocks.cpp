@@ -2,7 +2,9 @@
 
 #include <QList>
 
-namespace qel::viewer::answerblocks {
+namespace qel::viewer {
+
+namespace answerblocks {
 
 QByteArray asciiHtml(const QString& text) {
     QByteArray html;
@@ -52,4 +54,6 @@ QByteArray blockEnd() {
     return "\n</div>\n";
 }
 
-}  // namespace qel::viewer::answerblocks
+}  // namespace answerblocks
+
+}  // namespace qel::viewer

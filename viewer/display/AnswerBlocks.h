@@ -7,7 +7,9 @@
 #include <QByteArray>
 #include <QString>
 
-namespace qel::viewer::answerblocks {
+namespace qel::viewer {
+
+namespace answerblocks {
 
 // The file beside "ans.htm" (which keeps the pages run together).
 inline const QString PageName = QStringLiteral("ans-blocks.htm");
@@ -17,4 +19,6 @@ QByteArray blockEnd();
 // Text as HTML in ASCII: markup escaped, everything beyond ASCII referenced.
 QByteArray asciiHtml(const QString& text);
 
-}  // namespace qel::viewer::answerblocks
+}  // namespace answerblocks
+
+}  // namespace qel::viewer

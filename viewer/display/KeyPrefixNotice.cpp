@@ -10,6 +10,8 @@
 
 #include <string_view>
 
+namespace qel::viewer {
+
 KeyPrefixNotice::KeyPrefixNotice(const QString& prefixSource, QWidget* parent)
     : QFrame(parent), FText(new QLabel(this)), FClose(new QToolButton(this)) {
     setObjectName(QStringLiteral("KeyPrefixNotice"));
@@ -70,3 +72,5 @@ void KeyPrefixNotice::setShown(bool shown) {
     setVisible(shown);
     emit shownChanged(shown);
 }
+
+}  // namespace qel::viewer

@@ -12,6 +12,8 @@
 class QLabel;
 class QToolButton;
 
+namespace qel::viewer {
+
 class KeyPrefixNotice : public QFrame {
     Q_OBJECT
 public:
@@ -41,3 +43,5 @@ private:
     QToolButton* FClose;
     bool FDismissed = false;
 };
+
+}  // namespace qel::viewer

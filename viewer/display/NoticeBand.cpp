@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace qel::viewer {
+
 namespace {
 
 QLabel* plainLabel(const char* name, QWidget* parent) {
@@ -48,3 +50,5 @@ void NoticeBand::place(QRect band) {
     FPageDirectoryNote->setText(
         FPageDirectoryNote->fontMetrics().elidedText(FPageDirectoryText, Qt::ElideRight, note.width()));
 }
+
+}  // namespace qel::viewer

@@ -8,9 +8,12 @@
 #include <QRect>
 #include <QString>
 
-class KeyPrefixNotice;
 class QLabel;
 class QWidget;
+
+namespace qel::viewer {
+
+class KeyPrefixNotice;
 
 class NoticeBand : public QObject {
     Q_OBJECT
@@ -31,3 +34,5 @@ private:
     QLabel* FPageDirectoryNote;
     QString FPageDirectoryText;  // whole, as plain text (the label shows as much as fits)
 };
+
+}  // namespace qel::viewer

@@ -22,6 +22,8 @@
 
 #include <limits>
 
+namespace qel::viewer {
+
 using namespace qel::data;
 using namespace qel::taskpages;
 using namespace qel::viewer;
@@ -261,3 +263,5 @@ void TaskDisplay::decryptContent(const Field& field, QByteArray& buffer, int32_t
     }
     WipeBytes(key, 0, sizeof key);
 }
+
+}  // namespace qel::viewer

@@ -19,18 +19,21 @@
 #include <functional>
 #include <optional>
 
-class BrowserPane;
-class KeyPrefixNotice;
 class QAction;
 class QLabel;
 class TQEL_blowfish;
-class WindowBank;
-class WindowServices;
 namespace qel::data {
 enum class RowMark;
 class Field;
 class Table;
 }  // namespace qel::data
+
+namespace qel::viewer {
+
+class BrowserPane;
+class KeyPrefixNotice;
+class WindowBank;
+class WindowServices;
 
 struct TaskDisplayParts {
     qel::data::Table* tasks = nullptr;
@@ -109,3 +112,5 @@ private:
     QVariant FShownTaskId;
     bool FTaskCheckPending = false;
 };
+
+}  // namespace qel::viewer

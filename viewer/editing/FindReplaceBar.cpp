@@ -9,6 +9,8 @@
 #include <QTextDocument>
 #include <QToolButton>
 
+namespace qel::viewer {
+
 FindReplaceBar::FindReplaceBar(QWidget* parent)
     : QFrame(parent), FFind(new QLineEdit(this)), FReplace(new QLineEdit(this)), FStatus(new QLabel(this)) {
     FFind->setPlaceholderText(QStringLiteral("Find"));
@@ -92,3 +94,5 @@ int FindReplaceBar::replaceAll() {
     FStatus->setText(QStringLiteral("%1 replaced").arg(count));
     return count;
 }
+
+}  // namespace qel::viewer

@@ -10,6 +10,8 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
+namespace qel::viewer {
+
 class FindReplaceBar : public QFrame {
     Q_OBJECT
 public:
@@ -34,3 +36,5 @@ private:
     QLineEdit* FReplace;
     QLabel* FStatus;
 };
+
+}  // namespace qel::viewer

@@ -1,5 +1,7 @@
 #include "viewer/editing/HtmlHighlighter.h"
 
+namespace qel::viewer {
+
 namespace {
 
 // Where a line ends: in text, inside a comment, or inside a tag (and there in
@@ -105,3 +107,5 @@ void HtmlHighlighter::highlightBlock(const QString& text) {
     }
     setCurrentBlockState(state);
 }
+
+}  // namespace qel::viewer

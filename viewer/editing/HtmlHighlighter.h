@@ -6,6 +6,8 @@
 #include <QSyntaxHighlighter>
 #include <QTextCharFormat>
 
+namespace qel::viewer {
+
 class HtmlHighlighter : public QSyntaxHighlighter {
     Q_OBJECT
 public:
@@ -21,3 +23,5 @@ private:
     QTextCharFormat FComment;
     QTextCharFormat FEntity;
 };
+
+}  // namespace qel::viewer

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+namespace qel::viewer {
+
 using namespace qel::data;
 
 namespace {
@@ -242,3 +244,5 @@ bool PageEditing::allowTask(const QVariant& taskId) {
     FEditor->raise();
     return false;
 }
+
+}  // namespace qel::viewer

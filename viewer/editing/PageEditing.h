@@ -24,8 +24,11 @@
 #include <functional>
 #include <string>
 
-class PaneProfile;
 class QAction;
+
+namespace qel::viewer {
+
+class PaneProfile;
 class WindowBank;
 class WindowServices;
 
@@ -92,3 +95,5 @@ private:
     // The window is being moved back to the edited task.
     bool FGoingBack = false;
 };
+
+}  // namespace qel::viewer

@@ -23,6 +23,8 @@
 #include <QVBoxLayout>
 #include <QWebEngineScript>
 
+namespace qel::viewer {
+
 namespace {
 
 const QString PreviewPage = QStringLiteral("edit.htm");
@@ -219,7 +221,7 @@ QString PageEditor::sourceText() const {
 }
 
 QByteArray PageEditor::pageBytes() const {
-    return ::pageBytes(sourceText(), FEncoding, FByteOrderMark, FLineBreak);
+    return qel::viewer::pageBytes(sourceText(), FEncoding, FByteOrderMark, FLineBreak);
 }
 
 void PageEditor::convertToUtf8() {
@@ -307,3 +309,5 @@ void PageEditor::showPreview() {
     }
     emit previewShown();
 }
+
+}  // namespace qel::viewer

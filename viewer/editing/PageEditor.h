@@ -18,12 +18,15 @@
 #include <functional>
 #include <optional>
 
-class BrowserPane;
-class FindReplaceBar;
-class PaneProfile;
 class QAction;
 class QLabel;
 class QTabWidget;
+
+namespace qel::viewer {
+
+class BrowserPane;
+class FindReplaceBar;
+class PaneProfile;
 class SourceEdit;
 
 enum class UnsavedPageChoice { Save, Discard, GoBack };
@@ -113,3 +116,5 @@ private:
     QAction* FConvert = nullptr;
     bool FClosing = false;  // a close already settled
 };
+
+}  // namespace qel::viewer

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace qel::viewer {
+
 namespace {
 
 bool isUtf16(Encoding encoding) {
@@ -95,3 +97,5 @@ QString declaringUtf8(const QString& text) {
     const qsizetype at = head.hasMatch() ? head.capturedEnd() : 0;
     return text.left(at) + QStringLiteral("<meta charset=\"utf-8\">") + text.mid(at);
 }
+
+}  // namespace qel::viewer

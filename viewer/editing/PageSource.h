@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace qel::viewer {
+
 struct PageSource {
     QString text;
     Encoding encoding = Encoding::Utf8;
@@ -30,3 +32,5 @@ QString missingCharacters(const QString& text, Encoding encoding);
 // The text with its declared charset set to UTF-8: the declaration changed,
 // or a <meta charset="utf-8"> added at the start of its head (or of the text).
 QString declaringUtf8(const QString& text);
+
+}  // namespace qel::viewer

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QTextBlock>
 
+namespace qel::viewer {
+
 namespace {
 
 class LineNumbers : public QWidget {
@@ -67,3 +69,5 @@ void SourceEdit::paintLineNumbers(QPaintEvent* event) {
         block = block.next();
     }
 }
+
+}  // namespace qel::viewer

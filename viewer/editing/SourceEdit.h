@@ -4,6 +4,8 @@
 
 #include <QPlainTextEdit>
 
+namespace qel::viewer {
+
 class SourceEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -20,3 +22,5 @@ private:
 
     QWidget* FLineNumbers;
 };
+
+}  // namespace qel::viewer

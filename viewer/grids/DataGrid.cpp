@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QToolTip>
 
+namespace qel::viewer {
+
 using namespace qel::data;
 using qel::viewer::guarded;
 
@@ -185,3 +187,5 @@ bool DataGrid::eventFilter(QObject* watched, QEvent* event) {
     }
     return QTableView::eventFilter(watched, event);
 }
+
+}  // namespace qel::viewer

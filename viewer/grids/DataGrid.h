@@ -19,6 +19,8 @@ namespace qel::data {
 class TableModel;
 }  // namespace qel::data
 
+namespace qel::viewer {
+
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
@@ -62,3 +64,5 @@ private:
     bool FFollowing = false;
     QSet<int> FPressedKeys;
 };
+
+}  // namespace qel::viewer

@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QToolButton>
 
+namespace qel::viewer {
+
 using namespace qel::data;
 using qel::viewer::guarded;
 
@@ -135,3 +137,5 @@ void Navigator::perform(NavigateButton which) {
     updateButtons();
     emit clicked(which);
 }
+
+}  // namespace qel::viewer

@@ -15,6 +15,8 @@ namespace qel::data {
 class TableModel;
 }  // namespace qel::data
 
+namespace qel::viewer {
+
 enum class NavigateButton { First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh };
 
 class Navigator : public QWidget {
@@ -50,3 +52,5 @@ private:
     std::function<void()> FDelete;
     std::function<bool()> FBeforeRefresh;
 };
+
+}  // namespace qel::viewer

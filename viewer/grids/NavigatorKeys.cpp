@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QToolButton>
 
+namespace qel::viewer {
+
 const QList<NavigatorKey>& navigatorKeys() {
     static const QList<NavigatorKey> keys{
         {NavigateButton::First, QStringLiteral("First task"), {QKeySequence(Qt::CTRL | Qt::Key_Home)}},
@@ -59,3 +61,5 @@ ActionCollection navigatorMenuActions(const QList<QAction*>& actions) {
     }
     return collection;
 }
+
+}  // namespace qel::viewer

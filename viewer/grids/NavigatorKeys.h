@@ -14,8 +14,11 @@
 #include <QKeySequence>
 #include <QList>
 
-class DataGrid;
 class QAction;
+
+namespace qel::viewer {
+
+class DataGrid;
 
 struct NavigatorKey {
     NavigateButton button;
@@ -31,3 +34,5 @@ QList<QAction*> createNavigatorActions(Navigator* navigator, DataGrid* grid, QWi
 
 // Those actions in the menu bar: the moves and refresh in Go, the editing commands in Edit.
 ActionCollection navigatorMenuActions(const QList<QAction*>& actions);
+
+}  // namespace qel::viewer

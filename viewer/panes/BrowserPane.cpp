@@ -15,6 +15,8 @@
 
 #include <csignal>
 
+namespace qel::viewer {
+
 Q_LOGGING_CATEGORY(PaneLog, "qel.panes")
 
 namespace {
@@ -282,3 +284,5 @@ void BrowserPane::rendererEnded(QWebEnginePage::RenderProcessTerminationStatus s
                    .arg(why, FShownFile.isEmpty() ? QString() : QStringLiteral(" It is shown once more.")));
     emit pageStopped(file, why);
 }
+
+}  // namespace qel::viewer

@@ -17,9 +17,12 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-class PageGuard;
 class QLabel;
 class QWebEngineProfile;
+
+namespace qel::viewer {
+
+class PageGuard;
 
 class PaneProfile : public QObject {
     Q_OBJECT
@@ -96,3 +99,5 @@ private:
     quint64 FRendererData = 0;    // the renderer's data memory when last looked at
     QLabel* FNotice;
 };
+
+}  // namespace qel::viewer

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+namespace qel::viewer {
+
 namespace {
 
 // The engine lets a page copy for a few seconds after an input; a copy the
@@ -85,3 +87,5 @@ void ClipboardGuard::changed() {
     clipboard->setMimeData(copyOf(FKept.get()).release());
     FRestoring = false;
 }
+
+}  // namespace qel::viewer

@@ -17,6 +17,8 @@
 class QMimeData;
 class QWidget;
 
+namespace qel::viewer {
+
 class ClipboardGuard : public QObject {
 public:
     // Made by the first pane, for the whole application.
@@ -42,3 +44,5 @@ private:
     bool FRestoring = false;
     QSet<const QObject*> FPanes;
 };
+
+}  // namespace qel::viewer

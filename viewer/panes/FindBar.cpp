@@ -10,6 +10,8 @@
 #include <QToolButton>
 #include <QWebEngineFindTextResult>
 
+namespace qel::viewer {
+
 FindBar::FindBar(BrowserPane* question, BrowserPane* answers, QWidget* parent)
     : QFrame(parent),
       FPanes{question, answers},
@@ -180,3 +182,5 @@ bool FindBar::eventFilter(QObject* watched, QEvent* event) {
     }
     return QFrame::eventFilter(watched, event);
 }
+
+}  // namespace qel::viewer

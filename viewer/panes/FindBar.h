@@ -9,11 +9,14 @@
 
 #include <array>
 
-class BrowserPane;
 class QLabel;
 class QLineEdit;
 class QToolButton;
 class QWebEngineFindTextResult;
+
+namespace qel::viewer {
+
+class BrowserPane;
 
 class FindBar : public QFrame {
     Q_OBJECT
@@ -60,3 +63,5 @@ private:
     // Answers to an older search are ignored.
     int FGeneration = 0;
 };
+
+}  // namespace qel::viewer

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <limits>
 
+namespace qel::viewer {
+
 namespace {
 
 const QString WindowDirectoryPrefix = QStringLiteral("qel-pages-");
@@ -181,3 +183,5 @@ QString pageFilePath(const QString& directory, const QString& fileName) {
     if (!path.endsWith('/')) path += '/';
     return path + fileName;
 }
+
+}  // namespace qel::viewer

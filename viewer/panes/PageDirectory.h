@@ -15,6 +15,8 @@
 
 #include <memory>
 
+namespace qel::viewer {
+
 class PageDirectoryError : public Exception {
 public:
     explicit PageDirectoryError(const QString& message) : Exception(message.toStdString()) {}
@@ -61,3 +63,5 @@ PageDirectoryChoice choosePageDirectory(const QString& programDir, const QProces
 // The page file's path in `directory`: one separator between them, also when
 // the directory is the root.
 QString pageFilePath(const QString& directory, const QString& fileName);
+
+}  // namespace qel::viewer

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+namespace qel::viewer {
+
 namespace {
 
 // What a page may load: its own kind and the resources a page is made of.
@@ -80,3 +82,5 @@ void PageGuard::interceptRequest(QWebEngineUrlRequestInfo& info) {
     info.block(true);
     emit blocked(info.requestUrl());
 }
+
+}  // namespace qel::viewer

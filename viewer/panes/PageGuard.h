@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QWebEngineUrlRequestInterceptor>
 
+namespace qel::viewer {
+
 class PageGuard : public QWebEngineUrlRequestInterceptor {
     Q_OBJECT
 public:
@@ -34,3 +36,5 @@ private:
     QString FSpelledDirectory;  // as given, for names asked through it
     QStringList FPrivateFiles;
 };
+
+}  // namespace qel::viewer

@@ -1,5 +1,7 @@
 #include "viewer/panes/PlainMessageBox.h"
 
+namespace qel::viewer {
+
 QMessageBox::StandardButton showPlainMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                              const QString& text, QMessageBox::StandardButtons buttons,
                                              QMessageBox::StandardButton defaultButton) {
@@ -8,3 +10,5 @@ QMessageBox::StandardButton showPlainMessage(QWidget* parent, QMessageBox::Icon 
     if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
     return QMessageBox::StandardButton(box.exec());
 }
+
+}  // namespace qel::viewer

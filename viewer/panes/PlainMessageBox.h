@@ -6,7 +6,11 @@
 
 #include <QMessageBox>
 
+namespace qel::viewer {
+
 QMessageBox::StandardButton showPlainMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                              const QString& text,
                                              QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                              QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+}  // namespace qel::viewer

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace qel::viewer {
+
 Q_DECLARE_LOGGING_CATEGORY(PaneLog)
 
 namespace {
@@ -43,3 +45,5 @@ quint64 rendererMemory(qint64 renderer) {
         if (line.startsWith("VmData:")) return line.mid(7).trimmed().split(' ').value(0).toULongLong() << 10;
     return 0;
 }
+
+}  // namespace qel::viewer

@@ -6,6 +6,8 @@
 
 #include <QtGlobal>
 
+namespace qel::viewer {
+
 // Sets the data limit of `renderer`, and of the engine process it was forked
 // from (the same program, not this one), so that every renderer to come
 // starts under the limit rather than from the moment it is seen here.
@@ -13,3 +15,5 @@ void limitRendererMemory(qint64 renderer, quint64 bytes);
 
 // The renderer's data memory now; 0 when it cannot be read.
 quint64 rendererMemory(qint64 renderer);
+
+}  // namespace qel::viewer

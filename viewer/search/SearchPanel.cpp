@@ -16,6 +16,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace qel::viewer {
+
 namespace {
 
 enum Column { TaskColumn, CaptionColumn, WhereColumn, SnippetColumn };
@@ -266,3 +268,5 @@ bool SearchPanel::eventFilter(QObject* watched, QEvent* event) {
     }
     return QFrame::eventFilter(watched, event);
 }
+
+}  // namespace qel::viewer

@@ -21,6 +21,8 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace qel::viewer {
+
 // What the panel needs of the window's bank for a search: the request with
 // the location, secrets and fallback encoding filled in.
 using SearchBank = std::function<TaskSearchRequest()>;
@@ -85,3 +87,5 @@ private:
     QTreeWidget* FResults;
     QList<SearchHit> FHits;
 };
+
+}  // namespace qel::viewer

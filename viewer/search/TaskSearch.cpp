@@ -14,6 +14,8 @@
 #include <memory>
 #include <mutex>
 
+namespace qel::viewer {
+
 using namespace qel::data;
 
 namespace {
@@ -132,3 +134,5 @@ void TaskSearch::run(TaskSearchRequest request, int generation) {
         emit finished(stopped, error);
     });
 }
+
+}  // namespace qel::viewer

@@ -19,6 +19,8 @@
 #include <string>
 #include <thread>
 
+namespace qel::viewer {
+
 struct TaskSearchRequest {
     QString location;
     QString password;
@@ -71,3 +73,5 @@ private:
     // Signals of an earlier search still queued are dropped.
     int FGeneration = 0;
 };
+
+}  // namespace qel::viewer

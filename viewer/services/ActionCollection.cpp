@@ -1,5 +1,7 @@
 #include "viewer/services/ActionCollection.h"
 
+namespace qel::viewer {
+
 MenuName menuOf(MenuGroup group) {
     switch (group) {
         case MenuGroup::FileOpen:
@@ -25,3 +27,5 @@ QList<QAction*> ActionCollection::actions(MenuGroup group) const {
         if (entry.group == group) found << entry.action;
     return found;
 }
+
+}  // namespace qel::viewer

@@ -8,6 +8,8 @@
 
 class QAction;
 
+namespace qel::viewer {
+
 // The groups in the order the menu bar shows them; each belongs to one menu.
 enum class MenuGroup {
     FileOpen,  // open a bank, the recent ones
@@ -41,3 +43,5 @@ public:
 private:
     QList<Entry> FEntries;
 };
+
+}  // namespace qel::viewer

@@ -9,6 +9,8 @@
 
 class QWidget;
 
+namespace qel::viewer {
+
 class WindowServices {
 public:
     virtual ~WindowServices() = default;
@@ -29,3 +31,5 @@ public:
     // A feature's dialog closed: the keys go back to the tasks grid.
     virtual void returnFocus() = 0;
 };
+
+}  // namespace qel::viewer

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace qel::viewer {
+
 namespace {
 
 // Messages the engine and the platform write without a category of their own.
@@ -49,3 +51,5 @@ void quietBrowserEngineUnlessAsked() {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
     PreviousHandler = qInstallMessageHandler(filterEngineMessages);
 }
+
+}  // namespace qel::viewer

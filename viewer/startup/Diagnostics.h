@@ -4,7 +4,11 @@
 // and are kept quiet unless QEL_VIEWER_DIAGNOSTICS is set to a non-empty value.
 // The viewer's own messages are not affected.
 
+namespace qel::viewer {
+
 inline constexpr const char* DiagnosticsVariable = "QEL_VIEWER_DIAGNOSTICS";
 
 // Before the application object exists.
 void quietBrowserEngineUnlessAsked();
+
+}  // namespace qel::viewer

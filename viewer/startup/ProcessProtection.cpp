@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstring>
 
+namespace qel::viewer {
+
 namespace {
 
 const int CrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP};
@@ -44,3 +46,5 @@ void protectProcess() {
     sigemptyset(&action.sa_mask);
     for (int signal : CrashSignals) sigaction(signal, &action, nullptr);
 }
+
+}  // namespace qel::viewer

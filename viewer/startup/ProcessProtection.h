@@ -7,5 +7,9 @@
 // addresses, never memory contents) goes to the error output before the
 // process ends as it would have.
 
+namespace qel::viewer {
+
 // First thing in main(), before any secret is read and before any thread exists.
 void protectProcess();
+
+}  // namespace qel::viewer

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace qel::viewer {
+
 SecretsDialog::SecretsDialog(const SecretsRequest& request, QWidget* parent) : QDialog(parent) {
     setWindowTitle(tr("Viewer settings"));
     auto* layout = new QVBoxLayout(this);
@@ -84,3 +86,5 @@ std::optional<EnteredSecrets> SecretsDialog::ask(const SecretsRequest& request) 
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.entered();
 }
+
+}  // namespace qel::viewer

@@ -11,6 +11,8 @@ class QLabel;
 class QLineEdit;
 class QDialogButtonBox;
 
+namespace qel::viewer {
+
 struct SecretsRequest {
     bool askPrefix = false;
     bool askPassword = false;
@@ -52,3 +54,5 @@ private:
     QCheckBox* FRemember = nullptr;
     QDialogButtonBox* FButtons = nullptr;
 };
+
+}  // namespace qel::viewer

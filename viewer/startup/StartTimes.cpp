@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace qel::viewer {
+
 namespace {
 
 double nowMs() {
@@ -66,3 +68,5 @@ bool startTimesWanted() {
 void reportStartTimes(TForm1& form) {
     new StartWatch(form);
 }
+
+}  // namespace qel::viewer

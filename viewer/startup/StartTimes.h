@@ -9,7 +9,11 @@
 
 class TForm1;
 
+namespace qel::viewer {
+
 // Whether QEL_VIEWER_TIMING=1 is set.
 bool startTimesWanted();
 // Watches the form from now on (call it before showing the form).
 void reportStartTimes(TForm1& form);
+
+}  // namespace qel::viewer

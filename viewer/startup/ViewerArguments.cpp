@@ -5,6 +5,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+namespace qel::viewer {
+
 namespace {
 
 QString description() {
@@ -60,3 +62,5 @@ ViewerArguments parseViewerArguments(const QStringList& arguments) {
     }
     return result;
 }
+
+}  // namespace qel::viewer

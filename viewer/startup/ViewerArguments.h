@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace qel::viewer {
+
 struct ViewerArguments {
     enum class Action { Run, Help, Version, Refuse };
     Action action = Action::Run;
@@ -16,3 +18,5 @@ struct ViewerArguments {
 
 // arguments[0] is the program. Uses the application's name and version.
 ViewerArguments parseViewerArguments(const QStringList& arguments);
+
+}  // namespace qel::viewer

@@ -2,6 +2,8 @@
 
 #include "viewer/grids/DataGrid.h"
 
+namespace qel::viewer {
+
 ViewerSession::ViewerSession(SettingsPlaces places, StartupHooks hooks, QObject* parent)
     : QObject(parent), FPlaces(std::move(places)), FHooks(std::move(hooks)) {}
 
@@ -48,3 +50,5 @@ void ViewerSession::adopt(Startup startup) {
     if (prepareForm) prepareForm(*form);
     emit formChanged(form);
 }
+
+}  // namespace qel::viewer

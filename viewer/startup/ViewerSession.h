@@ -9,6 +9,8 @@
 
 #include <QObject>
 
+namespace qel::viewer {
+
 class ViewerSession : public QObject {
     Q_OBJECT
 public:
@@ -38,3 +40,5 @@ private:
     Startup FCurrent;
     int FExitStatus = StartupOk;
 };
+
+}  // namespace qel::viewer

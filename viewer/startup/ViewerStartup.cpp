@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+namespace qel::viewer {
+
 using namespace qel::data;
 
 namespace {
@@ -88,3 +90,5 @@ Startup startViewer(const SettingsPlaces& places, const StartupHooks& hooks) {
         return failed(hooks, QString::fromUtf8(e.what()), StartupDatabaseError);
     }
 }
+
+}  // namespace qel::viewer

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+namespace qel::viewer {
+
 enum StartupStatus : int {
     StartupOk = 0,
     StartupDatabaseError = 1,  // the database, a table or a field could not be opened
@@ -34,3 +36,5 @@ struct Startup {
 };
 
 Startup startViewer(const SettingsPlaces& places, const StartupHooks& hooks);
+
+}  // namespace qel::viewer

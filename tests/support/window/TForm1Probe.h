@@ -25,14 +25,14 @@ public:
     // What the window grows by while the search panel is open.
     static constexpr int SearchPanelWidth = TForm1::SearchPanelWidth;
 
-    ViewerCommands* commands() const { return FForm.FCommands; }
-    PageEditing* editing() const { return FForm.FEditing; }
-    MainMenu* menu() const { return FForm.FMenu; }
-    ViewMemory* memory() const { return FForm.FMemory; }
-    WindowLayout* layout() const { return FForm.FLayout; }
-    KeyPrefixNotice* notice() const { return FForm.FNotices->notice(); }
-    FindBar* findBar() const { return FForm.FFindBar; }
-    SearchPanel* search() const { return FForm.FSearch; }
+    qel::viewer::ViewerCommands* commands() const { return FForm.FCommands; }
+    qel::viewer::PageEditing* editing() const { return FForm.FEditing; }
+    qel::viewer::MainMenu* menu() const { return FForm.FMenu; }
+    qel::viewer::ViewMemory* memory() const { return FForm.FMemory; }
+    qel::viewer::WindowLayout* layout() const { return FForm.FLayout; }
+    qel::viewer::KeyPrefixNotice* notice() const { return FForm.FNotices->notice(); }
+    qel::viewer::FindBar* findBar() const { return FForm.FFindBar; }
+    qel::viewer::SearchPanel* search() const { return FForm.FSearch; }
     QAction* findInTasks() const { return FForm.FFindInTasks; }
     QAction* answersOneByOne() const { return FForm.FDisplay->answersOneByOne(); }
     QLabel* readOnlyHint() const { return FForm.FReadOnlyHint; }
@@ -42,7 +42,7 @@ public:
     // The area the controls sit on, below the menu bar.
     QWidget* clientArea() const { return FForm.FCanvas; }
     // Its questions about unposted edits and deletions (askUnpostedEdit, askTaskDeletion).
-    WindowBank& bank() const { return *FForm.FBank; }
+    qel::viewer::WindowBank& bank() const { return *FForm.FBank; }
 
 private:
     TForm1& FForm;
