@@ -5,6 +5,7 @@
 #include "taskpages/TaskPages.h"
 #include "viewer/bank/WindowBank.h"
 #include "viewer/boundary/Guarded.h"
+#include "viewer/chrome/FormFrame.h"
 #include "viewer/chrome/FormPlacement.h"
 #include "viewer/chrome/MainMenu.h"
 #include "viewer/chrome/ViewMemory.h"
@@ -26,10 +27,8 @@
 
 #include <QCloseEvent>
 #include <QDebug>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <initializer_list>
@@ -48,6 +47,12 @@ const char* const StoredBlowfish1 =
     "MaxKeySize = 448\n"
     "BlockSize = 64\n";
 
+template <typename T>
+T* named(T* component, const char* name) {
+    component->setObjectName(QLatin1String(name));
+    return component;
+}
+
 // The client area before the window's frame is known, and the canvas the
 // controls sit on (FormPlacement.h).
 constexpr QSize ClientSize = WindowLayout::FormSize;
@@ -61,16 +66,7 @@ TForm1::TForm1(const FormSettings& settings, QWidget* parent)
     };
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
-    QFont font;
-    font.setFamilies(
-        {QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("DejaVu Sans")});
-    font.setPixelSize(11);
-    setFont(font);
-    QPalette face = palette();
-    face.setColor(QPalette::Window, face.color(QPalette::Button));
-    setPalette(face);
-    setAutoFillBackground(true);
-
+    FFrame = buildFormFrame(*this);
     createComponents(settings);
     placeComponents();
     FPaneProfile->guard()->setPrivateFiles({settings.databasePath, settings.settingsFile});
@@ -92,57 +88,30 @@ void TForm1::createComponents(const FormSettings& settings) {
     QEL_blowfish1 = new TQEL_blowfish(nullptr);
     LoadComponentText(*QEL_blowfish1, StoredBlowfish1);
 
-    ADOConnection1 = new Connection(this);
-    ADOConnection1->setObjectName(QStringLiteral("ADOConnection1"));
-    ADOTable2 = new Table(this);
-    ADOTable2->setObjectName(QStringLiteral("ADOTable2"));
-    ADOTable1 = new Table(this);
-    ADOTable1->setObjectName(QStringLiteral("ADOTable1"));
-    DataSource1 = new TableModel(*ADOTable2, this);
-    DataSource1->setObjectName(QStringLiteral("DataSource1"));
-    DataSource2 = new TableModel(*ADOTable1, this);
-    DataSource2->setObjectName(QStringLiteral("DataSource2"));
+    ADOConnection1 = named(new Connection(this), "ADOConnection1");
+    ADOTable2 = named(new Table(this), "ADOTable2");
+    ADOTable1 = named(new Table(this), "ADOTable1");
+    DataSource1 = named(new TableModel(*ADOTable2, this), "DataSource1");
+    DataSource2 = named(new TableModel(*ADOTable1, this), "DataSource2");
     FBank = std::make_unique<WindowBank>(*ADOConnection1, *ADOTable2, *ADOTable1, settings.databasePath,
                                          settings.databasePassword, settings.contentKeyPrefix);
     FBank->askUnpostedEdit = [this](const char* what) { return askAboutUnpostedEdit(this, what); };
     FBank->askTaskDeletion = [this] { return askAboutTaskDeletion(this); };
 
-    FScroll = new QScrollArea(this);
-    FScroll->setFrameShape(QFrame::NoFrame);
-    FScroll->setWidgetResizable(true);
-    FCanvas = new QWidget;
-    FCanvas->setObjectName(QStringLiteral("Form1Canvas"));
-    FCanvas->setMinimumSize(ClientSize);
-    FCanvas->setAutoFillBackground(true);
-    FScroll->setWidget(FCanvas);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    // The search panel (Ctrl+Shift+F) opens to the right of the form's area.
-    FBesideForm = new QHBoxLayout;
-    FBesideForm->setSpacing(0);
-    FBesideForm->addWidget(FScroll, 1);
-    layout->addLayout(FBesideForm);
-
     // Each control made where the layout puts it.
-    FLayout = new WindowLayout(FCanvas);
-    DBGrid1 = new DataGrid(FLayout->leftParent());
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    FLayout = new WindowLayout(FFrame.canvas);
+    DBGrid1 = named(new DataGrid(FLayout->leftParent()), "DBGrid1");
     DBGrid1->setDataSource(DataSource1);
-    DBNavigator2 = new Navigator(FCanvas);
-    DBNavigator2->setObjectName(QStringLiteral("DBNavigator2"));
+    DBNavigator2 = named(new Navigator(FFrame.canvas), "DBNavigator2");
     DBNavigator2->setDataSource(DataSource1);
-    WB1 = new BrowserPane(*FPaneProfile, FLayout->leftParent());
-    WB1->setObjectName(QStringLiteral("WB1"));
-    WB2 = new BrowserPane(*FPaneProfile, FLayout->answersParent());
-    WB2->setObjectName(QStringLiteral("WB2"));
-    DBGrid2 = new DataGrid(FLayout->rightParent());
-    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    WB1 = named(new BrowserPane(*FPaneProfile, FLayout->leftParent()), "WB1");
+    WB2 = named(new BrowserPane(*FPaneProfile, FLayout->answersParent()), "WB2");
+    DBGrid2 = named(new DataGrid(FLayout->rightParent()), "DBGrid2");
     DBGrid2->setDataSource(DataSource2);
-    FReadOnlyHint = new QLabel(FCanvas);
+    FReadOnlyHint = named(new QLabel(FFrame.canvas), "ReadOnlyHint");
     FReadOnlyHint->setTextFormat(Qt::PlainText);
-    FReadOnlyHint->setObjectName(QStringLiteral("ReadOnlyHint"));
     FReadOnlyHint->hide();
-    FNotices = new NoticeBand(FCanvas, settings.prefixSource, settings.pageDirectoryNote);
+    FNotices = new NoticeBand(FFrame.canvas, settings.prefixSource, settings.pageDirectoryNote);
 
     connect(DBGrid1, &DataGrid::keyReleased, this,
             [this](int key, Qt::KeyboardModifiers shift) { handle([&] { DBGrid1KeyUp(key, shift); }); });
@@ -182,7 +151,7 @@ void TForm1::placeNoticeBand() {
 void TForm1::createFeatures(const FormSettings& settings) {
     connect(FNotices->notice(), &KeyPrefixNotice::shownChanged, this, &TForm1::placeNoticeBand);
     placeNoticeBand();
-    FFindBar = new FindBar(WB1, WB2, FCanvas);
+    FFindBar = new FindBar(WB1, WB2, FFrame.canvas);
     FLayout->setFindBar(FFindBar);
     connect(FFindBar, &FindBar::closed, DBGrid1, [this] { DBGrid1->setFocus(); });
     FNavigatorActions = createNavigatorActions(DBNavigator2, DBGrid1, this);
@@ -217,7 +186,7 @@ void TForm1::createFeatures(const FormSettings& settings) {
                          this);
     connect(FMenu, &MainMenu::openRequested, this, &TForm1::openRequested);
     // Above the form's area: the controls keep their places below it.
-    static_cast<QVBoxLayout*>(layout())->setMenuBar(FMenu);
+    FFrame.outer->setMenuBar(FMenu);
     resize(ClientSize + QSize(0, menuBarHeight()));
     FPlacement = new FormPlacement(*this, *FLayout, *FMemory, [this] { return menuBarHeight(); });
     FPlacement->restore();
@@ -232,7 +201,7 @@ void TForm1::createSearchPanel() {
         return request;
     });
     FSearch->setMinimumWidth(SearchPanelWidth);
-    FBesideForm->addWidget(FSearch);
+    FFrame.besideForm->addWidget(FSearch);
     connect(FSearch, &SearchPanel::closed, this, [this] {
         // The form's area keeps its size: the window gives back the panel's room.
         FPlacement->giveBack();

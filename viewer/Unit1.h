@@ -19,6 +19,7 @@
 // closing or showing another task while a page is being written with unsaved
 // changes asks too.
 
+#include "viewer/chrome/FormFrame.h"
 #include "viewer/dataset/Connection.h"
 #include "viewer/grids/Navigator.h"
 #include "viewer/services/WindowServices.h"
@@ -30,9 +31,7 @@
 #include <memory>
 
 class QAction;
-class QHBoxLayout;
 class QLabel;
-class QScrollArea;
 class TQEL_blowfish;
 class TForm1Probe;
 namespace qel::viewer {
@@ -182,11 +181,9 @@ private:
     qel::viewer::SearchPanel* FSearch = nullptr;
     QAction* FFindInTasks = nullptr;
 
-    // The controls sit on the canvas (WindowLayout.h), which scrolls when the
-    // window had to be made smaller than the form to fit on the screen.
-    QScrollArea* FScroll = nullptr;
-    QHBoxLayout* FBesideForm = nullptr;
-    QWidget* FCanvas = nullptr;
+    // The controls sit on its canvas, which scrolls when the window had to be
+    // made smaller than the form to fit on the screen (FormFrame.h).
+    qel::viewer::FormFrame FFrame;
     qel::viewer::FormPlacement* FPlacement = nullptr;
     qel::viewer::PaneProfile* FPaneProfile = nullptr;
     QString FPageDirectory;

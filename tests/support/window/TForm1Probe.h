@@ -40,7 +40,7 @@ public:
     QLabel* pageDirectoryNote() const { return FForm.FNotices->pageDirectoryNote(); }
     const QList<QAction*>& navigatorActions() const { return FForm.FNavigatorActions; }
     // The area the controls sit on, below the menu bar.
-    QWidget* clientArea() const { return FForm.FCanvas; }
+    QWidget* clientArea() const { return FForm.FFrame.canvas; }
     // Its questions about unposted edits and deletions (askUnpostedEdit, askTaskDeletion).
     qel::viewer::WindowBank& bank() const { return *FForm.FBank; }
 
