@@ -178,12 +178,10 @@ void TForm1::createFeatures(const FormSettings& settings) {
     connect(oneByOne, &QAction::toggled, FMemory, &ViewMemory::setAnswersOneByOne);
 
     createSearchPanel();
-    ActionCollection search;
-    search.add(FFindInTasks, MenuGroup::GoFind);
     const ActionCollection navigator = navigatorMenuActions(FNavigatorActions);
-    FMenu = new MainMenu(*this, FMemory,
-                         {&navigator, &FCommands->actions(), &FEditing->menuActions(), &FDisplay->actions(), &search},
-                         this);
+    FMenu = new MainMenu(
+        *this, FMemory,
+        {&navigator, &FCommands->actions(), &FEditing->menuActions(), &FDisplay->actions(), &FSearch->actions()}, this);
     connect(FMenu, &MainMenu::openRequested, this, &TForm1::openRequested);
     // Above the form's area: the controls keep their places below it.
     FFrame.outer->setMenuBar(FMenu);
@@ -212,14 +210,10 @@ void TForm1::createSearchPanel() {
         FFindBar->open();
         FFindBar->field()->setText(matched);
     });
-    FFindInTasks = new QAction(QStringLiteral("Find in &all tasks..."), this);
-    FFindInTasks->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
-    FFindInTasks->setShortcutContext(Qt::WindowShortcut);
-    connect(FFindInTasks, &QAction::triggered, this, [this] {
-        if (FSearch->isHidden() && !isMaximized() && !isFullScreen()) FPlacement->makeRoom(SearchPanelWidth);
-        FSearch->open();
-    });
-    addAction(FFindInTasks);
+    FSearch->beforeOpen = [this] {
+        if (!isMaximized() && !isFullScreen()) FPlacement->makeRoom(SearchPanelWidth);
+    };
+    addAction(FSearch->openAction());
 }
 
 int TForm1::menuBarHeight() const {

@@ -179,7 +179,6 @@ private:
     // Find in all tasks (Ctrl+Shift+F, Go menu): the search panel beside the
     // form's area; the window grows by its width while it is open.
     qel::viewer::SearchPanel* FSearch = nullptr;
-    QAction* FFindInTasks = nullptr;
 
     // The controls sit on its canvas, which scrolls when the window had to be
     // made smaller than the form to fit on the screen (FormFrame.h).

@@ -3,6 +3,7 @@
 #include "search/TextMatch.h"
 #include "viewer/boundary/PlainToolTip.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -71,8 +72,18 @@ QString resultsText(int count) {
 }  // namespace
 
 SearchPanel::SearchPanel(SearchBank bank, QWidget* parent)
-    : QFrame(parent), FBank(std::move(bank)), FSearch(new TaskSearch(this)) {
+    : QFrame(parent),
+      FOpenAction(new QAction(QStringLiteral("Find in &all tasks..."), this)),
+      FBank(std::move(bank)),
+      FSearch(new TaskSearch(this)) {
     setObjectName(QStringLiteral("SearchPanel"));
+    FOpenAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    FOpenAction->setShortcutContext(Qt::WindowShortcut);
+    connect(FOpenAction, &QAction::triggered, this, [this] {
+        if (isHidden() && beforeOpen) beforeOpen();
+        open();
+    });
+    FActions.add(FOpenAction, MenuGroup::GoFind);
     setFrameShape(QFrame::StyledPanel);
     FField = new QLineEdit(this);
     FField->setPlaceholderText(QStringLiteral("Find in every task"));

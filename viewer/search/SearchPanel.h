@@ -8,6 +8,7 @@
 // task and find the match in its panes. Outside text is shown as plain text.
 
 #include "viewer/search/TaskSearch.h"
+#include "viewer/services/ActionCollection.h"
 
 #include <QFrame>
 
@@ -17,6 +18,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QAction;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -34,6 +36,11 @@ public:
 
     // Shows the panel with the focus in its field.
     void open();
+    // Find in all tasks (Ctrl+Shift+F), in the Go menu; the window adds it to
+    // itself for its key. It runs beforeOpen when the panel is hidden, then open().
+    QAction* openAction() const { return FOpenAction; }
+    const ActionCollection& actions() const { return FActions; }
+    std::function<void()> beforeOpen;
     void close();
     // Starts a search for the field's text with the options set.
     void search();
@@ -66,6 +73,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QAction* FOpenAction;
+    ActionCollection FActions;
     void addHits(const QList<SearchHit>& hits);
     void choose(QTreeWidgetItem* item);
     void ended(bool stopped, const QString& error);

@@ -33,7 +33,7 @@ public:
     qel::viewer::KeyPrefixNotice* notice() const { return FForm.FNotices->notice(); }
     qel::viewer::FindBar* findBar() const { return FForm.FFindBar; }
     qel::viewer::SearchPanel* search() const { return FForm.FSearch; }
-    QAction* findInTasks() const { return FForm.FFindInTasks; }
+    QAction* findInTasks() const { return FForm.FSearch->openAction(); }
     QAction* answersOneByOne() const { return FForm.FDisplay->answersOneByOne(); }
     QLabel* readOnlyHint() const { return FForm.FReadOnlyHint; }
     QLabel* rowNote() const { return FForm.FNotices->rowNote(); }
