@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the viewer tests: the sample database, a scratch copy of
-// it, an in-memory store, and a main() that prepares the browser engine.
+// it, the window opened as the tests open it, and a main() that prepares the
+// browser engine (the in-memory store is tests/support/FakeRowStores.h).
 
 #include "tests/support/FakeRowStores.h"
 #include "tests/support/QtFiles.h"
