@@ -27,14 +27,18 @@ void qel::taskpages::requireField(const RowStore& table, const QString& name, Fi
                             .arg(name, table.name(), QLatin1String(kindName(kind))));
 }
 
-TaskPages::TaskPages(RowStore& tasks, RowStore& answers) : FTasks(tasks), FAnswers(answers) {
-    using namespace qel::taskpages;
+void qel::taskpages::requirePageFields(const RowStore& tasks, const RowStore& answers, bool taskImage) {
     requireField(tasks, IdField, FieldKind::Integer);
     requireField(tasks, ContentField, FieldKind::Blob);
-    requireField(tasks, ImageField, FieldKind::Blob);
+    if (taskImage) requireField(tasks, ImageField, FieldKind::Blob);
     requireField(answers, IdField, FieldKind::Integer);
     requireField(answers, TaskIdField, FieldKind::Integer);
     requireField(answers, ContentField, FieldKind::Blob);
+}
+
+TaskPages::TaskPages(RowStore& tasks, RowStore& answers) : FTasks(tasks), FAnswers(answers) {
+    using namespace qel::taskpages;
+    requirePageFields(tasks, answers, true);
     FTaskColumns = {columnOf(tasks, IdField), columnOf(tasks, ContentField)};
     const int caption = columnOf(tasks, CaptionField);
     if (caption >= 0) {

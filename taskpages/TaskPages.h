@@ -26,9 +26,14 @@ inline const QString TaskIdField = QStringLiteral("TaskID");
 inline const QString ContentField = QStringLiteral("HtmlContCmpr");
 inline const QString ImageField = QStringLiteral("HtmlImgCont");
 inline const QString CaptionField = QStringLiteral("Caption");
+inline const QString IsRightField = QStringLiteral("IsRight");
 
 // Throws DataError unless the table has the field, of that kind.
 void requireField(const qel::data::RowStore& table, const QString& name, qel::data::FieldKind kind);
+// Throws DataError unless both tables have the fields a task's pages are read
+// from; taskImage: the tasks' image field too (the window checks it where it
+// shows a task).
+void requirePageFields(const qel::data::RowStore& tasks, const qel::data::RowStore& answers, bool taskImage);
 
 }  // namespace qel::taskpages
 

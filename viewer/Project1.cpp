@@ -1,17 +1,19 @@
 // The viewer's entry: the command line, the application, the main window, the
 // event loop.
 
-#include "viewer/CommandLine.h"
-#include "viewer/DataGrid.h"
-#include "viewer/Diagnostics.h"
-#include "viewer/ProcessProtection.h"
-#include "viewer/StartTimes.h"
-#include "viewer/Startup.h"
-#include "viewer/ViewerSession.h"
+#include "viewer/grids/DataGrid.h"
+#include "viewer/startup/Diagnostics.h"
+#include "viewer/startup/ProcessProtection.h"
+#include "viewer/startup/StartTimes.h"
+#include "viewer/startup/ViewerArguments.h"
+#include "viewer/startup/ViewerSession.h"
+#include "viewer/startup/ViewerStartup.h"
 
 #include <QApplication>
 
 #include <cstdio>
+
+using namespace qel::viewer;
 
 int main(int argc, char* argv[]) {
     protectProcess();
@@ -22,16 +24,16 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("qel-viewer"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QEL_VERSION));
 
-    const CommandLine commandLine = parseCommandLine(QCoreApplication::arguments());
+    const ViewerArguments commandLine = parseViewerArguments(QCoreApplication::arguments());
     switch (commandLine.action) {
-        case CommandLine::Action::Help:
-        case CommandLine::Action::Version:
+        case ViewerArguments::Action::Help:
+        case ViewerArguments::Action::Version:
             std::fputs(qPrintable(commandLine.text), stdout);
-            return ExitOk;
-        case CommandLine::Action::Refuse:
+            return StartupOk;
+        case ViewerArguments::Action::Refuse:
             std::fprintf(stderr, "%s\n", qPrintable(commandLine.text));
-            return ExitUsageError;
-        case CommandLine::Action::Run:
+            return StartupUsageError;
+        case ViewerArguments::Action::Run:
             break;
     }
 

@@ -19,40 +19,42 @@
 // closing or showing another task while a page is being written with unsaved
 // changes asks too.
 
-#include "data/FieldInfo.h"
-#include "viewer/EditQuestions.h"
-#include "viewer/Navigator.h"
+#include "viewer/chrome/FormFrame.h"
 #include "viewer/dataset/Connection.h"
+#include "viewer/grids/Navigator.h"
+#include "viewer/services/WindowServices.h"
 
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
-#include <optional>
-#include <string>
+#include <memory>
 
-class BrowserPane;
 class QAction;
+class QLabel;
+class TQEL_blowfish;
+class TForm1Probe;
+namespace qel::viewer {
+class BrowserPane;
+class DataGrid;
 class FindBar;
-class KeyPrefixNotice;
+class FormPlacement;
+class NoticeBand;
 class MainMenu;
 class PageEditing;
-class QHBoxLayout;
-class QLabel;
+class PaneProfile;
 class SearchPanel;
+class TaskDisplay;
 class ViewerCommands;
 class ViewMemory;
+class WindowBank;
 class WindowLayout;
-class QScrollArea;
+}  // namespace qel::viewer
 namespace qel::data {
-enum class RowMark;
 class Field;
 class Table;
 class TableModel;
 }  // namespace qel::data
-class DataGrid;
-class TQEL_blowfish;
-class PaneProfile;
 
 struct FormSettings {
     QString databasePath;
@@ -72,7 +74,7 @@ struct FormSettings {
     qel::data::DatabaseWrapper wrapDatabase = {};
 };
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, private qel::viewer::WindowServices {
     Q_OBJECT
 public:
     // Throws DataError when the database or a table or field it needs is missing.
@@ -80,32 +82,11 @@ public:
     ~TForm1() override;
 
     // The components, under the names they have on the form.
-    DataGrid* DBGrid1 = nullptr;
-    Navigator* DBNavigator2 = nullptr;
-    BrowserPane* WB1 = nullptr;
-    BrowserPane* WB2 = nullptr;
-    DataGrid* DBGrid2 = nullptr;
-    // Shown beside the navigator when the database cannot be changed.
-    QLabel* ReadOnlyHint = nullptr;
-    // Above the grids when the page files are not beside the program (its
-    // whole text in its tool tip); beside the notice when both show.
-    QLabel* PageDirectoryNote = nullptr;
-    // In the band above the grids when the shown pages do not look like text.
-    KeyPrefixNotice* Notice = nullptr;
-    // In the band above the grids when the current task was deleted or changed
-    // by others since the list was read.
-    QLabel* RowNote = nullptr;
-    // Find in the pages (Ctrl+F), beside the navigator.
-    FindBar* FindBar1 = nullptr;
-    // Find, go to, zoom, print, save, the panes' menu.
-    ViewerCommands* Commands = nullptr;
-    // Writing the pages (Ctrl+E, Ctrl+Shift+E; PageEditing.h).
-    PageEditing* Editing = nullptr;
-    ViewMemory* Memory = nullptr;
-    // Where the controls sit, and the splitters between them.
-    WindowLayout* Layout = nullptr;
-    // The navigator's commands with their keys (NavigatorKeys.h), in its order.
-    QList<QAction*> NavigatorActions;
+    qel::viewer::DataGrid* DBGrid1 = nullptr;
+    qel::viewer::Navigator* DBNavigator2 = nullptr;
+    qel::viewer::BrowserPane* WB1 = nullptr;
+    qel::viewer::BrowserPane* WB2 = nullptr;
+    qel::viewer::DataGrid* DBGrid2 = nullptr;
     qel::data::Connection* ADOConnection1 = nullptr;
     qel::data::Table* ADOTable2 = nullptr;  // "t_Tasks"
     qel::data::Table* ADOTable1 = nullptr;  // "t_Answers", filtered
@@ -113,49 +94,35 @@ public:
     qel::data::TableModel* DataSource2 = nullptr;
     TQEL_blowfish* QEL_blowfish1 = nullptr;
 
-    // The menu bar (MainMenu.h).
-    MainMenu* Menu = nullptr;
-    // View > Answers one by one (AnswerBlocks.h); remembered, off at first.
-    QAction* AnswersOneByOne = nullptr;
-    // Find in all tasks (Ctrl+Shift+F, Go menu): the search panel beside the
-    // form's area; the window grows by its width while it is open.
-    SearchPanel* Search = nullptr;
-    QAction* FindInTasks = nullptr;
-    static constexpr int SearchPanelWidth = 420;
-
     void FormClose();
-    // Before this window's bank is left for another (what: "open another
-    // database", "close the window"): asks about an edit not posted and a page
-    // not saved; false: stay.
-    bool mayLeaveBank(const char* what);
-    // The window's place, size and splitters written to the view file.
-    void rememberView();
-    // As opened (a URI may carry a password: never shown as it is).
-    QString databaseLocation() const { return FDatabaseLocation; }
     // Both show the current task; key, shift state and button are not used.
     void DBGrid1KeyUp(int key, Qt::KeyboardModifiers shift);
-    void DBNavigator2Click(NavigateButton button);
-
+    void DBNavigator2Click(qel::viewer::NavigateButton button);
     // Writes the deciphered page of the current row (currentRowOnly) or of every
     // row from the current one to the end into the page file, then shows it in
     // the pane. A file that cannot be written throws, and the pane stays as it was.
-    void ExportPage(qel::data::Table& table, const QString& fileName, BrowserPane& pane, bool currentRowOnly);
+    void ExportPage(qel::data::Table& table, const QString& fileName, qel::viewer::BrowserPane& pane,
+                    bool currentRowOnly);
     // Deciphers the row's content field into buffer (replacing its content) with
     // the key made from ContentKeyPrefix and the row's id; count receives the
     // number of page bytes. Empty or null content gives 0 bytes and leaves the
     // cipher untouched.
     void DecryptContent(const qel::data::Field& field, QByteArray& buffer, int32_t id, int& count);
 
+    // Before this window's bank is left for another (what: "open another
+    // database", "close the window"): asks about an edit not posted and a page
+    // not saved; false: stay.
+    bool mayLeaveBank(const char* what);
+    // The window's place, size and splitters written to the view file.
+    void rememberView();
+    // The bank shown goes first in File > Open recent.
+    void rememberBank();
+    // As opened (a URI may carry a password: never shown as it is).
+    QString databaseLocation() const;
     QString pageDirectory() const { return FPageDirectory; }
-    // The area the controls sit on, below the menu bar.
-    QWidget* clientArea() const { return FCanvas; }
     void setPageDirectory(const QString& directory);
-
     // The window's error box; tests catch the messages instead.
     void setErrorReporter(std::function<void(const QString&)> report) { FReportError = std::move(report); }
-    // The questions (EditQuestions.h); tests answer them instead.
-    std::function<UnpostedEditChoice(const char* what)> askUnpostedEdit;
-    std::function<TaskDeletionChoice()> askTaskDeletion;
 
 signals:
     // File > Open or Open recent chose a bank; whoever holds the window opens it.
@@ -166,80 +133,60 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void createComponents();
+    // Tests reach the window's parts through it (tests/support/window).
+    friend class TForm1Probe;
+    static constexpr int SearchPanelWidth = 420;
+
+    // WindowServices, for the features.
+    QWidget* windowWidget() override { return this; }
+    bool goToTask(int32_t id) override;
+    QString shownTaskName() const override;
+    bool handle(const std::function<void()>& handler) override;
+    bool settleRowEdits(const char* what) override;
+    void showTaskAfresh() override;
+    void returnFocus() override;
+
+    void createComponents(const FormSettings& settings);
     void placeComponents();
     void placeNoticeBand();
-    void createCommands(const FormSettings& settings);
-    void createMenu();
+    void createFeatures(const FormSettings& settings);
     void createSearchPanel();
-    void makeRoomForSearch();
-    bool goToTask(int32_t id);
-    // Puts the window's outer rectangle at the form's place and size, wholly
-    // on the screen's available area, measuring the frame the system gives it.
-    void placeWindow();
-    void setLayoutBase();
     int menuBarHeight() const;
-    // The window's place, size and splitters as remembered.
-    void restoreView();
     void openDatabase(const FormSettings& settings);
     // server: a database on a server rather than a file.
     void showReadOnlyHint(bool readOnly, bool server);
     void teardown();
-    void showCurrentTask();
-    void showEmptyPage(const QString& fileName, BrowserPane& pane);
-    // The answers of the current task, each in a block of its own, in the answers pane.
-    void showAnswerBlocks();
-    // ExportPage's two halves: the page file written (returns why rows had no
-    // key), and the error naming those rows after the pane shows the rest.
-    QStringList writePageFile(qel::data::Table& table, const QString& fileName, bool currentRowOnly);
-    static void refuseRowsWithoutKey(const qel::data::Table& table, const QStringList& withoutKey);
-    void showRowNote(qel::data::RowMark mark);
-    // The current task, as far as telling one task from another goes; known
-    // without reading the row.
-    struct TaskMark {
-        int row = -1;
-        std::optional<qel::data::RowKey> key;
-        bool operator==(const TaskMark& other) const { return row == other.row && key == other.key; }
-    };
-    TaskMark currentTaskMark() const;
-    void scheduleTaskCheck();
-    void showTaskIfChanged();
-    // Before what would post or drop an edit the user has not posted (what:
-    // "close the window"): asks, then posts or discards. False: go back (or
-    // the post failed and was shown).
-    bool settleUnpostedEdits(const char* what);
-    // The navigator's Delete on the tasks: asks about the answers, then
-    // deletes in one transaction.
-    void deleteCurrentTask();
-    // Runs an event handler; an exception that leaves it goes to the error box.
-    // Returns whether it ran through.
-    bool handle(const std::function<void()>& handler);
     void reportError(const QString& message);
 
-    // The controls sit on the canvas (WindowLayout.h), which scrolls when the
-    // window had to be made smaller than the form to fit on the screen.
-    QScrollArea* FScroll = nullptr;
-    QHBoxLayout* FBesideForm = nullptr;
-    // What the window grew by for the search panel, given back when it closes.
-    int FSearchRoom = 0;
-    QWidget* FCanvas = nullptr;
-    bool FPlaced = false;
-    bool FShown = false;
-    bool FRestored = false;  // from the view file
-    PaneProfile* FPaneProfile = nullptr;
+    // Shown beside the navigator when the database cannot be changed.
+    QLabel* FReadOnlyHint = nullptr;
+    // Above the grids: the row note, the prefix notice, the page-directory note.
+    qel::viewer::NoticeBand* FNotices = nullptr;
+    // Find in the pages (Ctrl+F), beside the navigator.
+    qel::viewer::FindBar* FFindBar = nullptr;
+    std::unique_ptr<qel::viewer::WindowBank> FBank;
+    qel::viewer::TaskDisplay* FDisplay = nullptr;
+    // Find, go to, zoom, print, save, the panes' menu.
+    qel::viewer::ViewerCommands* FCommands = nullptr;
+    // Writing the pages (Ctrl+E, Ctrl+Shift+E; PageEditing.h).
+    qel::viewer::PageEditing* FEditing = nullptr;
+    qel::viewer::ViewMemory* FMemory = nullptr;
+    // Where the controls sit, and the splitters between them.
+    qel::viewer::WindowLayout* FLayout = nullptr;
+    // The navigator's commands with their keys (NavigatorKeys.h), in its order.
+    QList<QAction*> FNavigatorActions;
+    qel::viewer::MainMenu* FMenu = nullptr;
+    // Find in all tasks (Ctrl+Shift+F, Go menu): the search panel beside the
+    // form's area; the window grows by its width while it is open.
+    qel::viewer::SearchPanel* FSearch = nullptr;
+
+    // The controls sit on its canvas, which scrolls when the window had to be
+    // made smaller than the form to fit on the screen (FormFrame.h).
+    qel::viewer::FormFrame FFrame;
+    qel::viewer::FormPlacement* FPlacement = nullptr;
+    qel::viewer::PaneProfile* FPaneProfile = nullptr;
     QString FPageDirectory;
-    QString FDatabaseLocation;
-    // For the search panel's own connection; wiped at teardown.
-    QString FDatabasePassword;
-    std::string FContentKeyPrefix;
     std::function<void(const QString&)> FReportError;
-    QString FPageDirectoryNote;  // whole, as plain text (the label shows as much as fits)
-    // The task the panes show (at start: the one current then, which is not
-    // shown until it is selected).
-    TaskMark FTaskSeen;
-    // Its Id, for the names of saved pages; null while none is known.
-    QVariant FShownTaskId;
-    bool FTaskCheckPending = false;
     // An error box is open: what fails meanwhile (its event loop runs the
     // window's timers) belongs to the action it reports.
     bool FErrorShown = false;

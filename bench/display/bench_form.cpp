@@ -23,6 +23,8 @@
 #include "viewer/Unit1.h"
 #include "viewer/dataset/Table.h"
 
+using namespace qel::viewer;
+
 using namespace qel::data;
 
 namespace bench {

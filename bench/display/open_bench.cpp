@@ -24,6 +24,8 @@
 #include "viewer/Unit1.h"
 #include "viewer/dataset/Table.h"
 
+using namespace qel::viewer;
+
 namespace bench {
 
 namespace {

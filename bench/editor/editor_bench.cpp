@@ -3,9 +3,9 @@
 // the peer, and the bytes the preview is given after a pause. Report the
 // ratio BM_TypeKey/source : BM_TypeKey/plain.
 
-#include "viewer/editor/HtmlHighlighter.h"
-#include "viewer/editor/PageSource.h"
-#include "viewer/editor/SourceEdit.h"
+#include "viewer/editing/HtmlHighlighter.h"
+#include "viewer/editing/PageSource.h"
+#include "viewer/editing/SourceEdit.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +14,8 @@
 #include <QTest>
 
 #include <memory>
+
+using namespace qel::viewer;
 
 namespace {
 

@@ -8,7 +8,7 @@
 // The prefix is read from the file and handed over in the environment, never
 // on a command line.
 
-#include "viewer/SearchPanel.h"
+#include "viewer/search/SearchPanel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+using namespace qel::viewer;
 
 namespace {
 

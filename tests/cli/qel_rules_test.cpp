@@ -5,6 +5,7 @@
 #include "data/RowStore.h"
 #include "data/VariantView.h"
 #include "taskpages/RowKeyId.h"
+#include "tests/support/FakeRowStores.h"
 
 #include <QDate>
 
@@ -15,36 +16,6 @@
 using namespace qel::data;
 
 namespace {
-
-// One column of values, read only through keys() and rows(), so that scan()
-// is the one every such engine gets.
-class ValuesStore : public RowStore {
-public:
-    explicit ValuesStore(QVector<QVariant> values) : FValues(std::move(values)) {}
-
-    QString name() const override { return QStringLiteral("values"); }
-    const QVector<FieldInfo>& fields() const override { return FFields; }
-    bool isReadOnly() const override { return true; }
-    QVector<RowKey> keys(const RowFilter&, std::optional<RowKey> after, int limit) override {
-        QVector<RowKey> keys;
-        for (RowKey key = after ? *after + 1 : 0; key < FValues.size() && keys.size() < limit; ++key) keys << key;
-        return keys;
-    }
-    QVector<RowValues> rows(const QVector<RowKey>& keys) override {
-        QVector<RowValues> rows;
-        for (RowKey key : keys) rows << RowValues{FValues.at(key)};
-        return rows;
-    }
-    RowKey insertRow(const RowValues&) override { throw DataError(QStringLiteral("read-only")); }
-    RowKey updateRow(RowKey, const RowValues&, const QVector<bool>&) override {
-        throw DataError(QStringLiteral("read-only"));
-    }
-    void deleteRow(RowKey) override { throw DataError(QStringLiteral("read-only")); }
-
-private:
-    QVector<QVariant> FValues;
-    QVector<FieldInfo> FFields{FieldInfo{QStringLiteral("Id"), FieldKind::Integer}};
-};
 
 TEST(RowKeyId, OnlyWholeNumbersInThe32BitRangeGiveAKey) {
     const struct {
@@ -81,8 +52,8 @@ TEST(RowKeyId, OnlyWholeNumbersInThe32BitRangeGiveAKey) {
     QVector<QVariant> values;
     for (const auto& c : cases) values << c.id;
     // The window takes a row's Id as its table holds it; qel, through a scan.
-    ValuesStore store(values);
-    const std::unique_ptr<RowScan> scan = store.scan({0}, RowFilter());
+    const std::unique_ptr<qeltest::MemoryStore> store = qeltest::MemoryStore::ofValues(values);
+    const std::unique_ptr<RowScan> scan = store->scan({0}, RowFilter());
     for (const auto& c : cases) {
         const RowKeyId key = rowKeyId(c.id);
         EXPECT_EQ(key.id, c.key) << c.id.toString().toStdString();

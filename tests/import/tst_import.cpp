@@ -10,9 +10,9 @@
 #include "tests/support/DataTestSupport.h"
 #include "tests/support/postgres/PgCluster.h"
 #include "tests/viewer/TestSupport.h"
-#include "viewer/DataGrid.h"
 #include "viewer/Unit1.h"
 #include "viewer/dataset/Table.h"
+#include "viewer/grids/DataGrid.h"
 
 #include <QFile>
 #include <QLabel>

@@ -1,6 +1,7 @@
 #include "tests/viewer/FaultyDatabase.h"
 
 #include "data/DataError.h"
+#include "tests/support/FakeRowStores.h"
 
 using namespace qel::data;
 
@@ -18,58 +19,14 @@ void FaultPlan::check(const char* call) {
 
 namespace {
 
-class FaultyRowStore : public RowStore {
+class FaultyRowStore : public ForwardingStore {
 public:
-    FaultyRowStore(std::unique_ptr<RowStore> inner, FaultPlan& plan) : FInner(std::move(inner)), FPlan(plan) {}
+    FaultyRowStore(std::unique_ptr<RowStore> inner, FaultPlan& plan) : ForwardingStore(std::move(inner)), FPlan(plan) {}
 
-    QString name() const override { return FInner->name(); }
-    const QVector<FieldInfo>& fields() const override { return FInner->fields(); }
-    bool isReadOnly() const override { return FInner->isReadOnly(); }
-
-    QVector<RowKey> keys(const RowFilter& filter, std::optional<RowKey> after, int limit) override {
-        FPlan.check("keys");
-        return FInner->keys(filter, after, limit);
-    }
-    QVector<RowValues> rows(const QVector<RowKey>& keys) override {
-        FPlan.check("rows");
-        return FInner->rows(keys);
-    }
-    QHash<RowKey, RowValues> existingRows(const QVector<RowKey>& keys) override {
-        FPlan.check("existingRows");
-        return FInner->existingRows(keys);
-    }
-    RowKey insertRow(const RowValues& values) override {
-        FPlan.check("insertRow");
-        return FInner->insertRow(values);
-    }
-    RowKey updateRow(RowKey key, const RowValues& values, const QVector<bool>& changed) override {
-        FPlan.check("updateRow");
-        return FInner->updateRow(key, values, changed);
-    }
-    void deleteRow(RowKey key) override {
-        FPlan.check("deleteRow");
-        FInner->deleteRow(key);
-    }
-    std::unique_ptr<RowScan> scan(const QVector<int>& columns, const RowFilter& filter) override {
-        FPlan.check("scan");
-        return FInner->scan(columns, filter);
-    }
-    int64_t rowCount() override {
-        FPlan.check("rowCount");
-        return FInner->rowCount();
-    }
-    RowKey updateRowAsRead(RowKey key, const RowValues& asRead, const RowValues& values,
-                           const QVector<bool>& changed) override {
-        FPlan.check("updateRowAsRead");
-        return FInner->updateRowAsRead(key, asRead, values, changed);
-    }
-    void deleteRowAsRead(RowKey key, const RowValues& asRead) override {
-        FPlan.check("deleteRowAsRead");
-        FInner->deleteRowAsRead(key, asRead);
-    }
+protected:
+    void before(const char* call) override { FPlan.check(call); }
 
 private:
-    std::unique_ptr<RowStore> FInner;
     FaultPlan& FPlan;
 };
 

@@ -1,13 +1,16 @@
 #include "tests/viewer/TestSupport.h"
 
+#include "tests/support/window/TForm1Probe.h"
+
 #include "data/DataError.h"
 #include "tests/support/DataTestSupport.h"
-#include "viewer/FindBar.h"
 
 #include <QFile>
 #include <QLineEdit>
 #include <QSqlError>
 #include <QSqlQuery>
+
+using namespace qel::viewer;
 
 using namespace qel::data;
 
@@ -56,7 +59,7 @@ void typeIntoGridCell(DataGrid* grid, int row, int column, const QString& text) 
 }
 
 QRect geometryOnArea(TForm1& form, QWidget* widget) {
-    return QRect(widget->mapTo(form.clientArea(), QPoint()), widget->size());
+    return QRect(widget->mapTo(probe(form).clientArea(), QPoint()), widget->size());
 }
 
 void settle() {
@@ -64,11 +67,36 @@ void settle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+namespace {
+
+// A window without a bank: no task to go to, none shown.
+class PanesWindow : public WindowServices {
+public:
+    explicit PanesWindow(QWidget& window) : FWindow(window) {}
+    QWidget* windowWidget() override { return &FWindow; }
+    bool goToTask(int32_t) override { return false; }
+    QString shownTaskName() const override { return QStringLiteral("task"); }
+    bool handle(const std::function<void()>& action) override {
+        action();
+        return true;
+    }
+    bool settleRowEdits(const char*) override { return true; }
+    void showTaskAfresh() override {}
+    void returnFocus() override {}
+
+private:
+    QWidget& FWindow;
+};
+
+}  // namespace
+
 PanesWithCommands::PanesWithCommands(const QString& pageDirectory)
-    : profile(pageDirectory), question(new BrowserPane(profile, &window)), answers(new BrowserPane(profile, &window)) {
+    : profile(pageDirectory),
+      services(std::make_unique<PanesWindow>(window)),
+      question(new BrowserPane(profile, &window)),
+      answers(new BrowserPane(profile, &window)) {
     auto* find = new FindBar(question, answers, &window);
-    commands =
-        std::make_unique<ViewerCommands>(ViewerCommandsTargets{&window, question, answers, find, nullptr, {}, {}, {}});
+    commands = std::make_unique<ViewerCommands>(*services, ViewerCommandsParts{question, answers, find, nullptr});
     commands->tell = [this](const QString& message) { told << message; };
 }
 
@@ -104,57 +132,6 @@ QVariantList query(const QString& file, const QString& sql) {
 
 void execute(const QString& file, const QString& sql) {
     query(file, sql);
-}
-
-MemoryStore::MemoryStore(QString name, QVector<FieldInfo> fields, QVector<RowValues> rows, bool readOnly)
-    : FName(std::move(name)), FFields(std::move(fields)), FReadOnly(readOnly) {
-    for (int i = 0; i < rows.size(); ++i) FRows.insert(i + 1, rows[i]);
-}
-
-QVector<RowKey> MemoryStore::keys(const RowFilter& filter, std::optional<RowKey> after, int limit) {
-    int column = -1;
-    if (!filter.isEmpty())
-        for (int i = 0; i < FFields.size(); ++i)
-            if (FFields[i].name == filter.condition().field) column = i;
-    QVector<RowKey> result;
-    for (auto it = after ? FRows.upperBound(*after) : FRows.begin(); it != FRows.end() && result.size() < limit; ++it)
-        if (column < 0 || it->value(column).toLongLong() == filter.condition().value) result << it.key();
-    keysHandedOut += result.size();
-    return result;
-}
-
-QVector<RowValues> MemoryStore::rows(const QVector<RowKey>& keys) {
-    QVector<RowValues> result;
-    for (RowKey key : keys) {
-        if (!FRows.contains(key)) throw DataError(QStringLiteral("no row %1").arg(key));
-        result << FRows.value(key);
-    }
-    rowsHandedOut += result.size();
-    return result;
-}
-
-QHash<RowKey, RowValues> MemoryStore::existingRows(const QVector<RowKey>& keys) {
-    QHash<RowKey, RowValues> found;
-    for (RowKey key : keys)
-        if (FRows.contains(key)) found.insert(key, FRows.value(key));
-    rowsHandedOut += found.size();
-    return found;
-}
-
-RowKey MemoryStore::insertRow(const RowValues& values) {
-    const RowKey key = FRows.isEmpty() ? 1 : FRows.lastKey() + 1;
-    FRows.insert(key, values);
-    return key;
-}
-
-RowKey MemoryStore::updateRow(RowKey key, const RowValues& values, const QVector<bool>& changed) {
-    for (int i = 0; i < values.size(); ++i)
-        if (changed[i]) FRows[key][i] = values[i];
-    return key;
-}
-
-void MemoryStore::deleteRow(RowKey key) {
-    FRows.remove(key);
 }
 
 }  // namespace qeltest

@@ -1,14 +1,15 @@
 #pragma once
 // Helpers shared by the viewer tests: the sample database, a scratch copy of
-// it, an in-memory store, and a main() that prepares the browser engine.
+// it, the window opened as the tests open it, and a main() that prepares the
+// browser engine (the in-memory store is tests/support/FakeRowStores.h).
 
-#include "data/RowStore.h"
+#include "tests/support/FakeRowStores.h"
 #include "tests/support/QtFiles.h"
 #include "tests/support/SampleSecrets.h"
-#include "viewer/BrowserPane.h"
-#include "viewer/DataGrid.h"
 #include "viewer/Unit1.h"
-#include "viewer/ViewerCommands.h"
+#include "viewer/chrome/ViewerCommands.h"
+#include "viewer/grids/DataGrid.h"
+#include "viewer/panes/BrowserPane.h"
 
 #include <QApplication>
 #include <QSqlDatabase>
@@ -44,7 +45,7 @@ std::unique_ptr<OpenForm> openForm(const QString& database, const QString& pageD
                                    const QString& prefix = demoPrefix());
 
 // Types into a cell of a grid the way a user does: select it, F2, type, Enter.
-void typeIntoGridCell(DataGrid* grid, int row, int column, const QString& text);
+void typeIntoGridCell(qel::viewer::DataGrid* grid, int row, int column, const QString& text);
 // A control's geometry on the window's area below the menu bar.
 QRect geometryOnArea(TForm1& form, QWidget* widget);
 // Lets the timers of a handled event run (the window shows a task, the grids
@@ -58,11 +59,12 @@ struct PanesWithCommands {
     explicit PanesWithCommands(const QString& pageDirectory);
     ~PanesWithCommands();
 
-    PaneProfile profile;
+    qel::viewer::PaneProfile profile;
     QWidget window;
-    BrowserPane* question;
-    BrowserPane* answers;
-    std::unique_ptr<ViewerCommands> commands;
+    std::unique_ptr<qel::viewer::WindowServices> services;
+    qel::viewer::BrowserPane* question;
+    qel::viewer::BrowserPane* answers;
+    std::unique_ptr<qel::viewer::ViewerCommands> commands;
     QStringList told;
 };
 
@@ -85,34 +87,6 @@ QString copySample(const QTemporaryDir& dir, const QString& name = QStringLitera
 // program would; returns the first column of every row.
 QVariantList query(const QString& file, const QString& sql);
 void execute(const QString& file, const QString& sql);
-
-// A table held in memory. It counts what it was asked for, so tests can check
-// how much a table reads.
-class MemoryStore : public qel::data::RowStore {
-public:
-    MemoryStore(QString name, QVector<qel::data::FieldInfo> fields, QVector<qel::data::RowValues> rows, bool readOnly);
-
-    QString name() const override { return FName; }
-    const QVector<qel::data::FieldInfo>& fields() const override { return FFields; }
-    bool isReadOnly() const override { return FReadOnly; }
-    QVector<qel::data::RowKey> keys(const qel::data::RowFilter& filter, std::optional<qel::data::RowKey> after,
-                                    int limit) override;
-    QVector<qel::data::RowValues> rows(const QVector<qel::data::RowKey>& keys) override;
-    QHash<qel::data::RowKey, qel::data::RowValues> existingRows(const QVector<qel::data::RowKey>& keys) override;
-    qel::data::RowKey insertRow(const qel::data::RowValues& values) override;
-    qel::data::RowKey updateRow(qel::data::RowKey key, const qel::data::RowValues& values,
-                                const QVector<bool>& changed) override;
-    void deleteRow(qel::data::RowKey key) override;
-
-    int keysHandedOut = 0;
-    int rowsHandedOut = 0;
-
-private:
-    QString FName;
-    QVector<qel::data::FieldInfo> FFields;
-    QMap<qel::data::RowKey, qel::data::RowValues> FRows;
-    bool FReadOnly;
-};
 
 }  // namespace qeltest
 

@@ -4,13 +4,15 @@
 
 #include "settings/Settings.h"
 #include "tests/viewer/TestSupport.h"
-#include "viewer/CommandLine.h"
+#include "viewer/startup/ViewerArguments.h"
 
 #include <QProcess>
 
+using namespace qel::viewer;
+
 using namespace qeltest;
 
-Q_DECLARE_METATYPE(CommandLine::Action)
+Q_DECLARE_METATYPE(ViewerArguments::Action)
 
 namespace {
 
@@ -61,10 +63,10 @@ private slots:
 
     void parsing_data() {
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<CommandLine::Action>("action");
+        QTest::addColumn<ViewerArguments::Action>("action");
         QTest::addColumn<QString>("database");
         QTest::addColumn<QString>("text");  // part of the text
-        using A = CommandLine::Action;
+        using A = ViewerArguments::Action;
         QTest::newRow("nothing") << QStringList{} << A::Run << ""
                                  << "";
         QTest::newRow("a database") << QStringList{"1.mdb"} << A::Run << "1.mdb"
@@ -93,10 +95,10 @@ private slots:
 
     void parsing() {
         QFETCH(QStringList, arguments);
-        QFETCH(CommandLine::Action, action);
+        QFETCH(ViewerArguments::Action, action);
         QFETCH(QString, database);
         QFETCH(QString, text);
-        const CommandLine line = parseCommandLine(QStringList{"qel-viewer"} + arguments);
+        const ViewerArguments line = parseViewerArguments(QStringList{"qel-viewer"} + arguments);
         QCOMPARE(line.action, action);
         QCOMPARE(line.database, database);
         QVERIFY2(line.text.contains(text), qPrintable(line.text));

@@ -3,15 +3,14 @@
 // remembered, saving and printing the shown pages, the panes' context menu.
 
 #include "tests/support/OddBank.h"
+#include "tests/support/window/TForm1Probe.h"
+#include "tests/support/window/WindowTestBase.h"
 #include "tests/viewer/TestSupport.h"
-#include "viewer/BrowserPane.h"
-#include "viewer/DataGrid.h"
-#include "viewer/FindBar.h"
-#include "viewer/KeyPrefixNotice.h"
-#include "viewer/Navigator.h"
 #include "viewer/Unit1.h"
-#include "viewer/ViewerCommands.h"
 #include "viewer/dataset/Table.h"
+#include "viewer/grids/DataGrid.h"
+#include "viewer/grids/Navigator.h"
+#include "viewer/panes/BrowserPane.h"
 
 #include <QFile>
 #include <QLabel>
@@ -20,29 +19,25 @@
 #include <QPrinter>
 #include <QToolButton>
 
+using namespace qel::viewer;
+
 using namespace qeltest;
 
 namespace {}  // namespace
 
-class CommandsTest : public QObject {
+class CommandsTest : public WindowTestBase {
     Q_OBJECT
 
 private:
-    QTemporaryDir FDir;
-    QString FFile;
-    QString FPages;
-    std::unique_ptr<OpenForm> FOpen;
     QStringList FTold;
 
     std::unique_ptr<OpenForm> openWindow(const QString& prefix = demoPrefix(),
                                          const QString& pageDirectoryNote = QString()) {
         auto open = openForm(FormSettings{FFile, QString(), prefix, FPages, pageDirectoryNote, QString(), QString(),
                                           FDir.filePath("view.ini")});
-        open->form->Commands->tell = [this](const QString& message) { FTold << message; };
+        probe(*open->form).commands()->tell = [this](const QString& message) { FTold << message; };
         return open;
     }
-
-    TForm1& form() { return *FOpen->form; }
 
     // Shows the task in that row and waits until both panes have loaded it.
     void showTask(int row) {
@@ -72,33 +67,33 @@ private slots:
     }
 
     void wrongPrefixNotice() {
-        QVERIFY(form().Notice->isHidden());
+        QVERIFY(probe(form()).notice()->isHidden());
         FOpen = openWindow(QString(32, 'x'));
         form().show();
         showTask(0);
-        QVERIFY(form().Notice->isVisible());
-        QVERIFY2(form().Notice->text().contains("ContentKeyPrefix is probably wrong"),
-                 qPrintable(form().Notice->text()));
+        QVERIFY(probe(form()).notice()->isVisible());
+        QVERIFY2(probe(form()).notice()->text().contains("ContentKeyPrefix is probably wrong"),
+                 qPrintable(probe(form()).notice()->text()));
         // The whole text and the close button fit in the band.
-        QVERIFY2(form().Notice->width() >= form().Notice->sizeHint().width(),
-                 qPrintable(QString::number(form().Notice->sizeHint().width())));
-        QCOMPARE(form().Notice->geometry().bottom() < geometryOnArea(form(), form().DBGrid1).top(), true);
+        QVERIFY2(probe(form()).notice()->width() >= probe(form()).notice()->sizeHint().width(),
+                 qPrintable(QString::number(probe(form()).notice()->sizeHint().width())));
+        QCOMPARE(probe(form()).notice()->geometry().bottom() < geometryOnArea(form(), form().DBGrid1).top(), true);
         // A new task without pages says nothing.
         form().DBNavigator2->button(NavigateButton::Insert)->click();
-        QVERIFY(form().Notice->isHidden());
+        QVERIFY(probe(form()).notice()->isHidden());
         form().DBNavigator2->button(NavigateButton::Cancel)->click();
         showTask(0);
-        QVERIFY(form().Notice->isVisible());
+        QVERIFY(probe(form()).notice()->isVisible());
         // Closed, it stays away.
-        form().Notice->findChild<QToolButton*>()->click();
+        probe(form()).notice()->findChild<QToolButton*>()->click();
         showTask(4);
-        QVERIFY(form().Notice->isHidden());
+        QVERIFY(probe(form()).notice()->isHidden());
 
         // With the right prefix, no notice.
         FOpen = openWindow();
         form().show();
         for (int row : {0, 4}) showTask(row);
-        QVERIFY(form().Notice->isHidden());
+        QVERIFY(probe(form()).notice()->isHidden());
     }
 
     // A bank of odd but legitimate pages (a few bytes, a trailing NUL, binary
@@ -111,12 +106,12 @@ private slots:
         form().show();
         for (int row = 0; row < 5; ++row) {
             showTask(row);
-            QVERIFY2(form().Notice->isHidden(), qPrintable(QString("the task in row %1").arg(row)));
+            QVERIFY2(probe(form()).notice()->isHidden(), qPrintable(QString("the task in row %1").arg(row)));
         }
         FOpen = openWindow(QString(32, 'x'));
         form().show();
         showTask(0);
-        QVERIFY(form().Notice->isVisible());
+        QVERIFY(probe(form()).notice()->isVisible());
     }
 
     // Pages that do not look like text where the page files are not beside the
@@ -129,10 +124,10 @@ private slots:
             "/usr/lib/x86_64-linux-gnu/qel-viewer/bin cannot be written).");
         FOpen = openWindow(QString(32, 'x'), note);
         form().show();
-        QLabel& label = *form().PageDirectoryNote;
+        QLabel& label = *probe(form()).pageDirectoryNote();
         QCOMPARE(label.text(), note);
         showTask(0);
-        KeyPrefixNotice& notice = *form().Notice;
+        KeyPrefixNotice& notice = *probe(form()).notice();
         QVERIFY(notice.isVisible() && label.isVisible());
         QVERIFY(!notice.geometry().intersects(label.geometry()));
         for (QWidget* band : {static_cast<QWidget*>(&notice), static_cast<QWidget*>(&label)}) {
@@ -154,7 +149,7 @@ private slots:
     // matches run through both panes as one document.
     void findInPages() {
         showTask(0);
-        FindBar& bar = *form().FindBar1;
+        FindBar& bar = *probe(form()).findBar();
         QTest::keyClick(&form(), Qt::Key_F, Qt::ControlModifier);
         QVERIFY(bar.isVisible());
         QCOMPARE(QApplication::focusWidget(), bar.field());
@@ -181,7 +176,7 @@ private slots:
     void goToTask() {
         int asked = 0;
         std::optional<int32_t> answer = 5;
-        form().Commands->askTaskId = [&] {
+        probe(form()).commands()->askTaskId = [&] {
             ++asked;
             return answer;
         };
@@ -193,23 +188,23 @@ private slots:
         QCOMPARE(readFile(QDir(FPages).filePath("ans.htm")), readFile(expectedPage(5, "ans")));
 
         answer = 99;
-        form().Commands->goToTask();
+        probe(form()).commands()->goToTask();
         QCOMPARE(form().ADOTable2->fieldByName("Id").asInteger(), 5);
         QCOMPARE(FTold, QStringList{"There is no task with Id 99."});
         answer = std::nullopt;  // the dialog cancelled
-        form().Commands->goToTask();
+        probe(form()).commands()->goToTask();
         QCOMPARE(FTold.size(), 1);
     }
 
     // Zoom and column widths are remembered in the view file, nowhere else.
     void zoomAndWidthsRemembered() {
-        QCOMPARE(form().Commands->zoom(), 1.0);
+        QCOMPARE(probe(form()).commands()->zoom(), 1.0);
         form().WB1->setFocus();
         QTest::keyClick(&form(), Qt::Key_Plus, Qt::ControlModifier);
         QTest::keyClick(&form(), Qt::Key_Equal, Qt::ControlModifier);
-        QCOMPARE(form().Commands->zoom(), 1.25);
+        QCOMPARE(probe(form()).commands()->zoom(), 1.25);
         QTest::keyClick(&form(), Qt::Key_Minus, Qt::ControlModifier);
-        QCOMPARE(form().Commands->zoom(), 1.1);
+        QCOMPARE(probe(form()).commands()->zoom(), 1.1);
         QCOMPARE(form().WB1->zoomFactor(), 1.1);
         QCOMPARE(form().WB2->zoomFactor(), 1.1);
         form().DBGrid1->setColumnWidth(1, 222);
@@ -221,22 +216,22 @@ private slots:
         form().close();
 
         FOpen = openWindow();
-        QCOMPARE(form().Commands->zoom(), 1.1);
+        QCOMPARE(probe(form()).commands()->zoom(), 1.1);
         QCOMPARE(form().WB2->zoomFactor(), 1.1);
         QCOMPARE(form().DBGrid1->columnWidth(1), 222);
         QCOMPARE(form().DBGrid2->columnWidth(2), 150);
         form().show();
         QVERIFY(QTest::qWaitForWindowActive(&form()));
         QTest::keyClick(&form(), Qt::Key_0, Qt::ControlModifier);
-        QCOMPARE(form().Commands->zoom(), 1.0);
+        QCOMPARE(probe(form()).commands()->zoom(), 1.0);
         const QByteArray remembered = readFile(FDir.filePath("view.ini"));
         QVERIFY(!remembered.contains(demoPrefix().toLatin1()));
     }
 
     void savePages() {
         const QTemporaryDir target;
-        form().Commands->askFolder = [&] { return target.path(); };
-        form().Commands->savePages();
+        probe(form()).commands()->askFolder = [&] { return target.path(); };
+        probe(form()).commands()->savePages();
         QCOMPARE(FTold, QStringList{"No task is shown yet: select one first."});
         FTold.clear();
 
@@ -252,19 +247,19 @@ private slots:
         QFile::resize(question, 3);
         QStringList asked;
         bool agree = false;
-        form().Commands->confirmReplace = [&](const QStringList& existing) {
+        probe(form()).commands()->confirmReplace = [&](const QStringList& existing) {
             asked = existing;
             return agree;
         };
-        QVERIFY(!form().Commands->savePagesTo(target.path()));
+        QVERIFY(!probe(form()).commands()->savePagesTo(target.path()));
         QCOMPARE(asked, (QStringList{"task-1-question.htm", "task-1-answers.htm"}));
         QCOMPARE(QFileInfo(question).size(), 3);
         agree = true;
-        QVERIFY(form().Commands->savePagesTo(target.path()));
+        QVERIFY(probe(form()).commands()->savePagesTo(target.path()));
         QCOMPARE(readFile(question), readFile(expectedPage(1, "ques")));
 
         // An unwritable folder: an error naming it, nothing left behind.
-        QVERIFY(!form().Commands->savePagesTo(target.filePath("missing")));
+        QVERIFY(!probe(form()).commands()->savePagesTo(target.filePath("missing")));
         QVERIFY2(FTold.last().contains(target.filePath("missing")), qPrintable(FTold.last()));
     }
 
@@ -272,8 +267,8 @@ private slots:
         showTask(0);
         const QTemporaryDir target;
         const QString pdf = target.filePath("task.pdf");
-        QSignalSpy printed(form().Commands, &ViewerCommands::printed);
-        form().Commands->printToPdf(pdf);
+        QSignalSpy printed(probe(form()).commands(), &ViewerCommands::printed);
+        probe(form()).commands()->printToPdf(pdf);
         QVERIFY(printed.wait(30000) || !printed.isEmpty());
         QVERIFY2(printed.at(0).at(0).toBool(), qPrintable(printed.at(0).at(1).toString()));
         const QByteArray bytes = readFile(pdf);
@@ -284,7 +279,7 @@ private slots:
 
         // Ctrl+P with a printer set to write a PDF file.
         const QString viaDialog = target.filePath("dialog.pdf");
-        form().Commands->askPrinter = [&](QPrinter& printer) {
+        probe(form()).commands()->askPrinter = [&](QPrinter& printer) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(viaDialog);
             return true;
@@ -299,7 +294,7 @@ private slots:
     void paneMenu() {
         showTask(0);
         QCOMPARE(form().WB1->contextMenuPolicy(), Qt::CustomContextMenu);
-        QMenu* menu = form().Commands->paneMenu(form().WB1);
+        QMenu* menu = probe(form()).commands()->paneMenu(form().WB1);
         QStringList entries;
         for (QAction* action : menu->actions())
             if (!action->isSeparator()) entries << action->text();
@@ -309,8 +304,8 @@ private slots:
         QVERIFY(!menu->actions().first()->isEnabled());  // nothing selected to copy
         delete menu;
 
-        form().Commands->paneMenu(form().WB2)->actions().at(4)->trigger();  // Zoom in
-        QCOMPARE(form().Commands->zoom(), 1.1);
+        probe(form()).commands()->paneMenu(form().WB2)->actions().at(4)->trigger();  // Zoom in
+        QCOMPARE(probe(form()).commands()->zoom(), 1.1);
     }
 };
 

@@ -4,14 +4,16 @@
 #include "data/DataError.h"
 #include "tests/viewer/FaultyDatabase.h"
 #include "tests/viewer/TestSupport.h"
-#include "viewer/Navigator.h"
 #include "viewer/dataset/Connection.h"
 #include "viewer/dataset/Table.h"
 #include "viewer/dataset/TableModel.h"
+#include "viewer/grids/Navigator.h"
 
 #include <QAbstractItemModelTester>
 #include <QTableView>
 #include <QToolButton>
+
+using namespace qel::viewer;
 
 using namespace qel::data;
 

@@ -7,12 +7,14 @@
 #include "data/DataError.h"
 #include "pages/PageCipher.h"
 #include "tests/support/VecFile.h"
+#include "tests/support/window/TForm1Probe.h"
+#include "tests/support/window/WindowTestBase.h"
 #include "tests/viewer/TestSupport.h"
-#include "viewer/BrowserPane.h"
-#include "viewer/DataGrid.h"
 #include "viewer/Unit1.h"
 #include "viewer/dataset/Table.h"
 #include "viewer/dataset/TableModel.h"
+#include "viewer/grids/DataGrid.h"
+#include "viewer/panes/BrowserPane.h"
 
 #include <QFile>
 #include <QMessageBox>
@@ -21,6 +23,8 @@
 
 #include <sys/mount.h>
 #include <unistd.h>
+
+using namespace qel::viewer;
 
 using namespace qel::data;
 
@@ -43,16 +47,10 @@ QString shownText(BrowserPane* pane) {
 
 }  // namespace
 
-class DisplayTest : public QObject {
+class DisplayTest : public WindowTestBase {
     Q_OBJECT
 
 private:
-    QTemporaryDir FDir;
-    QString FFile;
-    QString FPages;
-    std::unique_ptr<OpenForm> FOpen;
-
-    TForm1& form() { return *FOpen->form; }
     QString page(const QString& name) const { return QDir(FPages).filePath(name); }
     void click(NavigateButton button) { form().DBNavigator2->button(button)->click(); }
     // Shows a task the way the refresh button does.
@@ -78,8 +76,8 @@ private slots:
         showTask(0);
         const QByteArray together = readFile(expectedPage(1, "ans"));
         QCOMPARE(readFile(page("ans.htm")), together);
-        QVERIFY(!form().AnswersOneByOne->isChecked());
-        form().AnswersOneByOne->setChecked(true);
+        QVERIFY(!probe(form()).answersOneByOne()->isChecked());
+        probe(form()).answersOneByOne()->setChecked(true);
         QVERIFY2(FOpen->errors.isEmpty(), qPrintable(FOpen->errors.join('\n')));
         QCOMPARE(readFile(page("ans.htm")), together);
         QCOMPARE(form().WB2->shownFile(), page("ans-blocks.htm"));
@@ -99,7 +97,7 @@ private slots:
         showTask(1);
         QCOMPARE(form().WB2->shownFile(), page("ans-blocks.htm"));
         QCOMPARE(readFile(page("ans.htm")), readFile(expectedPage(2, "ans")));
-        form().AnswersOneByOne->setChecked(false);
+        probe(form()).answersOneByOne()->setChecked(false);
         QCOMPARE(form().WB2->shownFile(), page("ans.htm"));
     }
 
@@ -236,7 +234,7 @@ private slots:
 
     void navigatorClicksThatDoNotMove() {
         QFETCH(NavigateButton, button);
-        form().askTaskDeletion = [] { return TaskDeletionChoice::Cancel; };
+        probe(form()).bank().askTaskDeletion = [] { return TaskDeletionChoice::Cancel; };
         form().ADOTable2->moveTo(5);
         click(button);
         QVERIFY2(FOpen->errors.isEmpty(), qPrintable(FOpen->errors.join('\n')));

@@ -2,16 +2,19 @@
 // from the SQLite copy, the grids list every row and field, editing is refused
 // with a visible hint, and the file never changes.
 
+#include "tests/support/window/TForm1Probe.h"
 #include "tests/viewer/TestSupport.h"
-#include "viewer/DataGrid.h"
 #include "viewer/Unit1.h"
 #include "viewer/dataset/Table.h"
 #include "viewer/dataset/TableModel.h"
+#include "viewer/grids/DataGrid.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QLabel>
 #include <QToolButton>
+
+using namespace qel::viewer;
 
 using namespace qel::data;
 
@@ -87,10 +90,10 @@ private slots:
         TForm1& form = *FForm;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QVERIFY(form.ReadOnlyHint->isVisible());
-        QVERIFY(!form.ReadOnlyHint->text().isEmpty());
-        QVERIFY2(form.ReadOnlyHint->toolTip().contains("this file is opened for reading only"),
-                 qPrintable(form.ReadOnlyHint->toolTip()));
+        QVERIFY(probe(form).readOnlyHint()->isVisible());
+        QVERIFY(!probe(form).readOnlyHint()->text().isEmpty());
+        QVERIFY2(probe(form).readOnlyHint()->toolTip().contains("this file is opened for reading only"),
+                 qPrintable(probe(form).readOnlyHint()->toolTip()));
         for (NavigateButton b : {NavigateButton::Insert, NavigateButton::Delete, NavigateButton::Edit,
                                  NavigateButton::Post, NavigateButton::Cancel})
             QVERIFY(!form.DBNavigator2->button(b)->isEnabled());

@@ -1,33 +1,30 @@
 // Keys and focus: every navigator command from the keyboard, and the keys back
 // in the tasks grid after a bar or dialog closes.
 
+#include "tests/support/window/TForm1Probe.h"
+#include "tests/support/window/WindowTestBase.h"
 #include "tests/viewer/TestSupport.h"
-#include "viewer/DataGrid.h"
-#include "viewer/FindBar.h"
-#include "viewer/MainMenu.h"
-#include "viewer/NavigatorKeys.h"
 #include "viewer/Unit1.h"
 #include "viewer/dataset/Table.h"
 #include "viewer/dataset/TableModel.h"
+#include "viewer/grids/DataGrid.h"
+#include "viewer/grids/NavigatorKeys.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+
+using namespace qel::viewer;
 
 using namespace qeltest;
 using qel::data::Table;
 
 Q_DECLARE_METATYPE(Table::State)
 
-class KeysTest : public QObject {
+class KeysTest : public WindowTestBase {
     Q_OBJECT
 
 private:
-    QTemporaryDir FDir;
-    QString FFile;
-    std::unique_ptr<OpenForm> FOpen;
-
-    TForm1& form() { return *FOpen->form; }
     int currentTaskId() { return form().ADOTable2->fieldByName("Id").asInteger(); }
     void press(QKeySequence keys) {
         const QKeyCombination combination = keys[0];
@@ -50,9 +47,9 @@ private slots:
 
     void everyNavigatorCommandHasAKey() {
         QCOMPARE(navigatorKeys().size(), Navigator::ButtonCount);
-        QCOMPARE(form().NavigatorActions.size(), Navigator::ButtonCount);
+        QCOMPARE(probe(form()).navigatorActions().size(), Navigator::ButtonCount);
         QSet<QString> seen;
-        for (QAction* action : form().NavigatorActions) {
+        for (QAction* action : probe(form()).navigatorActions()) {
             QVERIFY2(!action->shortcut().isEmpty(), qPrintable(action->text()));
             QVERIFY2(!seen.contains(action->shortcut().toString()), qPrintable(action->text()));
             seen << action->shortcut().toString();
@@ -62,22 +59,21 @@ private slots:
     // Found by looking: each navigator command in a menu with its key, all in Help > Keys.
     void everyCommandInTheMenu() {
         QList<QAction*> inMenus;
-        for (QMenu* menu :
-             {form().Menu->fileMenu(), form().Menu->editMenu(), form().Menu->viewMenu(), form().Menu->goMenu()})
+        for (QMenu* menu : {probe(form()).menu()->fileMenu(), probe(form()).menu()->editMenu(),
+                            probe(form()).menu()->viewMenu(), probe(form()).menu()->goMenu()})
             inMenus << menu->actions();
-        const QString keys = form().Menu->keysText();
-        for (QAction* action : form().NavigatorActions) {
+        const QString keys = probe(form()).menu()->keysText();
+        for (QAction* action : probe(form()).navigatorActions()) {
             QVERIFY2(inMenus.contains(action), qPrintable(action->text()));
             QVERIFY2(keys.contains(action->shortcut().toString(QKeySequence::NativeText)), qPrintable(keys));
         }
         for (const char* key : {"Ctrl+O", "Ctrl+Q", "Ctrl+F", "Ctrl+G", "Ctrl+S", "Ctrl+P"})
             QVERIFY2(keys.contains(key), key);
         // The page editor's actions go in the Edit menu, after the task's commands.
-        QAction editPage("Edit question page");
-        form().Menu->addPageEditActions({&editPage});
-        const QList<QAction*> edit = form().Menu->editMenu()->actions();
-        QVERIFY(edit.indexOf(&editPage) > edit.indexOf(form().NavigatorActions.at(int(NavigateButton::Cancel))));
-        form().Menu->editMenu()->removeAction(&editPage);
+        QAction* editPage = probe(form()).editing()->editQuestionAction();
+        const QList<QAction*> edit = probe(form()).menu()->editMenu()->actions();
+        QVERIFY(edit.indexOf(editPage) >
+                edit.indexOf(probe(form()).navigatorActions().at(int(NavigateButton::Cancel))));
         // Ctrl+Q closes the window.
         QTest::keyClick(&form(), Qt::Key_Q, Qt::ControlModifier);
         QVERIFY(!form().isVisible());
@@ -151,7 +147,7 @@ private slots:
 
     void deleteAsks() {
         int asked = 0;
-        form().askTaskDeletion = [&] {
+        probe(form()).bank().askTaskDeletion = [&] {
             ++asked;
             return TaskDeletionChoice::Cancel;
         };
@@ -167,13 +163,13 @@ private slots:
     // After the find bar or the go-to dialog closes, the arrow keys move the tasks again.
     void keysBackInTheGrid() {
         QTest::keyClick(&form(), Qt::Key_F, Qt::ControlModifier);
-        QCOMPARE(QApplication::focusWidget(), form().FindBar1->field());
-        QTest::keyClick(form().FindBar1->field(), Qt::Key_Escape);
+        QCOMPARE(QApplication::focusWidget(), probe(form()).findBar()->field());
+        QTest::keyClick(probe(form()).findBar()->field(), Qt::Key_Escape);
         QCOMPARE(QApplication::focusWidget(), form().DBGrid1);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         QCOMPARE(currentTaskId(), 2);
 
-        form().Commands->askTaskId = [] { return std::optional<int32_t>(); };
+        probe(form()).commands()->askTaskId = [] { return std::optional<int32_t>(); };
         form().WB1->setFocus();
         QTest::keyClick(&form(), Qt::Key_G, Qt::ControlModifier);
         QCOMPARE(QApplication::focusWidget(), form().DBGrid1);

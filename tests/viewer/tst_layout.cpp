@@ -2,17 +2,17 @@
 // panes sharing a larger window, the splitters, and the window's place, size,
 // splitters and maximised state remembered in the view file.
 
+#include "tests/support/window/TForm1Probe.h"
 #include "tests/viewer/TestSupport.h"
-#include "viewer/FindBar.h"
-#include "viewer/MainMenu.h"
-#include "viewer/Navigator.h"
 #include "viewer/Unit1.h"
-#include "viewer/WindowLayout.h"
+#include "viewer/grids/Navigator.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QWindow>
+
+using namespace qel::viewer;
 
 using namespace qeltest;
 
@@ -41,13 +41,13 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         // The outer size is the form's; a thin frame leaves more room around the controls.
-        QCOMPARE(form.clientArea()->size(), form.Layout->baseSize());
+        QCOMPARE(probe(form).clientArea()->size(), probe(form).layout()->baseSize());
         QCOMPARE(geometryOnArea(form, form.DBGrid1), QRect(0, 24, 361, 153));
         QCOMPARE(geometryOnArea(form, form.DBGrid2), QRect(368, 24, 481, 153));
         QCOMPARE(geometryOnArea(form, form.WB1), QRect(0, 184, 361, 353));
         QCOMPARE(geometryOnArea(form, form.WB2), QRect(368, 184, 476, 353));
         QCOMPARE(geometryOnArea(form, form.DBNavigator2), QRect(248, 552, 240, 25));
-        QCOMPARE(geometryOnArea(form, form.FindBar1), QRect(496, 548, 353, 32));
+        QCOMPARE(geometryOnArea(form, probe(form).findBar()), QRect(496, 548, 353, 32));
     }
 
     // Larger: grids and panes larger, the panes taking most of the height; the
@@ -58,9 +58,9 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const QSize extra(300, 200);
-        const QSize before = form.clientArea()->size();
+        const QSize before = probe(form).clientArea()->size();
         form.resize(form.size() + extra);
-        QTRY_COMPARE(form.clientArea()->size(), before + extra);
+        QTRY_COMPARE(probe(form).clientArea()->size(), before + extra);
         for (QWidget* widget : {static_cast<QWidget*>(form.DBGrid1), static_cast<QWidget*>(form.DBGrid2),
                                 static_cast<QWidget*>(form.WB1), static_cast<QWidget*>(form.WB2)}) {
             QVERIFY2(widget->width() > 361 && widget->height() > 153, qPrintable(widget->objectName()));
@@ -70,13 +70,13 @@ private slots:
         QVERIFY2(paneGrowth > gridGrowth, qPrintable(QString("%1 %2").arg(paneGrowth).arg(gridGrowth)));
         QCOMPARE(geometryOnArea(form, form.WB1).bottom(), geometryOnArea(form, form.WB2).bottom());
         QCOMPARE(geometryOnArea(form, form.DBNavigator2), QRect(248, 552 + extra.height(), 240, 25));
-        QCOMPARE(geometryOnArea(form, form.FindBar1).topLeft(),
+        QCOMPARE(geometryOnArea(form, probe(form).findBar()).topLeft(),
                  QPoint(496, 548) + QPoint(extra.width(), extra.height()));
         QCOMPARE(geometryOnArea(form, form.WB2).right() + 5, geometryOnArea(form, form.DBGrid2).right());
 
         // Dragged on one side, the divider moves on both.
-        form.Layout->leftColumn()->setSizes({100, form.Layout->leftColumn()->height() - 100 - 7});
-        emit form.Layout->leftColumn()->splitterMoved(107, 1);
+        probe(form).layout()->leftColumn()->setSizes({100, probe(form).layout()->leftColumn()->height() - 100 - 7});
+        emit probe(form).layout()->leftColumn()->splitterMoved(107, 1);
         QCOMPARE(form.DBGrid2->height(), 100);
         QCOMPARE(form.WB2->height(), form.WB1->height());
     }
@@ -88,7 +88,7 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.resize(600, 400);
-        QTRY_COMPARE(form.clientArea()->size(), WindowLayout::FormSize);
+        QTRY_COMPARE(probe(form).clientArea()->size(), WindowLayout::FormSize);
         QCOMPARE(geometryOnArea(form, form.WB2), QRect(368, 184, 476, 353));
         auto* scroll = form.findChild<QScrollArea*>();
         QVERIFY(scroll && scroll->horizontalScrollBar()->maximum() > 0);
@@ -102,12 +102,12 @@ private slots:
             TForm1& form = *opened->form;
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
-            const int width = form.clientArea()->width();
+            const int width = probe(form).clientArea()->width();
             form.setGeometry(QRect(form.geometry().topLeft() + QPoint(20, 10), form.size() + QSize(120, 80)));
-            QTRY_COMPARE(form.clientArea()->width(), width + 120);
-            form.Layout->sides()->setSizes({500, form.Layout->sides()->width() - 500 - 7});
-            QVERIFY(!form.AnswersOneByOne->isChecked());
-            form.AnswersOneByOne->setChecked(true);
+            QTRY_COMPARE(probe(form).clientArea()->width(), width + 120);
+            probe(form).layout()->sides()->setSizes({500, probe(form).layout()->sides()->width() - 500 - 7});
+            QVERIFY(!probe(form).answersOneByOne()->isChecked());
+            probe(form).answersOneByOne()->setChecked(true);
             normal = form.geometry();
             form.close();
         }
@@ -119,7 +119,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             QTRY_COMPARE(form.geometry(), normal);
             QTRY_COMPARE(form.DBGrid1->width(), 500);
-            QVERIFY(form.AnswersOneByOne->isChecked());
+            QVERIFY(probe(form).answersOneByOne()->isChecked());
             form.showMaximized();
             QTRY_VERIFY(form.isMaximized());
             form.close();
@@ -135,8 +135,8 @@ private slots:
         auto opened = open(false);
         opened->form->show();
         QVERIFY(QTest::qWaitForWindowExposed(opened->form.get()));
-        QTRY_COMPARE(opened->form->clientArea()->size(), opened->form->Layout->baseSize());
-        QCOMPARE(opened->form->frameGeometry(), QRect(97, 123, 870, 640 + opened->form->Menu->height()));
+        QTRY_COMPARE(probe(*opened->form).clientArea()->size(), probe(*opened->form).layout()->baseSize());
+        QCOMPARE(opened->form->frameGeometry(), QRect(97, 123, 870, 640 + probe(*opened->form).menu()->height()));
     }
 };
 

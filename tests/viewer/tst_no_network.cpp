@@ -12,10 +12,10 @@
 #include "tests/viewer/NetworkSentinel.h"
 #include "tests/viewer/PrivateNetwork.h"
 #include "tests/viewer/TestSupport.h"
-#include "viewer/BrowserPane.h"
-#include "viewer/PageEditor.h"
-#include "viewer/ViewerCommands.h"
-#include "viewer/editor/SourceEdit.h"
+#include "viewer/chrome/ViewerCommands.h"
+#include "viewer/editing/PageEditor.h"
+#include "viewer/editing/SourceEdit.h"
+#include "viewer/panes/BrowserPane.h"
 
 #include <QHostInfo>
 #include <QWebEnginePage>
@@ -23,6 +23,8 @@
 
 #include <cstdio>
 #include <cstring>
+
+using namespace qel::viewer;
 
 using namespace qeltest;
 

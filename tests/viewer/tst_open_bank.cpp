@@ -2,14 +2,15 @@
 // secrets asked for as at start-up, an edit not posted asked about, and a
 // bank that fails to open leaving the current one as it was.
 
+#include "tests/support/window/TForm1Probe.h"
 #include "tests/viewer/TestSupport.h"
-#include "viewer/MainMenu.h"
 #include "viewer/Unit1.h"
-#include "viewer/ViewMemory.h"
-#include "viewer/ViewerSession.h"
 #include "viewer/dataset/Table.h"
+#include "viewer/startup/ViewerSession.h"
 
 #include <QMenu>
+
+using namespace qel::viewer;
 
 using namespace qeltest;
 
@@ -69,24 +70,24 @@ private slots:
     void openFromTheMenu() {
         TForm1* old = &form();
         QSignalSpy changed(FSession.get(), &ViewerSession::formChanged);
-        form().Menu->askLocation = [this] { return FBankB; };
-        form().Menu->openAction()->trigger();
+        probe(form()).menu()->askLocation = [this] { return FBankB; };
+        probe(form()).menu()->openAction()->trigger();
         QTRY_COMPARE(changed.count(), 1);
         QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join('\n')));
         QVERIFY(&form() != old);
         QCOMPARE(FAsked, 2);
         QVERIFY(form().isVisible());
         QCOMPARE(firstCaption(), QString("bank B"));
-        QCOMPARE(form().Memory->recentBanks(), (QStringList{FBankB, FBankA}));
+        QCOMPARE(probe(form()).memory()->recentBanks(), (QStringList{FBankB, FBankA}));
 
         // Open recent: the first bank again.
-        QMenu* recent = form().Menu->recentMenu();
+        QMenu* recent = probe(form()).menu()->recentMenu();
         emit recent->aboutToShow();
         QCOMPARE(recent->actions().size(), 2);
         recent->actions().at(1)->trigger();
         QTRY_COMPARE(changed.count(), 2);
         QCOMPARE(firstCaption() == "bank B", false);
-        QCOMPARE(form().Memory->recentBanks(), (QStringList{FBankA, FBankB}));
+        QCOMPARE(probe(form()).memory()->recentBanks(), (QStringList{FBankA, FBankB}));
         // No secret in the remembered view.
         QVERIFY(!readFile(ViewMemory::defaultFile()).contains(demoPrefix().toLatin1()));
     }
@@ -117,7 +118,7 @@ private slots:
     // An edit not posted: asked about; going back keeps everything, typed text included.
     void unpostedEditAsked() {
         QStringList asked;
-        form().askUnpostedEdit = [&](const char* what) {
+        probe(form()).bank().askUnpostedEdit = [&](const char* what) {
             asked << what;
             return UnpostedEditChoice::GoBack;
         };
@@ -129,7 +130,7 @@ private slots:
         QCOMPARE(&form(), old);
         QCOMPARE(FAsked, 1);
         QCOMPARE(firstCaption(), QString("typed"));
-        form().askUnpostedEdit = [](const char*) { return UnpostedEditChoice::Discard; };
+        probe(form()).bank().askUnpostedEdit = [](const char*) { return UnpostedEditChoice::Discard; };
         QVERIFY(FSession->open(FBankB));
         QCOMPARE(firstCaption(), QString("bank B"));
         QVERIFY(query(FBankA, "SELECT Caption FROM t_Tasks WHERE Id = 1").value(0).toString() != "typed");

@@ -2,7 +2,7 @@
 // the window, and cleared at the next start when a viewer crashed and left it.
 
 #include "tests/support/QtFiles.h"
-#include "viewer/PageDirectory.h"
+#include "viewer/panes/PageDirectory.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +13,8 @@
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using namespace qel::viewer;
 
 using namespace qeltest;
 

@@ -8,14 +8,14 @@
 #include "pages/PageCipher.h"
 #include "pagewrite/PutPage.h"
 #include "tests/support/postgres/PgCluster.h"
+#include "tests/support/window/TForm1Probe.h"
 #include "tests/viewer/BankCopies.h"
 #include "tests/viewer/TestSupport.h"
-#include "viewer/BrowserPane.h"
-#include "viewer/PageEditing.h"
-#include "viewer/PageEditor.h"
 #include "viewer/dataset/Table.h"
-#include "viewer/editor/FindReplaceBar.h"
-#include "viewer/editor/SourceEdit.h"
+#include "viewer/editing/FindReplaceBar.h"
+#include "viewer/editing/PageEditor.h"
+#include "viewer/editing/SourceEdit.h"
+#include "viewer/panes/BrowserPane.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +24,8 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTimer>
+
+using namespace qel::viewer;
 
 using namespace qel::data;
 using namespace qeltest;
@@ -122,7 +124,7 @@ private slots:
         auto open = openWindow(bank, pages);
         TForm1& form = *open->form;
         QTest::keyClick(&form, Qt::Key_E, Qt::ControlModifier);
-        PageEditor* editor = form.Editing->editor();
+        PageEditor* editor = probe(form).editing()->editor();
         QVERIFY(editor);
         QVERIFY(!editor->isReadOnly());
         const QByteArray question = readFile(expectedPage(1, "ques"));
@@ -144,13 +146,13 @@ private slots:
         QCOMPARE(readFile(pages.filePath("ques.htm")), newQuestion);
         QTest::keyClick(editor, Qt::Key_Escape);
         settle();
-        QVERIFY(!form.Editing->editor());
+        QVERIFY(!probe(form).editing()->editor());
 
         // The task's second answer.
         form.ADOTable1->next();
         const int answerId = form.ADOTable1->fieldByName("Id").asInteger();
-        form.Editing->editAnswerAction()->trigger();
-        editor = form.Editing->editor();
+        probe(form).editing()->editAnswerAction()->trigger();
+        editor = probe(form).editing()->editor();
         QVERIFY(editor);
         QVERIFY2(editor->windowTitle().contains(QString::number(answerId)), qPrintable(editor->windowTitle()));
         editor->source()->selectAll();
@@ -176,8 +178,8 @@ private slots:
         TForm1& window = form(open);
         window.ADOTable2->insert();
         window.ADOTable2->setValue(window.ADOTable2->fieldIndex("Caption"), QStringLiteral("A new task"));
-        window.Editing->editQuestion();
-        PageEditor* editor = window.Editing->editor();
+        probe(window).editing()->editQuestion();
+        PageEditor* editor = probe(window).editing()->editor();
         QVERIFY2(editor, qPrintable(open->errors.join('\n')));
         QCOMPARE(window.ADOTable2->state(), Table::State::Browse);
         const int id = window.ADOTable2->fieldByName("Id").asInteger();
@@ -195,8 +197,8 @@ private slots:
         const QString bank = freshBank("sqlite");
         QTemporaryDir pages;
         auto open = openWindow(bank, pages);
-        form(open).Editing->editQuestion();
-        PageEditor* editor = form(open).Editing->editor();
+        probe(form(open)).editing()->editQuestion();
+        PageEditor* editor = probe(form(open)).editing()->editor();
         QVERIFY(editor);
         typeAtEnd(*editor, QStringLiteral("<p>kept</p>"));
         {
@@ -222,8 +224,8 @@ private slots:
         const QString bank = freshBank("sqlite");
         QTemporaryDir pages;
         auto open = openWindow(bank, pages);
-        form(open).Editing->editQuestion();
-        PageEditor* editor = form(open).Editing->editor();
+        probe(form(open)).editing()->editQuestion();
+        PageEditor* editor = probe(form(open)).editing()->editor();
         QVERIFY(editor);
         const QByteArray before = editor->pageBytes();
         int asked = 0;
@@ -233,8 +235,8 @@ private slots:
         };
         typeAtEnd(*editor, QStringLiteral("abc"));
         // Ctrl+E again on the same page brings the editor up, asking nothing.
-        form(open).Editing->editQuestion();
-        QCOMPARE(form(open).Editing->editor(), editor);
+        probe(form(open)).editing()->editQuestion();
+        QCOMPARE(probe(form(open)).editing()->editor(), editor);
         QTest::keyClick(editor->source(), Qt::Key_Backspace);
         QCOMPARE(editor->pageBytes(), before + "ab");
         for (int i = 0; i < 3 && editor->source()->document()->isUndoAvailable(); ++i)
@@ -271,8 +273,8 @@ private slots:
         QTemporaryDir pages;
         auto open = openWindow(bank, pages);
         TForm1& window = form(open);
-        window.Editing->editQuestion();
-        QPointer<PageEditor> editor = window.Editing->editor();
+        probe(window).editing()->editQuestion();
+        QPointer<PageEditor> editor = probe(window).editing()->editor();
         QVERIFY(editor);
         int asked = 0;
         editor->askUnsaved = [&](const char*) {
@@ -321,12 +323,12 @@ private slots:
         QTemporaryDir pages;
         auto open = openWindow(bank, pages);
         TForm1& window = form(open);
-        window.Editing->editQuestion();
-        PageEditor* editor = window.Editing->editor();
+        probe(window).editing()->editQuestion();
+        PageEditor* editor = probe(window).editing()->editor();
         QVERIFY(editor);
         int asked = 0;
         QString message;
-        window.Editing->askConflict = [&](const QString& text) {
+        probe(window).editing()->askConflict = [&](const QString& text) {
             ++asked;
             message = text;
             return overwrite ? PageConflictChoice::Overwrite : PageConflictChoice::ReloadTheirs;
@@ -396,8 +398,8 @@ private slots:
             reason = "read-only";
         }
         auto open = openWindow(bank, pages, password);
-        form(open).Editing->editQuestion();
-        PageEditor* editor = form(open).Editing->editor();
+        probe(form(open)).editing()->editQuestion();
+        PageEditor* editor = probe(form(open)).editing()->editor();
         QVERIFY2(editor, qPrintable(open->errors.join('\n')));
         QVERIFY(editor->isReadOnly());
         QVERIFY2(editor->readOnlyReason().contains(reason), qPrintable(editor->readOnlyReason()));
@@ -424,8 +426,8 @@ private slots:
         }
         QTemporaryDir pages;
         auto open = openWindow(bank, pages);
-        form(open).Editing->editQuestion();
-        PageEditor* editor = form(open).Editing->editor();
+        probe(form(open)).editing()->editQuestion();
+        PageEditor* editor = probe(form(open)).editing()->editor();
         QVERIFY(editor);
         QCOMPARE(editor->encoding(), Encoding::Windows1251);
         QVERIFY2(editor->source()->toPlainText().contains(QStringLiteral("Привет")),
@@ -461,8 +463,8 @@ private slots:
         const QString bank = freshBank("sqlite");
         QTemporaryDir pages;
         auto open = openWindow(bank, pages);
-        form(open).Editing->editQuestion();
-        PageEditor* editor = form(open).Editing->editor();
+        probe(form(open)).editing()->editQuestion();
+        PageEditor* editor = probe(form(open)).editing()->editor();
         QVERIFY(editor);
         editor->source()->setPlainText(QStringLiteral("<p>one</p><p>ONE</p>"));
         FindReplaceBar* bar = editor->findBar();

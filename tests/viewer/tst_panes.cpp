@@ -3,10 +3,10 @@
 // windows. JavaScript stays on.
 
 #include "tests/viewer/TestSupport.h"
-#include "viewer/BrowserPane.h"
-#include "viewer/PageDirectory.h"
-#include "viewer/PageGuard.h"
-#include "viewer/ViewerCommands.h"
+#include "viewer/chrome/ViewerCommands.h"
+#include "viewer/panes/BrowserPane.h"
+#include "viewer/panes/PageDirectory.h"
+#include "viewer/panes/PageGuard.h"
 
 #include <QClipboard>
 #include <QImage>
@@ -23,6 +23,8 @@
 #include <csignal>
 
 #include <unistd.h>
+
+using namespace qel::viewer;
 
 using namespace qeltest;
 

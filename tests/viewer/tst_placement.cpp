@@ -3,15 +3,17 @@
 // at the form's place and outer size when that fits, and with every control
 // reachable when it does not.
 
+#include "tests/support/window/TForm1Probe.h"
 #include "tests/viewer/TestSupport.h"
-#include "viewer/MainMenu.h"
-#include "viewer/Navigator.h"
 #include "viewer/Unit1.h"
-#include "viewer/WindowPlacement.h"
+#include "viewer/chrome/WindowPlacement.h"
+#include "viewer/grids/Navigator.h"
 
 #include <QScreen>
 #include <QScrollArea>
 #include <QWindow>
+
+using namespace qel::viewer;
 
 using namespace qeltest;
 
@@ -55,8 +57,8 @@ private slots:
                                                            .arg(available.width())
                                                            .arg(available.height())));
         // The form's outer size, taller by the menu bar above the form's area.
-        QVERIFY(form.Menu && form.Menu->height() > 0);
-        const QRect designed(97, 123, 870, 640 + form.Menu->height());
+        QVERIFY(probe(form).menu() && probe(form).menu()->height() > 0);
+        const QRect designed(97, 123, 870, 640 + probe(form).menu()->height());
         if (available.contains(designed)) {
             // The outer size is the form's, whatever frame the system draws.
             QVERIFY(!form.windowHandle()->frameMargins().isNull());

@@ -2,12 +2,11 @@
 // window's message boxes, notices and tool tips: shown as the words it is,
 // never rendered as markup with a link to click.
 
+#include "tests/support/window/TForm1Probe.h"
 #include "tests/viewer/TestSupport.h"
-#include "viewer/FindBar.h"
-#include "viewer/KeyPrefixNotice.h"
-#include "viewer/Startup.h"
-#include "viewer/dataset/PlainToolTip.h"
+#include "viewer/boundary/PlainToolTip.h"
 #include "viewer/dataset/Table.h"
+#include "viewer/startup/ViewerStartup.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -16,7 +15,10 @@
 
 #include <functional>
 
+using namespace qel::viewer;
+
 using namespace qeltest;
+using qel::viewer::plainToolTip;
 
 namespace {
 
@@ -86,7 +88,7 @@ private slots:
         QVERIFY2(boxes[0].text.contains(Markup), qPrintable(boxes[0].text));
         QVERIFY2(!shownAsRichText(boxes[0].format, boxes[0].text), qPrintable(boxes[0].text));
 
-        QLabel& band = *form->PageDirectoryNote;
+        QLabel& band = *probe(*form).pageDirectoryNote();
         QVERIFY(!shownAsRichText(band.textFormat(), band.text()));
         QVERIFY2(band.text().contains("/tmp/<a href"), qPrintable(band.text()));
         QCOMPARE(toolTipWords(band.toolTip()), note);
@@ -105,14 +107,9 @@ private slots:
 
         QTemporaryDir dir;
         PanesWithCommands panes(dir.path());
-        ViewerCommands commands(ViewerCommandsTargets{&panes.window,
-                                                      panes.question,
-                                                      panes.answers,
-                                                      new FindBar(panes.question, panes.answers, &panes.window),
-                                                      nullptr,
-                                                      {},
-                                                      {},
-                                                      {}});
+        ViewerCommands commands(
+            *panes.services, ViewerCommandsParts{panes.question, panes.answers,
+                                                 new FindBar(panes.question, panes.answers, &panes.window), nullptr});
         bool replace = true;
         closeBoxesDuring(boxes, [&] {
             commands.tell(message);

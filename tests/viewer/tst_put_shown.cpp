@@ -4,13 +4,15 @@
 #include "pagewrite/PutPage.h"
 #include "tests/support/DataTestSupport.h"
 #include "tests/viewer/TestSupport.h"
-#include "viewer/BrowserPane.h"
-#include "viewer/Navigator.h"
 #include "viewer/Unit1.h"
 #include "viewer/dataset/Table.h"
+#include "viewer/grids/Navigator.h"
+#include "viewer/panes/BrowserPane.h"
 
 #include <QFile>
 #include <QToolButton>
+
+using namespace qel::viewer;
 
 using namespace qel::data;
 

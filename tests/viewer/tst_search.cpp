@@ -1,13 +1,12 @@
 // The search panel (Ctrl+Shift+F): what it finds, in table order, the options,
 // Stop, and a result showing its task with the match looked for in the panes.
 
+#include "tests/support/window/TForm1Probe.h"
+#include "tests/support/window/WindowTestBase.h"
 #include "tests/viewer/TestSupport.h"
-#include "viewer/DataGrid.h"
-#include "viewer/FindBar.h"
-#include "viewer/MainMenu.h"
-#include "viewer/SearchPanel.h"
 #include "viewer/Unit1.h"
 #include "viewer/dataset/Table.h"
+#include "viewer/grids/DataGrid.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -19,18 +18,15 @@
 #include <QSignalSpy>
 #include <QTreeWidget>
 
+using namespace qel::viewer;
+
 using namespace qeltest;
 
-class SearchTest : public QObject {
+class SearchTest : public WindowTestBase {
     Q_OBJECT
 
 private:
-    QTemporaryDir FDir;
-    QString FFile;
-    std::unique_ptr<OpenForm> FOpen;
-
-    TForm1& form() { return *FOpen->form; }
-    SearchPanel& panel() { return *form().Search; }
+    SearchPanel& panel() { return *probe(form()).search(); }
     int currentTaskId() { return form().ADOTable2->fieldByName("Id").asInteger(); }
 
     void openWindow(const QString& file) {
@@ -76,7 +72,7 @@ private slots:
     }
 
     void openedByItsKeyAndMenuClosedBackToTheGrid() {
-        QVERIFY(form().Menu->goMenu()->actions().contains(form().FindInTasks));
+        QVERIFY(probe(form()).menu()->goMenu()->actions().contains(probe(form()).findInTasks()));
         const int width = form().width();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(panel().isVisible());
@@ -84,7 +80,7 @@ private slots:
         // The form's area keeps its size beside the panel, as far as the screen allows.
         const int screenWidth = form().screen()->availableGeometry().width();
         QCOMPARE(form().frameGeometry().width(),
-                 std::min(form().frameGeometry().width() - form().width() + width + TForm1::SearchPanelWidth,
+                 std::min(form().frameGeometry().width() - form().width() + width + TForm1Probe::SearchPanelWidth,
                           std::max(screenWidth, width)));
         QTest::keyClick(panel().field(), Qt::Key_Escape);
         QVERIFY(!panel().isVisible());
@@ -120,7 +116,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QList<bool>, options);
         QFETCH(QStringList, expected);
-        form().FindInTasks->trigger();
+        probe(form()).findInTasks()->trigger();
         setOptions(options[0], options[1], options[2], options[3], options[4], options[5]);
         QCOMPARE(searchFor(text), expected);
         QCOMPARE(panel().status(),
@@ -130,7 +126,7 @@ private slots:
     }
 
     void theMatchIsMarkedInTheSnippet() {
-        form().FindInTasks->trigger();
+        probe(form()).findInTasks()->trigger();
         setOptions(false, false, false, false, false, true);
         QCOMPARE(searchFor("OHM").size(), 1);
         const SearchHit& hit = panel().hitOf(panel().results()->topLevelItem(0));
@@ -140,7 +136,7 @@ private slots:
     }
 
     void aResultShowsItsTaskAndFindsTheMatch() {
-        form().FindInTasks->trigger();
+        probe(form()).findInTasks()->trigger();
         setOptions(false, false, false, true, true, true);
         const QStringList results = searchFor("prime");
         QVERIFY2(results.size() >= 2, qPrintable(results.join('\n')));
@@ -155,8 +151,8 @@ private slots:
         QTest::keyClick(list, Qt::Key_Return);
         settle();
         QCOMPARE(currentTaskId(), 5);
-        QVERIFY(form().FindBar1->isVisible());
-        QCOMPARE(form().FindBar1->field()->text().toLower(), QString("prime"));
+        QVERIFY(probe(form()).findBar()->isVisible());
+        QCOMPARE(probe(form()).findBar()->field()->text().toLower(), QString("prime"));
 
         // A click on a result of another task shows it too.
         QTreeWidgetItem* task3 = list->topLevelItem(0);
@@ -175,7 +171,7 @@ private slots:
         execute(FFile, "INSERT INTO t_Answers (TaskID, Caption, HtmlContCmpr, IsRight) SELECT * FROM many");
         execute(FFile, "DROP TABLE many");
         openWindow(FFile);
-        form().FindInTasks->trigger();
+        probe(form()).findInTasks()->trigger();
         setOptions(false, false, false, true, false, false);
         QSignalSpy ended(&panel(), &SearchPanel::searchEnded);
         panel().field()->setText("Row");

@@ -11,7 +11,7 @@
 #include "secrets/SecretWipe.h"
 #include "settings/Settings.h"
 #include "tests/viewer/TestSupport.h"
-#include "viewer/SecretsDialog.h"
+#include "viewer/startup/SecretsDialog.h"
 
 #include <QLineEdit>
 
@@ -23,6 +23,8 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+
+using namespace qel::viewer;
 
 namespace {
 

@@ -4,14 +4,17 @@
 // when the window closes or refreshes; a deletion the database refuses.
 
 #include "tests/support/postgres/PgCluster.h"
+#include "tests/support/window/TForm1Probe.h"
 #include "tests/viewer/BankCopies.h"
 #include "tests/viewer/TestSupport.h"
-#include "viewer/BrowserPane.h"
 #include "viewer/dataset/Table.h"
 #include "viewer/dataset/TableModel.h"
+#include "viewer/panes/BrowserPane.h"
 
 #include <QLabel>
 #include <QToolButton>
+
+using namespace qel::viewer;
 
 using namespace qel::data;
 using namespace qeltest;
@@ -122,8 +125,9 @@ private slots:
         press(form, Qt::Key_Down);
         QCOMPARE(form.ADOTable2->currentRow(), 1);
         QCOMPARE(shownText(tasks, 1, 0), TableModel::deletedText());
-        QVERIFY(form.RowNote->isVisible());
-        QVERIFY2(form.RowNote->toolTip().contains("deleted by another user"), qPrintable(form.RowNote->toolTip()));
+        QVERIFY(probe(form).rowNote()->isVisible());
+        QVERIFY2(probe(form).rowNote()->toolTip().contains("deleted by another user"),
+                 qPrintable(probe(form).rowNote()->toolTip()));
         QCOMPARE(readFile(pages.filePath("ques.htm")), QByteArray());
         QCOMPARE(readFile(pages.filePath("ans.htm")), QByteArray());
         // Past it: the changed task, with its values as they are now.
@@ -131,7 +135,8 @@ private slots:
         QCOMPARE(currentTaskId(form), 3);
         QCOMPARE(shownText(tasks, 2, 1), QStringLiteral("changed elsewhere"));
         QCOMPARE(tasks->headerData(1, Qt::Vertical).toString(), TableModel::deletedMark());
-        QVERIFY2(form.RowNote->toolTip().contains("changed by another user"), qPrintable(form.RowNote->toolTip()));
+        QVERIFY2(probe(form).rowNote()->toolTip().contains("changed by another user"),
+                 qPrintable(probe(form).rowNote()->toolTip()));
         QCOMPARE(readFile(pages.filePath("ans.htm")), readFile(expectedPage(3, "ans")));
         QVERIFY2(open->errors.isEmpty(), qPrintable(open->errors.join('\n')));
 
@@ -139,7 +144,7 @@ private slots:
         QCOMPARE(currentTaskId(form), 3);
         QCOMPARE(form.ADOTable2->currentRow(), 1);
         QCOMPARE(form.ADOTable2->currentRowMark(), RowMark::None);
-        QVERIFY(form.RowNote->isHidden());
+        QVERIFY(probe(form).rowNote()->isHidden());
         form.ADOTable2->last();
         QCOMPARE(tasks->rowCount(), 6 + FillerTasks - 1);
         QVERIFY2(open->errors.isEmpty(), qPrintable(open->errors.join('\n')));
@@ -214,7 +219,7 @@ private slots:
         auto open = openWindow(bank, pages);
         TForm1& form = *open->form;
         int asked = 0;
-        form.askUnpostedEdit = [&](const char*) {
+        probe(form).bank().askUnpostedEdit = [&](const char*) {
             ++asked;
             return choice;
         };
@@ -245,7 +250,7 @@ private slots:
         QTemporaryDir pages;
         auto open = openWindow(bank, pages);
         TForm1& form = *open->form;
-        form.askUnpostedEdit = [](const char*) { return UnpostedEditChoice::Post; };
+        probe(form).bank().askUnpostedEdit = [](const char*) { return UnpostedEditChoice::Post; };
         typeIntoGridCell(form.DBGrid1, 0, 1, QStringLiteral("typed"));
         changeElsewhere(bank, {QStringLiteral("UPDATE \"t_Tasks\" SET \"Score\" = 99 WHERE \"Id\" = 1")});
         form.close();
@@ -263,7 +268,7 @@ private slots:
         QTemporaryDir pages;
         auto open = openWindow(bank, pages);
         TForm1& form = *open->form;
-        form.askTaskDeletion = [] { return TaskDeletionChoice::TaskAndAnswers; };
+        probe(form).bank().askTaskDeletion = [] { return TaskDeletionChoice::TaskAndAnswers; };
         press(form, Qt::Key_Down);
         QCOMPARE(form.DataSource2->rowCount(), 2);
         const int rows = form.DataSource1->rowCount();

@@ -2,10 +2,10 @@
 // dialog, and the failures that end the program before the window shows.
 
 #include "settings/Settings.h"
+#include "tests/support/window/TForm1Probe.h"
 #include "tests/viewer/TestSupport.h"
-#include "viewer/BrowserPane.h"
-#include "viewer/Startup.h"
-#include "viewer/ViewerCommands.h"
+#include "viewer/panes/BrowserPane.h"
+#include "viewer/startup/ViewerStartup.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -20,6 +20,8 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace qel::viewer;
 
 using namespace qeltest;
 
@@ -155,24 +157,25 @@ private slots:
         QTest::addColumn<QStringList>("messageNames");
 
         QTest::newRow("missing file") << "absent.sqlite"
-                                      << "delete" << int(ExitDatabaseError)
+                                      << "delete" << int(StartupDatabaseError)
                                       << QStringList{"absent.sqlite", "does not exist"};
         QTest::newRow("not a database") << "notes.txt"
-                                        << "text" << int(ExitDatabaseError)
+                                        << "text" << int(StartupDatabaseError)
                                         << QStringList{"notes.txt", "not a database"};
-        QTest::newRow("damaged SQLite file") << "damaged.sqlite"
-                                             << "truncate" << int(ExitDatabaseError) << QStringList{"damaged.sqlite"};
+        QTest::newRow("damaged SQLite file")
+            << "damaged.sqlite"
+            << "truncate" << int(StartupDatabaseError) << QStringList{"damaged.sqlite"};
         QTest::newRow("missing table") << "1.mdb"
-                                       << "DROP TABLE t_Answers" << int(ExitDatabaseError)
+                                       << "DROP TABLE t_Answers" << int(StartupDatabaseError)
                                        << QStringList{"1.mdb", "\"t_Answers\""};
         QTest::newRow("missing field") << "1.mdb"
-                                       << "ALTER TABLE t_Answers DROP COLUMN TaskID" << int(ExitDatabaseError)
+                                       << "ALTER TABLE t_Answers DROP COLUMN TaskID" << int(StartupDatabaseError)
                                        << QStringList{"\"t_Answers\"", "\"TaskID\""};
         QTest::newRow("blob field of another kind")
             << "1.mdb"
             << "ALTER TABLE t_Tasks RENAME COLUMN HtmlContCmpr TO Old; "
                "ALTER TABLE t_Tasks ADD COLUMN HtmlContCmpr TEXT"
-            << int(ExitDatabaseError) << QStringList{"\"HtmlContCmpr\"", "blob"};
+            << int(StartupDatabaseError) << QStringList{"\"HtmlContCmpr\"", "blob"};
     }
 
     void failures() {
@@ -208,7 +211,7 @@ private slots:
     void noDatabaseAnywhere() {
         World world;
         const Run run = start(world);
-        QCOMPARE(run.startup.exitStatus, int(ExitSettingsError));
+        QCOMPARE(run.startup.exitStatus, int(StartupSettingsError));
         QVERIFY2(run.errors.value(0).contains(qel::settings::DatabaseVariable), qPrintable(run.errors.value(0)));
     }
 
@@ -301,7 +304,7 @@ private slots:
         checkNoSecretShown(run);
         QCOMPARE(!run.startup.form, refused);
         if (refused) {
-            QCOMPARE(run.startup.exitStatus, int(ExitSettingsError));
+            QCOMPARE(run.startup.exitStatus, int(StartupSettingsError));
             QVERIFY2(run.errors.value(0).contains("chmod 600 " + world.places.userFile),
                      qPrintable(run.errors.value(0)));
         }
@@ -325,7 +328,7 @@ private slots:
         world.setEnvironment(qel::settings::DatabaseVariable, copySample(world.dir));
         world.writeSettings(content);
         const Run run = start(world);
-        QCOMPARE(run.startup.exitStatus, int(ExitSettingsError));
+        QCOMPARE(run.startup.exitStatus, int(StartupSettingsError));
         QVERIFY2(run.errors.value(0).contains(named), qPrintable(run.errors.value(0).left(300)));
         QVERIFY(run.errors.value(0).size() < 500);
     }
@@ -378,7 +381,7 @@ private slots:
         QCOMPARE(own.path(), pages);
         QVERIFY2(own.fileName().startsWith(QString("qel-pages-%1-").arg(getpid())), qPrintable(own.fileName()));
         QCOMPARE(run.startup.pages->path(), own.filePath());
-        QCOMPARE(form.PageDirectoryNote->isVisibleTo(&form), !programDirWritable);
+        QCOMPARE(probe(form).pageDirectoryNote()->isVisibleTo(&form), !programDirWritable);
         const auto othersMayEnter = [](const QString& path) {
             return (QFileInfo(path).permissions() &
                     ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser |
@@ -386,7 +389,8 @@ private slots:
         };
         QVERIFY(!othersMayEnter(own.filePath()));
         if (!programDirWritable) {
-            QVERIFY2(form.PageDirectoryNote->text().contains(pages), qPrintable(form.PageDirectoryNote->text()));
+            QVERIFY2(probe(form).pageDirectoryNote()->text().contains(pages),
+                     qPrintable(probe(form).pageDirectoryNote()->text()));
             QVERIFY(!othersMayEnter(pages));
         }
         form.DBNavigator2->button(NavigateButton::Refresh)->click();
@@ -423,7 +427,8 @@ private slots:
         form.DBNavigator2->button(NavigateButton::Refresh)->click();
         QCOMPARE(QFileInfo(form.pageDirectory()).path(), world.dir.filePath("runtime/qel-viewer"));
         QCOMPARE(readFile(QDir(form.pageDirectory()).filePath("ques.htm")), readFile(expectedPage(1, "ques")));
-        QVERIFY2(form.PageDirectoryNote->text().contains("installed"), qPrintable(form.PageDirectoryNote->text()));
+        QVERIFY2(probe(form).pageDirectoryNote()->text().contains("installed"),
+                 qPrintable(probe(form).pageDirectoryNote()->text()));
         QCOMPARE(filesUnder(world.dir.filePath("usr")), installed);
     }
 
@@ -441,7 +446,7 @@ private slots:
         second.startup.form->DBNavigator2->button(NavigateButton::Next)->click();
         for (const auto& [run, task] : {std::pair<Run*, int>{&first, 1}, {&second, 2}}) {
             const QTemporaryDir saved;
-            QVERIFY(run->startup.form->Commands->savePagesTo(saved.path()));
+            QVERIFY(probe(*run->startup.form).commands()->savePagesTo(saved.path()));
             const QString name = QString("task-%1-question.htm").arg(task);
             QCOMPARE(readFile(QDir(saved.path()).filePath(name)), readFile(expectedPage(task, "ques")));
             QCOMPARE(readFile(QDir(run->startup.form->pageDirectory()).filePath("ans.htm")),
@@ -468,7 +473,7 @@ private slots:
         else
             QCOMPARE(mkdir(qPrintable(world.places.userFile), 0700), 0);
         const Run run = start(world);
-        QCOMPARE(run.startup.exitStatus, int(ExitSettingsError));
+        QCOMPARE(run.startup.exitStatus, int(StartupSettingsError));
         QVERIFY2(run.errors.value(0).contains(world.places.userFile + ": it is not a regular file"),
                  qPrintable(run.errors.value(0)));
     }
@@ -488,7 +493,7 @@ private slots:
         const Run run = start(world);
         checkNoSecretShown(run);
         QVERIFY(!run.errors.value(0).contains(prefix));
-        QCOMPARE(run.startup.exitStatus, int(ExitSettingsError));
+        QCOMPARE(run.startup.exitStatus, int(StartupSettingsError));
         QVERIFY2(run.errors.value(0).contains("32") && run.errors.value(0).contains(qel::settings::PrefixVariable),
                  qPrintable(run.errors.value(0)));
     }
@@ -499,7 +504,7 @@ private slots:
         const Run run = start(world, std::nullopt);
         QCOMPARE(run.requests.size(), 1);
         QVERIFY(!run.startup.form);
-        QCOMPARE(run.startup.exitStatus, int(ExitSettingsError));
+        QCOMPARE(run.startup.exitStatus, int(StartupSettingsError));
     }
 
     // "Remember" writes the file private to its owner, keeping its other lines.

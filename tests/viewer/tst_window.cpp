@@ -1,13 +1,15 @@
 // The window: its components and layout, the navigator's effect on the tasks
 // table and the file, in-place editing, an empty tasks table, closing.
 
+#include "tests/support/window/TForm1Probe.h"
+#include "tests/support/window/WindowTestBase.h"
 #include "tests/viewer/TestSupport.h"
-#include "viewer/BrowserPane.h"
-#include "viewer/DataGrid.h"
 #include "viewer/Unit1.h"
 #include "viewer/dataset/Connection.h"
 #include "viewer/dataset/Table.h"
 #include "viewer/dataset/TableModel.h"
+#include "viewer/grids/DataGrid.h"
+#include "viewer/panes/BrowserPane.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
@@ -16,6 +18,8 @@
 #include <QSqlQuery>
 #include <QToolButton>
 #include <QToolTip>
+
+using namespace qel::viewer;
 
 using namespace qel::data;
 
@@ -55,16 +59,10 @@ void typeIntoCell(TForm1& form, int row, int column, const QString& text) {
 
 }  // namespace
 
-class WindowTest : public QObject {
+class WindowTest : public WindowTestBase {
     Q_OBJECT
 
 private:
-    QTemporaryDir FDir;
-    QString FFile;
-    std::unique_ptr<OpenForm> FOpen;
-
-    TForm1& form() { return *FOpen->form; }
-
     // Showing a new row (on the Insert click, on keys released while typing
     // into it) gives empty pages and no error: the row has no content and no
     // answers yet.
@@ -230,7 +228,7 @@ private slots:
         QFETCH(int, currentIdAfter);
         QFETCH(int, answersOfTask3After);
         int asked = 0;
-        form().askTaskDeletion = [&] {
+        probe(form()).bank().askTaskDeletion = [&] {
             ++asked;
             return choice;
         };
@@ -249,7 +247,7 @@ private slots:
     // A deletion the database refuses (another program holds the file for
     // writing) leaves the file and both grids as they were.
     void refusedDeletion() {
-        form().askTaskDeletion = [] { return TaskDeletionChoice::TaskAndAnswers; };
+        probe(form()).bank().askTaskDeletion = [] { return TaskDeletionChoice::TaskAndAnswers; };
         form().ADOTable2->moveTo(2);
         click(form(), NavigateButton::Refresh);
         QCOMPARE(form().DataSource2->rowCount(), 2);
@@ -341,7 +339,7 @@ private slots:
     // closes: asked about, and posted.
     void closingWithTextInAnOpenEditor() {
         int asked = 0;
-        form().askUnpostedEdit = [&](const char*) {
+        probe(form()).bank().askUnpostedEdit = [&](const char*) {
             ++asked;
             return UnpostedEditChoice::Post;
         };

@@ -8,17 +8,18 @@
 // Enter closes for good.
 
 #include "data/DataError.h"
+#include "tests/support/window/TForm1Probe.h"
 #include "tests/viewer/FaultyDatabase.h"
 #include "tests/viewer/TestSupport.h"
-#include "viewer/BrowserPane.h"
-#include "viewer/FindBar.h"
-#include "viewer/ViewerCommands.h"
 #include "viewer/dataset/Table.h"
 #include "viewer/dataset/TableModel.h"
+#include "viewer/panes/BrowserPane.h"
 
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QToolButton>
+
+using namespace qel::viewer;
 
 using namespace qel::data;
 using namespace qeltest;
@@ -64,10 +65,10 @@ struct Session {
             return false;
         }
         TForm1& f = form();
-        f.askTaskDeletion = [] { return TaskDeletionChoice::TaskAndAnswers; };
-        f.askUnpostedEdit = [](const char*) { return UnpostedEditChoice::Post; };
-        f.Commands->askTaskId = [this] { return std::optional<int32_t>(goToId); };
-        f.Commands->tell = [this](const QString& message) { told << message; };
+        probe(f).bank().askTaskDeletion = [] { return TaskDeletionChoice::TaskAndAnswers; };
+        probe(f).bank().askUnpostedEdit = [](const char*) { return UnpostedEditChoice::Post; };
+        probe(f).commands()->askTaskId = [this] { return std::optional<int32_t>(goToId); };
+        probe(f).commands()->tell = [this](const QString& message) { told << message; };
         f.show();
         if (!QTest::qWaitForWindowExposed(&f)) qFatal("the window was not shown");
         settle();
@@ -133,27 +134,27 @@ const std::vector<Step>& script() {
         {"go to a task not read yet",
          [](Session& s) {
              s.goToId = 1200;
-             s.form().Commands->goToTask();
+             probe(s.form()).commands()->goToTask();
          }},
         {"go to",
          [](Session& s) {
              s.goToId = 5;
-             s.form().Commands->goToTask();
+             probe(s.form()).commands()->goToTask();
          }},
         {"delete with answers", [](Session& s) { click(s, NavigateButton::Delete); }},
         {"answers grid", [](Session& s) { clickRow(s.form().DBGrid2, 1); }},
         {"find",
          [](Session& s) {
-             s.form().Commands->openFind();
-             QTest::keyClicks(s.form().FindBar1->field(), QStringLiteral("a"));
+             probe(s.form()).commands()->openFind();
+             QTest::keyClicks(probe(s.form()).findBar()->field(), QStringLiteral("a"));
          }},
         {"print",
          [](Session& s) {
-             QSignalSpy printed(s.form().Commands, &ViewerCommands::printed);
-             s.form().Commands->printToPdf(s.dir.filePath(QStringLiteral("task.pdf")));
+             QSignalSpy printed(probe(s.form()).commands(), &ViewerCommands::printed);
+             probe(s.form()).commands()->printToPdf(s.dir.filePath(QStringLiteral("task.pdf")));
              if (!printed.wait(60000)) qFatal("printing did not end");
          }},
-        {"save", [](Session& s) { s.form().Commands->savePagesTo(s.dir.path()); }},
+        {"save", [](Session& s) { probe(s.form()).commands()->savePagesTo(s.dir.path()); }},
         {"close", [](Session& s) { s.form().close(); }},
     };
     return steps;

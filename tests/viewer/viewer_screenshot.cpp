@@ -5,11 +5,10 @@
 // one by one, in a larger window), or "search" (the search panel with the
 // results for "prime", the second one shown).
 
-#include "viewer/BrowserPane.h"
-#include "viewer/DataGrid.h"
-#include "viewer/MainMenu.h"
-#include "viewer/SearchPanel.h"
-#include "viewer/Startup.h"
+#include "tests/support/window/TForm1Probe.h"
+#include "viewer/grids/DataGrid.h"
+#include "viewer/panes/BrowserPane.h"
+#include "viewer/startup/ViewerStartup.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,6 +21,8 @@
 #include <QTreeWidget>
 
 #include <cstdio>
+
+using namespace qel::viewer;
 
 namespace {
 
@@ -66,7 +67,7 @@ int main(int argc, char* argv[]) {
     TForm1& form = *startup.form;
     form.setErrorReporter(hooks.showError);
     const QByteArray view = argc == 4 ? QByteArray(argv[3]) : QByteArray();
-    if (view == "answers") form.AnswersOneByOne->setChecked(true);
+    if (view == "answers") probe(form).answersOneByOne()->setChecked(true);
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) return 3;
     // Once placed (a bare X server has no window manager to maximise it).
@@ -86,15 +87,15 @@ int main(int argc, char* argv[]) {
         return 4;
     }
     if (view == "search") {
-        form.FindInTasks->trigger();
-        QSignalSpy ended(form.Search, &SearchPanel::searchEnded);
-        form.Search->field()->setText(QStringLiteral("prime"));
-        form.Search->search();
-        if (!ended.wait(30000) || form.Search->results()->topLevelItemCount() < 2) {
-            std::fprintf(stderr, "the search found too little: %s\n", qPrintable(form.Search->status()));
+        probe(form).findInTasks()->trigger();
+        QSignalSpy ended(probe(form).search(), &SearchPanel::searchEnded);
+        probe(form).search()->field()->setText(QStringLiteral("prime"));
+        probe(form).search()->search();
+        if (!ended.wait(30000) || probe(form).search()->results()->topLevelItemCount() < 2) {
+            std::fprintf(stderr, "the search found too little: %s\n", qPrintable(probe(form).search()->status()));
             return 6;
         }
-        QTreeWidget* results = form.Search->results();
+        QTreeWidget* results = probe(form).search()->results();
         results->setFocus();
         results->setCurrentItem(results->topLevelItem(1));
         QSignalSpy shown(form.WB1, &QWebEngineView::loadFinished);
@@ -111,7 +112,7 @@ int main(int argc, char* argv[]) {
         return 5;
     }
     std::printf("saved %s: outer %dx%d, menu bar %d pixels high\n", qPrintable(picture), frame.width(), frame.height(),
-                form.Menu->height());
+                probe(form).menu()->height());
     form.close();
     return 0;
 }

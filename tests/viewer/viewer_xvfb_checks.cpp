@@ -7,17 +7,15 @@
 //                     pages, for a person to look at.
 // Exit status 0 when the check passed.
 
+#include "tests/support/window/TForm1Probe.h"
 #include "tests/viewer/TestSupport.h"
-#include "viewer/BrowserPane.h"
-#include "viewer/DataGrid.h"
-#include "viewer/FindBar.h"
-#include "viewer/KeyPrefixNotice.h"
-#include "viewer/Navigator.h"
-#include "viewer/PageEditing.h"
-#include "viewer/PageEditor.h"
 #include "viewer/Unit1.h"
 #include "viewer/dataset/Table.h"
-#include "viewer/editor/SourceEdit.h"
+#include "viewer/editing/PageEditor.h"
+#include "viewer/editing/SourceEdit.h"
+#include "viewer/grids/DataGrid.h"
+#include "viewer/grids/Navigator.h"
+#include "viewer/panes/BrowserPane.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,6 +31,8 @@
 #include <QToolButton>
 
 #include <cstdio>
+
+using namespace qel::viewer;
 
 using namespace qeltest;
 
@@ -106,7 +106,7 @@ int shots(const QString& directory) {
     {
         TForm1 form(FormSettings{database, QString(), QString(32, 'x'), dir.path()});
         form.setErrorReporter([](const QString& message) { std::fprintf(stderr, "%s\n", qPrintable(message)); });
-        if (!showWindow(form) || !showTask(form, 0) || !form.Notice->isVisible()) return 1;
+        if (!showWindow(form) || !showTask(form, 0) || !probe(form).notice()->isVisible()) return 1;
         if (!saveShot(form, QDir(directory).filePath("notice.png"))) return 1;
     }
     {
@@ -115,18 +115,18 @@ int shots(const QString& directory) {
             "Pages are written to /run/user/1000/qel-viewer (the program's "
             "directory /usr/bin cannot be written).");
         TForm1 form(FormSettings{database, QString(), QString(32, 'x'), dir.path(), note});
-        if (!showWindow(form) || !showTask(form, 0) || !form.Notice->isVisible()) return 1;
+        if (!showWindow(form) || !showTask(form, 0) || !probe(form).notice()->isVisible()) return 1;
         if (!saveShot(form, QDir(directory).filePath("notice-and-note.png"))) return 1;
     }
     {
         TForm1 form(FormSettings{database, QString(), demoPrefix(), dir.path()});
         if (!showWindow(form) || !showTask(form, 0)) return 1;
-        form.FindBar1->open();
-        QTest::keyClicks(form.FindBar1->field(), "resist");
-        if (!QTest::qWaitFor([&] { return form.FindBar1->status() == "1 of 3"; }, 10000)) return 1;
-        QTest::keyClick(form.FindBar1->field(), Qt::Key_Return);
-        if (!QTest::qWaitFor([&] { return form.FindBar1->status() == "2 of 3"; }, 10000)) {
-            std::fprintf(stderr, "find says \"%s\"\n", qPrintable(form.FindBar1->status()));
+        probe(form).findBar()->open();
+        QTest::keyClicks(probe(form).findBar()->field(), "resist");
+        if (!QTest::qWaitFor([&] { return probe(form).findBar()->status() == "1 of 3"; }, 10000)) return 1;
+        QTest::keyClick(probe(form).findBar()->field(), Qt::Key_Return);
+        if (!QTest::qWaitFor([&] { return probe(form).findBar()->status() == "2 of 3"; }, 10000)) {
+            std::fprintf(stderr, "find says \"%s\"\n", qPrintable(probe(form).findBar()->status()));
             return 1;
         }
         if (!saveShot(form, QDir(directory).filePath("find.png"))) return 1;
@@ -135,8 +135,8 @@ int shots(const QString& directory) {
         // The page editor on task 1's question, a line typed, the preview following.
         TForm1 form(FormSettings{database, QString(), demoPrefix(), dir.path()});
         if (!showWindow(form) || !showTask(form, 0)) return 1;
-        form.Editing->editQuestion();
-        PageEditor* editor = form.Editing->editor();
+        probe(form).editing()->editQuestion();
+        PageEditor* editor = probe(form).editing()->editor();
         if (!editor || !QTest::qWaitForWindowExposed(editor)) return 1;
         editor->setGeometry(10, 10, 1000, 700);
         QSignalSpy previewed(editor->preview(), &QWebEngineView::loadFinished);

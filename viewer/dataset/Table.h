@@ -50,6 +50,8 @@ public:
     QString name() const { return FName; }
     // Empty while the table is switched off.
     const QVector<FieldInfo>& fields() const { return FFields; }
+    // What the table was opened on, for a check of its fields.
+    const RowStore& openedStore() const { return store(); }
     int fieldIndex(const QString& name) const;  // -1 when absent
     // The field on the current row; throws DataError naming table and field.
     Field fieldByName(const QString& name);

@@ -1,12 +1,15 @@
 #include "viewer/dataset/TableModel.h"
 
 #include "data/DataError.h"
-#include "viewer/dataset/Guarded.h"
-#include "viewer/dataset/PlainToolTip.h"
+#include "viewer/boundary/Guarded.h"
+#include "viewer/boundary/PlainToolTip.h"
 
 #include <QBrush>
 #include <QDebug>
 #include <QTimer>
+
+using qel::viewer::guarded;
+using qel::viewer::plainToolTip;
 
 namespace qel::data {
 

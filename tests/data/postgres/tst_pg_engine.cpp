@@ -9,6 +9,7 @@
 #include "data/postgres/PgDatabase.h"
 #include "tests/support/DataTestSupport.h"
 #include "tests/support/postgres/PgCluster.h"
+#include "tests/support/window/TForm1Probe.h"
 #include "tests/viewer/TestSupport.h"
 #include "viewer/Unit1.h"
 #include "viewer/dataset/Connection.h"
@@ -291,9 +292,9 @@ void TestPgEngine::readOnlyRole() {
     settings.contentKeyPrefix = qeltest::demoPrefix();
     settings.pageDirectory = pages.path();
     TForm1 form(settings);
-    QVERIFY(form.ReadOnlyHint->isVisibleTo(&form));
-    QVERIFY2(form.ReadOnlyHint->toolTip().contains(QStringLiteral("this database is opened for reading only")),
-             qPrintable(form.ReadOnlyHint->toolTip()));
+    QVERIFY(probe(form).readOnlyHint()->isVisibleTo(&form));
+    QVERIFY2(probe(form).readOnlyHint()->toolTip().contains(QStringLiteral("this database is opened for reading only")),
+             qPrintable(probe(form).readOnlyHint()->toolTip()));
 }
 
 void TestPgEngine::passwords() {

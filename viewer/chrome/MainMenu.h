@@ -1,0 +1,67 @@
+#pragma once
+// MainMenu: the window's menu bar, so that every command is found by looking,
+// each with its keys.
+//   File  Open database... (Ctrl+O), Open recent, Save task pages, Print, Quit (Ctrl+Q)
+//   Edit  the navigator's editing commands, the page editor's
+//   View  zoom, the answers' view
+//   Go    the navigator's moves, go to a task, find, refresh
+//   Help  the keys, about
+// Each feature publishes its actions with their groups (ActionCollection); the
+// bar lays them out. Opening is a signal: whoever holds the window opens the bank.
+
+#include "viewer/services/ActionCollection.h"
+
+#include <QMenuBar>
+
+#include <functional>
+
+namespace qel::viewer {
+
+class ViewMemory;
+class WindowServices;
+
+class MainMenu : public QMenuBar {
+    Q_OBJECT
+public:
+    // features: the actions of each, in the order given within a group.
+    MainMenu(WindowServices& window, ViewMemory* memory, const QList<const ActionCollection*>& features,
+             QWidget* parent);
+
+    QMenu* fileMenu() const { return FFile; }
+    QMenu* editMenu() const { return FEdit; }
+    QMenu* viewMenu() const { return FView; }
+    QMenu* goMenu() const { return FGo; }
+    QMenu* recentMenu() const { return FRecent; }
+    QAction* openAction() const { return FOpen; }
+    QAction* quitAction() const { return FQuit; }
+
+    // Every action of the menus with its keys, as Help > Keys lists them.
+    QString keysText() const;
+
+    // The dialog's hook; tests answer it instead (empty: cancelled).
+    std::function<QString()> askLocation;
+
+signals:
+    // Open or Open recent chose a bank.
+    void openRequested(const QString& location);
+
+private:
+    void layOut(const QList<const ActionCollection*>& collections);
+    QMenu* menuFor(MenuName name) const;
+    void fillRecent();
+    void showKeys();
+    void showAbout();
+
+    WindowServices& FWindow;
+    ViewMemory* FMemory;
+    QMenu* FFile;
+    QMenu* FEdit;
+    QMenu* FView;
+    QMenu* FGo;
+    QMenu* FHelp;
+    QMenu* FRecent;
+    QAction* FOpen;
+    QAction* FQuit;
+};
+
+}  // namespace qel::viewer

@@ -1,0 +1,49 @@
+#include "viewer/chrome/OpenDatabaseDialog.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace qel::viewer {
+
+OpenDatabaseDialog::OpenDatabaseDialog(QWidget* parent)
+    : QDialog(parent), FFile(new QLineEdit(this)), FUri(new QLineEdit(this)) {
+    setWindowTitle(QStringLiteral("Open database"));
+    FFile->setMinimumWidth(360);
+    FUri->setPlaceholderText(QStringLiteral("postgresql://user@host/bank"));
+    auto* browse = new QPushButton(QStringLiteral("Browse..."), this);
+    connect(browse, &QPushButton::clicked, this, &OpenDatabaseDialog::browse);
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(FFile, 1);
+    fileRow->addWidget(browse);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Open | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* form = new QFormLayout(this);
+    form->addRow(QStringLiteral("File (SQLite, Jet):"), fileRow);
+    form->addRow(QStringLiteral("or PostgreSQL URI:"), FUri);
+    form->addRow(buttons);
+}
+
+QString OpenDatabaseDialog::location() const {
+    const QString uri = FUri->text().trimmed();
+    return uri.isEmpty() ? FFile->text().trimmed() : uri;
+}
+
+void OpenDatabaseDialog::browse() {
+    const QString file = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Open database"), FFile->text(),
+        QStringLiteral("Question banks (*.sqlite *.sqlite3 *.db *.mdb);;SQLite files (*.sqlite *.sqlite3 *.db);;"
+                       "Jet files (*.mdb);;All files (*)"));
+    if (!file.isEmpty()) FFile->setText(file);
+}
+
+QString OpenDatabaseDialog::ask(QWidget* parent) {
+    OpenDatabaseDialog dialog(parent);
+    return dialog.exec() == QDialog::Accepted ? dialog.location() : QString();
+}
+
+}  // namespace qel::viewer

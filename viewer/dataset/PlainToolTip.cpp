@@ -1,7 +1,0 @@
-#include "viewer/dataset/PlainToolTip.h"
-
-#include <QTextDocument>
-
-QString plainToolTip(const QString& text) {
-    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
-}

@@ -1,0 +1,313 @@
+#include "viewer/editing/PageEditor.h"
+
+#include "files/PageFile.h"
+#include "viewer/editing/FindReplaceBar.h"
+#include "viewer/editing/HtmlHighlighter.h"
+#include "viewer/editing/SourceEdit.h"
+#include "viewer/panes/BrowserPane.h"
+#include "viewer/panes/PageDirectory.h"
+#include "viewer/panes/PageGuard.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWebEngineScript>
+
+namespace qel::viewer {
+
+namespace {
+
+const QString PreviewPage = QStringLiteral("edit.htm");
+
+UnsavedPageChoice askAboutUnsavedPage(QWidget* editor, const char* what) {
+    QMessageBox box(
+        QMessageBox::Question, editor->windowTitle(),
+        QStringLiteral("The page has changes that are not saved. Save them before you %1?").arg(QLatin1String(what)),
+        QMessageBox::NoButton, editor);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* save = box.addButton(QStringLiteral("Save"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
+    QPushButton* back = box.addButton(QStringLiteral("Go back"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(back);
+    box.exec();
+    if (box.clickedButton() == save) return UnsavedPageChoice::Save;
+    if (box.clickedButton() == discard) return UnsavedPageChoice::Discard;
+    return UnsavedPageChoice::GoBack;
+}
+
+bool askAboutConversion(QWidget* editor, Encoding encoding, const QString& missing) {
+    QMessageBox box(QMessageBox::Question, editor->windowTitle(),
+                    QStringLiteral("The page is in %1, which has no %2. Save it in UTF-8 instead (its declared "
+                                   "charset changed to say so)?")
+                        .arg(QLatin1String(encodingName(encoding)), missing.left(20)),
+                    QMessageBox::NoButton, editor);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* convert = box.addButton(QStringLiteral("Save in UTF-8"), QMessageBox::AcceptRole);
+    QPushButton* back = box.addButton(QStringLiteral("Go back"), QMessageBox::RejectRole);
+    box.setDefaultButton(convert);
+    box.setEscapeButton(back);
+    box.exec();
+    return box.clickedButton() == convert;
+}
+
+SourceEdit* newSource(QWidget* parent) {
+    auto* source = new SourceEdit(parent);
+    new HtmlHighlighter(source->document());
+    return source;
+}
+
+}  // namespace
+
+PageEditor::PageEditor(PaneProfile& profile, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      FPreviewFile(pageFilePath(profile.guard()->directory(), PreviewPage)),
+      FBanner(new QLabel(this)),
+      FTabs(new QTabWidget(this)),
+      FSource(newSource(FTabs)),
+      FFind(new FindReplaceBar(this)),
+      FPreview(new BrowserPane(profile, this)) {
+    setObjectName(QStringLiteral("PageEditor"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    askUnsaved = [this](const char* what) { return askAboutUnsavedPage(this, what); };
+    askConversion = [this](Encoding encoding, const QString& missing) {
+        return askAboutConversion(this, encoding, missing);
+    };
+    FBanner->setTextFormat(Qt::PlainText);
+    FBanner->setWordWrap(true);
+    FBanner->setMargin(4);
+    FTabs->addTab(FSource, QStringLiteral("Page"));
+    FTabs->setTabsClosable(true);
+    FTabs->tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
+    connect(FTabs, &QTabWidget::tabCloseRequested, this, [this](int index) {
+        // Only a kept text can be closed; the page's own tab stays.
+        if (index == 0) return;
+        QWidget* kept = FTabs->widget(index);
+        FTabs->removeTab(index);
+        kept->deleteLater();
+    });
+    connect(FTabs, &QTabWidget::currentChanged, this,
+            [this] { FFind->setEditor(qobject_cast<SourceEdit*>(FTabs->currentWidget())); });
+    FFind->setEditor(FSource);
+
+    auto* toolbar = new QToolBar(this);
+    FSave = addCommand(QStringLiteral("Save"), QKeySequence::Save, [this] { saveNow(); });
+    toolbar->addAction(FSave);
+    toolbar->addAction(addCommand(QStringLiteral("Undo"), QKeySequence(), [this] { FSource->undo(); }));
+    toolbar->addAction(addCommand(QStringLiteral("Redo"), QKeySequence(), [this] { FSource->redo(); }));
+    toolbar->addAction(addCommand(QStringLiteral("Find"), QKeySequence::Find, [this] { FFind->open(false); }));
+    toolbar->addAction(
+        addCommand(QStringLiteral("Replace"), QKeySequence(Qt::CTRL | Qt::Key_H), [this] { FFind->open(true); }));
+    FConvert = addCommand(QStringLiteral("Convert to UTF-8"), QKeySequence(), [this] { convertToUtf8(); });
+    toolbar->addAction(FConvert);
+    toolbar->addAction(addCommand(QStringLiteral("Close"), QKeySequence(Qt::Key_Escape), [this] {
+        if (FFind->isVisible() && FFind->isAncestorOf(QApplication::focusWidget())) {
+            FFind->hide();
+            FSource->setFocus();
+            return;
+        }
+        close();
+    }));
+
+    auto* left = new QWidget(this);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(FTabs);
+    leftLayout->addWidget(FFind);
+    auto* split = new QSplitter(this);
+    split->addWidget(left);
+    split->addWidget(FPreview);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    split->setChildrenCollapsible(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolbar);
+    layout->addWidget(FBanner);
+    layout->addWidget(split, 1);
+    resize(1000, 640);
+    split->setSizes({500, 500});
+
+    FPreviewTimer.setSingleShot(true);
+    FPreviewTimer.setInterval(PreviewDelayMilliseconds);
+    connect(&FPreviewTimer, &QTimer::timeout, this, &PageEditor::showPreview);
+    connect(FSource, &QPlainTextEdit::textChanged, &FPreviewTimer, qOverload<>(&QTimer::start));
+    connect(FSource->document(), &QTextDocument::modificationChanged, this, &PageEditor::showBanner);
+}
+
+PageEditor::~PageEditor() {
+    if (!FClosing) QFile::remove(FPreviewFile);
+}
+
+QAction* PageEditor::addCommand(const QString& text, const QKeySequence& keys, const std::function<void()>& run) {
+    auto* action = new QAction(text, this);
+    if (!keys.isEmpty()) {
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+    connect(action, &QAction::triggered, this, run);
+    return action;
+}
+
+void PageEditor::setPage(const QString& what, const QByteArray& page, Encoding fallback,
+                         const QString& readOnlyReason) {
+    FWhat = what;
+    FReadOnlyReason = readOnlyReason;
+    const PageSource source = readPageSource(page, fallback);
+    FEncoding = source.encoding;
+    FByteOrderMark = source.byteOrderMark;
+    FLineBreak = source.lineBreak;
+    FSource->setPlainText(source.text);
+    // Exact when the text, as the editor holds it, gives the page's bytes back.
+    FExact = pageBytes() == page;
+    FSource->document()->setModified(false);
+    FSource->setReadOnly(isReadOnly());
+    FSave->setEnabled(!isReadOnly());
+    FConvert->setEnabled(!isReadOnly());
+    setWindowTitle(QStringLiteral("Edit %1").arg(what));
+    showBanner();
+    FPreviewTimer.stop();
+    showPreview();
+}
+
+void PageEditor::showBanner() {
+    QStringList lines;
+    lines << QStringLiteral("%1, %2%3")
+                 .arg(FWhat.isEmpty() ? QString() : FWhat[0].toUpper() + FWhat.mid(1),
+                      QLatin1String(encodingName(FEncoding)), isModified() ? QStringLiteral(", not saved") : QString());
+    if (isReadOnly()) lines << QStringLiteral("Read-only: ") + FReadOnlyReason;
+    if (!FExact)
+        lines << QStringLiteral("Some bytes of this page are not valid %1: they are shown as \uFFFD and saved so.")
+                     .arg(QLatin1String(encodingName(FEncoding)));
+    FBanner->setText(lines.join('\n'));
+}
+
+void PageEditor::markSaved() {
+    FSource->document()->setModified(false);
+    FExact = true;
+    showBanner();
+}
+
+void PageEditor::reloadKeeping(const QByteArray& theirs, Encoding fallback) {
+    SourceEdit* kept = newSource(FTabs);
+    kept->setPlainText(sourceText());
+    FTabs->addTab(kept, QStringLiteral("Your text (not saved)"));
+    const QString what = FWhat;
+    const QString reason = FReadOnlyReason;
+    setPage(what, theirs, fallback, reason);
+    FTabs->setCurrentIndex(0);
+}
+
+bool PageEditor::isModified() const {
+    return FSource->document()->isModified() || FTabs->count() > 1;
+}
+
+QString PageEditor::sourceText() const {
+    QString text = FSource->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+QByteArray PageEditor::pageBytes() const {
+    return qel::viewer::pageBytes(sourceText(), FEncoding, FByteOrderMark, FLineBreak);
+}
+
+void PageEditor::convertToUtf8() {
+    if (isReadOnly() || FEncoding == Encoding::Utf8) return;
+    const QString converted = declaringUtf8(sourceText());
+    // One step of undo, the cursor where it was.
+    QTextCursor all(FSource->document());
+    all.select(QTextCursor::Document);
+    all.insertText(converted);
+    FEncoding = Encoding::Utf8;
+    FByteOrderMark = false;
+    showBanner();
+}
+
+std::optional<QByteArray> PageEditor::bytesToSave() {
+    const QString missing = missingCharacters(sourceText(), FEncoding);
+    if (!missing.isEmpty()) {
+        if (!askConversion(FEncoding, missing)) return std::nullopt;
+        convertToUtf8();
+    }
+    return pageBytes();
+}
+
+bool PageEditor::saveNow() {
+    if (isReadOnly() || !save) return false;
+    return save();
+}
+
+bool PageEditor::settleChanges(const char* what) {
+    if (!isModified()) return true;
+    switch (askUnsaved(what)) {
+        case UnsavedPageChoice::GoBack:
+            return false;
+        case UnsavedPageChoice::Save:
+            return saveNow();
+        case UnsavedPageChoice::Discard:
+            return true;
+    }
+    return false;
+}
+
+bool PageEditor::closeAsking(const char* what) {
+    if (!FClosing && !settleChanges(what)) return false;
+    FClosing = true;
+    close();
+    return true;
+}
+
+void PageEditor::closeEvent(QCloseEvent* event) {
+    if (!FClosing && !settleChanges("close the editor")) {
+        event->ignore();
+        return;
+    }
+    FClosing = true;
+    FPreviewTimer.stop();
+    // Now, not when deleted: the next editor's preview may have the name by then.
+    QFile::remove(FPreviewFile);
+    event->accept();
+}
+
+void PageEditor::showPreview() {
+    // The bytes the pane would be given: the same encoding rules apply.
+    const QByteArray bytes = pageBytes();
+    try {
+        PageFile file(FPreviewFile);
+        file.write(bytes.constData(), bytes.size());
+        file.finish();
+    } catch (const std::exception& e) {
+        FBanner->setText(QStringLiteral("The preview cannot be shown: ") + QString::fromUtf8(e.what()));
+        return;
+    }
+    const QPointF scrolled = FPreview->page()->scrollPosition();
+    FPreview->showFile(FPreviewFile);
+    if (!scrolled.isNull()) {
+        QPointer<BrowserPane> preview(FPreview);
+        connect(
+            FPreview, &QWebEngineView::loadFinished, this,
+            [preview, scrolled] {
+                if (preview)
+                    preview->page()->runJavaScript(
+                        QStringLiteral("window.scrollTo(%1, %2)").arg(scrolled.x()).arg(scrolled.y()),
+                        QWebEngineScript::ApplicationWorld);
+            },
+            Qt::SingleShotConnection);
+    }
+    emit previewShown();
+}
+
+}  // namespace qel::viewer

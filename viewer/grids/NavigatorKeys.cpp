@@ -1,0 +1,65 @@
+#include "viewer/grids/NavigatorKeys.h"
+
+#include "viewer/grids/DataGrid.h"
+
+#include <QAction>
+#include <QToolButton>
+
+namespace qel::viewer {
+
+const QList<NavigatorKey>& navigatorKeys() {
+    static const QList<NavigatorKey> keys{
+        {NavigateButton::First, QStringLiteral("First task"), {QKeySequence(Qt::CTRL | Qt::Key_Home)}},
+        {NavigateButton::Prior, QStringLiteral("Previous task"), {QKeySequence(Qt::CTRL | Qt::Key_PageUp)}},
+        {NavigateButton::Next, QStringLiteral("Next task"), {QKeySequence(Qt::CTRL | Qt::Key_PageDown)}},
+        {NavigateButton::Last, QStringLiteral("Last task"), {QKeySequence(Qt::CTRL | Qt::Key_End)}},
+        {NavigateButton::Insert, QStringLiteral("Insert task"), {QKeySequence(Qt::Key_Insert)}},
+        {NavigateButton::Delete, QStringLiteral("Delete task..."), {QKeySequence(Qt::CTRL | Qt::Key_Delete)}},
+        {NavigateButton::Edit, QStringLiteral("Edit task"), {QKeySequence(Qt::CTRL | Qt::Key_F2)}},
+        {NavigateButton::Post,
+         QStringLiteral("Post edit"),
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}},
+        {NavigateButton::Cancel, QStringLiteral("Cancel edit"), {QKeySequence(Qt::Key_Escape)}},
+        {NavigateButton::Refresh, QStringLiteral("Refresh"), {QKeySequence(Qt::Key_F5)}},
+    };
+    return keys;
+}
+
+QList<QAction*> createNavigatorActions(Navigator* navigator, DataGrid* grid, QWidget* window) {
+    QList<QAction*> actions;
+    for (const NavigatorKey& key : navigatorKeys()) {
+        auto* action = new QAction(key.text, window);
+        action->setShortcuts(key.keys);
+        const NavigateButton button = key.button;
+        QObject::connect(action, &QAction::triggered, navigator, [navigator, grid, button] {
+            // What is typed in an open cell editor belongs to the post; Esc drops it.
+            if (button == NavigateButton::Post) grid->commitOpenEditor();
+            if (button == NavigateButton::Cancel) grid->cancelOpenEditor();
+            navigator->button(button)->click();
+        });
+        if (button == NavigateButton::Refresh) {
+            action->setShortcutContext(Qt::WindowShortcut);
+            window->addAction(action);
+        } else {
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            grid->addAction(action);
+            navigator->addAction(action);
+        }
+        actions << action;
+    }
+    return actions;
+}
+
+ActionCollection navigatorMenuActions(const QList<QAction*>& actions) {
+    ActionCollection collection;
+    for (const NavigatorKey& key : navigatorKeys()) {
+        const NavigateButton button = key.button;
+        const MenuGroup group = button == NavigateButton::Refresh ? MenuGroup::GoRefresh
+                                : button < NavigateButton::Insert ? MenuGroup::GoMove
+                                                                  : MenuGroup::EditTask;
+        collection.add(actions.value(int(button)), group);
+    }
+    return collection;
+}
+
+}  // namespace qel::viewer

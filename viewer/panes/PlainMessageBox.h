@@ -1,0 +1,16 @@
+#pragma once
+// The window's message boxes. Their text may carry outside words (task Ids,
+// file names, database locations, engines' errors), and a message box shows
+// text that merely looks like markup as rich text, with links that open the
+// system browser: these show it as plain text, always.
+
+#include <QMessageBox>
+
+namespace qel::viewer {
+
+QMessageBox::StandardButton showPlainMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                             const QString& text,
+                                             QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                             QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+}  // namespace qel::viewer
