@@ -1,5 +1,7 @@
 #include "cli/BufferedPageFile.h"
 
+namespace qel {
+
 namespace {
 
 constexpr size_t BufferSize = size_t(256) << 10;
@@ -26,3 +28,5 @@ void BufferedPageFile::finish() {
     flush();
     FFile.finish();
 }
+
+}  // namespace qel

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace qel {
+
 class BufferedPageFile {
 public:
     // Throws FileError naming the file and the reason.
@@ -22,3 +24,5 @@ private:
     ExportFile FFile;
     std::string FBuffer;
 };
+
+}  // namespace qel

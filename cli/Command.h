@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+namespace qel {
+
 // Exit statuses shared by every subcommand.
 enum ExitStatus : int {
     ExitOk = 0,
@@ -27,3 +29,5 @@ struct Command {
 
 // Every subcommand, in the order `qel --help` lists them.
 std::vector<Command> allCommands();
+
+}  // namespace qel

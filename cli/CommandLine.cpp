@@ -13,6 +13,8 @@
 #define QEL_VERSION "1.0.0"
 #endif
 
+namespace qel {
+
 namespace {
 
 // A word of the command line quoted in a message: a short prefix of a long one.
@@ -119,3 +121,5 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     parsed.error = err.str();
     return parsed;
 }
+
+}  // namespace qel

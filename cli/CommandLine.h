@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace qel {
+
 struct ParsedCommandLine {
     // The subcommand to run when the arguments were accepted; empty otherwise.
     RunCommand run;
@@ -28,3 +30,5 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
 // Whether a command-line word is an option that names a secret ("--password",
 // "--key-prefix=..."): refused, whatever the subcommand, before anything else.
 bool namesSecretOption(const std::string& argument);
+
+}  // namespace qel

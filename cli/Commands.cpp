@@ -3,6 +3,8 @@
 
 #include "cli/Command.h"
 
+namespace qel {
+
 Command infoCommand();
 Command exportCommand();
 Command searchCommand();
@@ -18,3 +20,5 @@ std::vector<Command> allCommands() {
         importCommand(), putCommand(),    rekeyCommand(),  indexCommand(),
     };
 }
+
+}  // namespace qel

@@ -2,6 +2,10 @@
 
 #include "settings/Settings.h"
 
+using namespace qel::settings;
+
+namespace qel {
+
 namespace {
 
 Encoding known(const QString& name, const QString& where) {
@@ -27,3 +31,5 @@ Encoding EncodingOption::fallback() const {
         return known(*setting, QStringLiteral("%1 in the settings file %2").arg(qel::settings::PageEncodingKey, file));
     return Encoding::Windows1252;
 }
+
+}  // namespace qel

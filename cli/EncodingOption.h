@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace qel {
+
 struct EncodingOption {
     std::string name;
 
@@ -17,3 +19,5 @@ struct EncodingOption {
     // know the encoding.
     Encoding fallback() const;
 };
+
+}  // namespace qel

@@ -26,6 +26,10 @@
 #include <optional>
 #include <unordered_set>
 
+using namespace qel::taskpages;
+
+namespace qel {
+
 using namespace qel::data;
 
 namespace {
@@ -385,3 +389,5 @@ Command exportCommand() {
                 return [arguments] { return runExport(*arguments); };
             }};
 }
+
+}  // namespace qel

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <stdexcept>
 
+namespace qel {
+
 namespace {
 
 [[noreturn]] void fail(const std::string& path, const std::string& why) {
@@ -80,3 +82,5 @@ ExportDirectory::~ExportDirectory() {
 void ExportDirectory::removeIfUnused() {
     if (FMadeHere) rmdir(FPath.c_str());  // fails, as it should, when files are in it
 }
+
+}  // namespace qel

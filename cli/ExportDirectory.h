@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace qel {
+
 class ExportDirectory {
 public:
     // How a file is kept out of view until it is complete (files/WholeFile.h).
@@ -40,3 +42,5 @@ private:
     bool FModeNeedsSetting = false;
     bool FUnnamedFiles = false;
 };
+
+}  // namespace qel

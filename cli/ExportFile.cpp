@@ -2,6 +2,8 @@
 
 #include "cli/ExportDirectory.h"
 
+namespace qel {
+
 namespace {
 
 WholeFile::Options optionsFor(const ExportDirectory& directory) {
@@ -21,3 +23,5 @@ void ExportFile::writeWhole(const ExportDirectory& directory, std::string name, 
     file.write(bytes);
     file.finish();
 }
+
+}  // namespace qel

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace qel {
+
 class ExportDirectory;
 
 class ExportFile : public WholeFile {
@@ -19,3 +21,5 @@ public:
     // A whole file in one go.
     static void writeWhole(const ExportDirectory& directory, std::string name, std::string_view bytes);
 };
+
+}  // namespace qel

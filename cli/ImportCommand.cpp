@@ -23,6 +23,10 @@
 #include <optional>
 #include <string>
 
+using namespace qel::settings;
+
+namespace qel {
+
 using namespace qel::data;
 
 namespace {
@@ -143,3 +147,5 @@ Command importCommand() {
                 return [arguments] { return runImport(*arguments); };
             }};
 }
+
+}  // namespace qel

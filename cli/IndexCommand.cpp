@@ -16,6 +16,10 @@
 #include <memory>
 #include <string>
 
+using namespace qel::taskpages;
+
+namespace qel {
+
 using namespace qel::data;
 
 namespace {
@@ -122,3 +126,5 @@ Command indexCommand() {
                 return [arguments] { return runIndex(*arguments); };
             }};
 }
+
+}  // namespace qel

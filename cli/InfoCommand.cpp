@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <string>
 
+namespace qel {
+
 using namespace qel::data;
 
 namespace {
@@ -71,3 +73,5 @@ Command infoCommand() {
                 return [database] { return runInfo(*database); };
             }};
 }
+
+}  // namespace qel

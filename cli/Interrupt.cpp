@@ -3,6 +3,8 @@
 #include <atomic>
 #include <csignal>
 
+namespace qel {
+
 namespace {
 
 std::atomic<bool> interruptRequested{false};
@@ -28,3 +30,5 @@ bool interrupted() {
 void throwIfInterrupted() {
     if (interrupted()) throw Interrupted();
 }
+
+}  // namespace qel

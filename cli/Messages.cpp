@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+namespace qel {
+
 namespace {
 
 bool progressShown = false;
@@ -70,3 +72,5 @@ void clearProgress() {
 }
 
 }  // namespace messages
+
+}  // namespace qel

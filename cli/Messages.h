@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace qel {
+
 namespace messages {
 
 void error(const char* text);
@@ -30,3 +32,5 @@ void showProgress(const QString& line);
 void clearProgress();
 
 }  // namespace messages
+
+}  // namespace qel

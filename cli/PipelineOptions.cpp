@@ -2,6 +2,8 @@
 
 #include "search/Pipeline.h"
 
+namespace qel {
+
 void PipelineOptions::addTo(CLI::App& sub) {
     sub.add_option("-j,--jobs", jobs, "Deciphering threads (default: one per core)")->check(CLI::Range(1, 1024));
     sub.add_flag("-q,--quiet", quiet, "No progress line");
@@ -10,3 +12,5 @@ void PipelineOptions::addTo(CLI::App& sub) {
 int PipelineOptions::workers() const {
     return jobs > 0 ? jobs : defaultJobs();
 }
+
+}  // namespace qel

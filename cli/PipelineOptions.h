@@ -3,6 +3,8 @@
 
 #include <CLI/CLI.hpp>
 
+namespace qel {
+
 struct PipelineOptions {
     int jobs = 0;  // 0: all cores
     bool quiet = false;
@@ -10,3 +12,5 @@ struct PipelineOptions {
     void addTo(CLI::App& sub);
     int workers() const;
 };
+
+}  // namespace qel

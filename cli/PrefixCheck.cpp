@@ -2,6 +2,10 @@
 
 #include "settings/Settings.h"
 
+using namespace qel::taskpages;
+
+namespace qel {
+
 PrefixGate::PrefixGate(BatchSink& sink, std::string_view contentKeyPrefix, qel::KeyEvidence& judged, bool stopWhenWrong)
     : FSink(sink), FDecipherer(contentKeyPrefix), FJudged(judged), FStopWhenWrong(stopWhenWrong) {}
 
@@ -68,3 +72,5 @@ QString prefixJudgementText(const qel::KeyEvidence& evidence, const QString& pre
         .arg(evidence.pages(PageLook::Short))
         .arg(qel::ShortPageBytes);
 }
+
+}  // namespace qel

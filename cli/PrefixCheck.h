@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace qel {
+
 // Thrown by PrefixGate, through runPipeline.
 class PrefixJudgedWrong : public std::runtime_error {
 public:
@@ -34,13 +36,13 @@ public:
     PrefixGate& operator=(const PrefixGate&) = delete;
 
     // As BatchSink::add.
-    bool add(const StoredPageRow& row, bool leftOut = false);
+    bool add(const taskpages::StoredPageRow& row, bool leftOut = false);
     // At the end of the rows: judges and hands on what is still held.
     void finish();
 
 private:
     struct HeldRow {
-        StoredPageRow row;  // its views point into the strings below
+        taskpages::StoredPageRow row;  // its views point into the strings below
         std::string stored;
         std::string caption;
         bool leftOut = false;
@@ -60,3 +62,5 @@ private:
 // (from ...) is wrong: 17 of the 17 pages checked look like random bytes, as
 // a wrong key gives them."
 QString prefixJudgementText(const qel::KeyEvidence& evidence, const QString& prefixSource);
+
+}  // namespace qel

@@ -2,6 +2,8 @@
 
 #include "cli/Messages.h"
 
+namespace qel {
+
 namespace {
 
 constexpr qint64 IntervalMs = 200;
@@ -47,3 +49,5 @@ void Progress::show() {
 void Progress::finish() {
     if (FWanted) messages::clearProgress();
 }
+
+}  // namespace qel

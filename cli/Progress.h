@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace qel {
+
 class Progress {
 public:
     explicit Progress(bool quiet);
@@ -29,3 +31,5 @@ private:
     qint64 FLastShown = -1;
     QElapsedTimer FTimer;
 };
+
+}  // namespace qel

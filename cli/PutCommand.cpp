@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace qel {
+
 using namespace qel::data;
 
 namespace {
@@ -100,3 +102,5 @@ Command putCommand() {
             return [arguments] { return runPut(*arguments); };
         }};
 }
+
+}  // namespace qel

@@ -4,6 +4,10 @@
 
 #include <QDir>
 
+using namespace qel::taskpages;
+
+namespace qel {
+
 using namespace qel::data;
 
 DatabaseFile locateDatabase(const std::string& argument) {
@@ -19,3 +23,5 @@ DatabaseFile locateDatabase(const std::string& argument) {
 
 QelDatabase::QelDatabase(const DatabaseFile& file, const QString& password)
     : OpenedBank(file.engine->open(file.path, password)) {}
+
+}  // namespace qel

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+namespace qel {
+
 // A database file, or a server database named by a URI ("postgresql://...").
 struct DatabaseFile {
     QString path;   // the location the engine opens
@@ -25,7 +27,9 @@ struct DatabaseFile {
 DatabaseFile locateDatabase(const std::string& argument);
 
 // Opens the file and its tasks and answers tables; throws DataError.
-class QelDatabase : public OpenedBank {
+class QelDatabase : public taskpages::OpenedBank {
 public:
     QelDatabase(const DatabaseFile& file, const QString& password);
 };
+
+}  // namespace qel

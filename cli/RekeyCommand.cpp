@@ -23,6 +23,10 @@
 #include <string>
 #include <variant>
 
+using namespace qel::settings;
+
+namespace qel {
+
 using namespace qel::data;
 
 namespace {
@@ -271,3 +275,5 @@ Command rekeyCommand() {
             return [arguments] { return runRekey(*arguments); };
         }};
 }
+
+}  // namespace qel

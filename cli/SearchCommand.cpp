@@ -24,6 +24,10 @@
 #include <optional>
 #include <vector>
 
+using namespace qel::taskpages;
+
+namespace qel {
+
 namespace {
 
 struct SearchArguments {
@@ -310,3 +314,5 @@ Command searchCommand() {
             return [arguments] { return runSearch(*arguments); };
         }};
 }
+
+}  // namespace qel

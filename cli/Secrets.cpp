@@ -13,6 +13,10 @@
 #include <cstdio>
 #include <iostream>
 
+using namespace qel::settings;
+
+namespace qel {
+
 namespace {
 
 termios savedTerminal;
@@ -98,3 +102,5 @@ QelSecrets readQelSecrets(bool needPrefix, const DatabaseFile& database) {
         database.isFile ? database.needsPassword : settings.databasePassword || destinationWantsPassword(database.path);
     return secretsFrom(settings, needPrefix, needPassword);
 }
+
+}  // namespace qel

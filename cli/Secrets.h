@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace qel {
+
 struct QelSecrets {
     std::string contentKeyPrefix;  // 32 printable ASCII characters (checked)
     QString prefixSource;          // for messages: where it came from
@@ -33,3 +35,5 @@ QelSecrets readQelSecrets(bool needPrefix, const DatabaseFile& database);
 // Asks for a secret on the terminal without echo (the name shown as the
 // prompt, on standard error) and returns the line typed.
 QString promptWithoutEcho(const QString& name);
+
+}  // namespace qel

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+namespace qel {
+
 namespace {
 
 bool InputClosed = false;
@@ -28,3 +30,5 @@ void reserveStandardStreams() {
 bool standardInputWasClosed() {
     return InputClosed;
 }
+
+}  // namespace qel

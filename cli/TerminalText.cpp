@@ -5,6 +5,8 @@
 #include <clocale>
 #include <cstdio>
 
+namespace qel {
+
 Encoding terminalEncodingFor(std::string_view codeset) {
     const std::optional<Encoding> named = encodingForLabel(codeset);
     if (!named || !isFallbackEncoding(*named) || codeset == "ANSI_X3.4-1968") return Encoding::Utf8;
@@ -59,3 +61,5 @@ void printFoundLines(std::string_view lines) {
     const std::string converted = fromUtf8(lines, terminalEncoding());
     std::fwrite(converted.data(), 1, converted.size(), stdout);
 }
+
+}  // namespace qel

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace qel {
+
 // The encoding for a locale's character set name (nl_langinfo(CODESET)).
 Encoding terminalEncodingFor(std::string_view codeset);
 Encoding terminalEncoding();
@@ -28,3 +30,5 @@ std::string terminalSafe(const QString& text);
 // Writes lines found in pages (UTF-8, each made terminalSafe) to standard
 // output in the terminal's encoding.
 void printFoundLines(std::string_view lines);
+
+}  // namespace qel

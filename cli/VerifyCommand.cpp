@@ -17,6 +17,10 @@
 #include <cstdio>
 #include <vector>
 
+using namespace qel::taskpages;
+
+namespace qel {
+
 namespace {
 
 struct VerifyArguments {
@@ -180,3 +184,5 @@ Command verifyCommand() {
                 return [arguments] { return runVerify(*arguments); };
             }};
 }
+
+}  // namespace qel

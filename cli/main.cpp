@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using namespace qel;
+
 int main(int argc, char* argv[]) {
     reserveStandardStreams();
     QCoreApplication application(argc, argv);

@@ -11,6 +11,8 @@
 #include <array>
 #include <cstring>
 
+namespace qel {
+
 namespace {
 
 #include "encodings/CodePages.inc"
@@ -358,3 +360,5 @@ char32_t codePageCharacter(Encoding encoding, unsigned char byte) {
     const char16_t* high = upperHalf(encoding);
     return byte < 0x80 || !high ? char32_t(byte) : char32_t(high[byte - 0x80]);
 }
+
+}  // namespace qel

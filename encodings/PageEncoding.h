@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+namespace qel {
+
 enum class Encoding { Utf8, Windows1252, Windows1251, Koi8R, Utf16LE, Utf16BE };
 
 std::optional<Encoding> encodingForLabel(std::string_view label);
@@ -43,3 +45,5 @@ std::string fromUtf8(std::string_view text, Encoding encoding);
 
 // The character a byte stands for in a single-byte code page.
 char32_t codePageCharacter(Encoding encoding, unsigned char byte);
+
+}  // namespace qel

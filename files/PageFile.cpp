@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace qel {
+
 namespace {
 
 // The target's name in its directory; refused when the path names no file.
@@ -28,3 +30,5 @@ PageFile::PageFile(const QString& path, Sync sync)
     : FPath(path),
       FFile(QFile::encodeName(QFileInfo(path).absolutePath()).toStdString(), fileNameOf(path), path.toStdString(),
             optionsFor(sync)) {}
+
+}  // namespace qel

@@ -11,6 +11,8 @@
 
 #include <QString>
 
+namespace qel {
+
 using PageFileError = FileError;
 
 class PageFile {
@@ -33,3 +35,5 @@ private:
     QString FPath;
     WholeFile FFile;
 };
+
+}  // namespace qel

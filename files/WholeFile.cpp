@@ -10,6 +10,8 @@
 #include <cstring>
 #include <random>
 
+namespace qel {
+
 namespace {
 
 constexpr mode_t OwnerOnly = S_IRUSR | S_IWUSR;
@@ -178,3 +180,5 @@ void WholeFile::finish() {
     if (FOptions.toDisk && fsync(FDirectory) != 0) fail("write", errno);
     discard();
 }
+
+}  // namespace qel

@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+namespace qel {
+
 class FileError : public Exception {
 public:
     using Exception::Exception;
@@ -89,3 +91,5 @@ private:
     int FFile = -1;
     std::string FTemporaryName;  // a hidden name the file has now, if any
 };
+
+}  // namespace qel

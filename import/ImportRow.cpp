@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace qel {
+
 using namespace qel::data;
 
 namespace {
@@ -113,3 +115,5 @@ ValueView ImportRow::canonical(int i, const ValueView& value) {
             return text(i, asVariant(value).toString().toUtf8());
     }
 }
+
+}  // namespace qel

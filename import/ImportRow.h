@@ -20,6 +20,8 @@
 #include <QString>
 #include <QVector>
 
+namespace qel {
+
 class ImportRow {
 public:
     // `table` names the table in messages.
@@ -46,3 +48,5 @@ private:
     QVector<qel::data::ValueView> FValues;
     QVector<QByteArray> FScratch;  // values made here (dates, converted texts)
 };
+
+}  // namespace qel

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace qel {
+
 class ImportTarget {
 public:
     virtual ~ImportTarget() = default;
@@ -40,3 +42,5 @@ int importIndexedColumn(const QVector<qel::data::FieldInfo>& fields);
 
 std::unique_ptr<ImportTarget> openSqliteTarget(const QString& path);
 std::unique_ptr<ImportTarget> openPgTarget(const QString& location, const QString& password, const QString& schema);
+
+}  // namespace qel

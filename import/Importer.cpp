@@ -9,6 +9,8 @@
 #include "import/ImportTarget.h"
 #include "import/RowChecksum.h"
 
+namespace qel {
+
 using namespace qel::data;
 
 namespace {
@@ -137,3 +139,5 @@ ImportReport importDatabase(const QString& source, const QString& sourcePassword
     from->close();
     return report;
 }
+
+}  // namespace qel

@@ -15,6 +15,8 @@
 
 #include <functional>
 
+namespace qel {
+
 struct ImportOptions {
     bool allTables = false;  // copy the source's other tables too
     bool replace = false;    // replace a destination that holds data
@@ -52,3 +54,5 @@ const QStringList& importedTables();
 // Throws DataError naming what is wrong; the destination is then as it was.
 ImportReport importDatabase(const QString& source, const QString& sourcePassword, const QString& destination,
                             const QString& destinationPassword, const ImportOptions& options);
+
+}  // namespace qel

@@ -19,6 +19,8 @@
 
 #include <cstring>
 
+namespace qel {
+
 using namespace qel::data;
 
 namespace {
@@ -233,3 +235,5 @@ private:
 std::unique_ptr<ImportTarget> openPgTarget(const QString& location, const QString& password, const QString& schema) {
     return std::make_unique<PgTarget>(location, password, schema);
 }
+
+}  // namespace qel

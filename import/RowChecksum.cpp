@@ -11,6 +11,8 @@
 
 #include <cstring>
 
+namespace qel {
+
 using namespace qel::data;
 
 struct RowChecksum::Hasher {
@@ -159,3 +161,5 @@ QString importDateTimeText(const QVariant& value) {
     const QDateTime when = importDateTime(value);
     return when.date().toString(Qt::ISODate) + QLatin1Char(' ') + when.time().toString(QStringLiteral("HH:mm:ss.zzz"));
 }
+
+}  // namespace qel

@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace qel {
+
 class ImportRow;
 
 class RowChecksum {
@@ -60,3 +62,5 @@ QDateTime importDateTime(const QVariant& value);
 // As import writes it where the destination keeps it as text (SQLite):
 // "yyyy-MM-dd HH:mm:ss.zzz". Also what RowChecksum compares.
 QString importDateTimeText(const QVariant& value);
+
+}  // namespace qel

@@ -27,6 +27,8 @@
 
 #include <cstdio>
 
+namespace qel {
+
 using namespace qel::data;
 
 namespace {
@@ -270,3 +272,5 @@ private:
 std::unique_ptr<ImportTarget> openSqliteTarget(const QString& path) {
     return std::make_unique<SqliteTarget>(path);
 }
+
+}  // namespace qel

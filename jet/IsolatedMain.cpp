@@ -15,6 +15,8 @@
 #include "jet/IsolatedReply.h"
 #include "jet/IsolatedRun.h"
 
+namespace qel {
+
 namespace {
 
 bool writeAll(int fd, const char* data, size_t size) {
@@ -103,3 +105,5 @@ int isolatedMain(int argc, char** argv, const std::function<std::string(const st
     std::fflush(nullptr);
     _exit(reply(kind, text) ? 0 : 1);
 }
+
+}  // namespace qel

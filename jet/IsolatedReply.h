@@ -1,4 +1,6 @@
 #pragma once
+
+namespace qel {
 // What passes between runIsolated and isolatedMain (internal to the two).
 //
 // argv: program, cpu seconds, extra address space in bytes, the parent's
@@ -8,3 +10,5 @@
 constexpr char kReplyResult = 'R';
 constexpr char kReplyError = 'E';
 constexpr int kLimitArguments = 3;
+
+}  // namespace qel

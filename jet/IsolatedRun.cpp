@@ -18,6 +18,8 @@
 
 extern char** environ;
 
+namespace qel {
+
 namespace {
 
 // Longest error text taken from a helper: a reply is data, not to be trusted.
@@ -183,3 +185,5 @@ std::string runIsolated(const std::string& program, const std::vector<std::strin
     received.erase(0, 1);
     return received;
 }
+
+}  // namespace qel

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace qel {
+
 struct IsolationLimits {
     std::chrono::milliseconds wallClock{30000};      // then the helper is killed
     unsigned cpuSeconds = 20;                        // processor time, enforced by the kernel
@@ -42,3 +44,5 @@ std::string runIsolated(const std::string& program, const std::vector<std::strin
 // argv, applies them, runs `work` on the remaining arguments and writes its
 // reply to standard output. Returns the exit status.
 int isolatedMain(int argc, char** argv, const std::function<std::string(const std::vector<std::string>&)>& work);
+
+}  // namespace qel

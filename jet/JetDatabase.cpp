@@ -14,6 +14,8 @@
 #include "jet/JetHeader.h"
 #include "jet/SnapshotWire.h"
 
+namespace qel {
+
 namespace {
 
 // The catalog's table definition is on page 2: anything shorter has no tables.
@@ -159,3 +161,5 @@ bool jetFileHasPassword(const std::string& path) {
         return false;
     }
 }
+
+}  // namespace qel

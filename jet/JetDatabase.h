@@ -17,6 +17,8 @@
 #include "jet/JetSnapshot.h"
 #include "jet/MdbReader.h"
 
+namespace qel {
+
 struct JetOpenOptions {
     std::vector<std::string> tables;  // tables to read, in this order; empty: every user table
     JetContentLimits content;
@@ -63,3 +65,5 @@ JetSnapshot openJetDatabase(const std::string& path, const std::string& password
 // false for anything else, a file that cannot be read included (opening it
 // says why). Tells whether to ask the user for the password.
 bool jetFileHasPassword(const std::string& path);
+
+}  // namespace qel

@@ -4,7 +4,11 @@
 
 #include "rtl/Exception.h"
 
+namespace qel {
+
 class EJetError : public Exception {
 public:
     using Exception::Exception;
 };
+
+}  // namespace qel

@@ -10,6 +10,8 @@
 #include "jet/Rc4.h"
 #include "rtl/SecureWipe.h"
 
+namespace qel {
+
 namespace {
 
 constexpr size_t kVersionOffset = 0x14;
@@ -107,3 +109,5 @@ PasswordCheck checkDatabasePassword(const uint8_t* page, size_t size, const JetH
     WipeText(stored);
     return result;
 }
+
+}  // namespace qel

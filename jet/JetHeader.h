@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace qel {
+
 struct JetHeader {
     int version = 0;      // 3 (Access 97) or 4 (Access 2000 to 2003)
     size_t pageSize = 0;  // 2048 or 4096
@@ -31,3 +33,5 @@ enum class PasswordCheck { NoPassword, Matches, Wrong };
 // cannot be a date.
 PasswordCheck checkDatabasePassword(const uint8_t* page, size_t size, const JetHeader& header, const std::string& given,
                                     const std::string& fileName);
+
+}  // namespace qel

@@ -12,6 +12,8 @@
 #include "jet/MdbReader.h"
 #include "jet/SnapshotWire.h"
 
+using namespace qel;
+
 namespace {
 
 uint64_t number(const std::string& text) {

@@ -4,6 +4,8 @@
 
 #include "jet/JetError.h"
 
+namespace qel {
+
 const char* jetTypeName(JetType type) {
     switch (type) {
         case JetType::Boolean:
@@ -84,3 +86,5 @@ void SnapshotBudget::account(const JetValue& value) {
         throw EJetError("the tables hold more than " + std::to_string(FLimit >> 20) +
                         " MiB, the most the viewer keeps in memory");
 }
+
+}  // namespace qel

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace qel {
+
 // The column types of Jet 3 / Jet 4, as the table definition states them.
 enum class JetType : uint8_t {
     Boolean,
@@ -92,3 +94,5 @@ private:
     uint64_t FLimit;
     uint64_t FUsed = 0;
 };
+
+}  // namespace qel

@@ -1,6 +1,8 @@
 #include "jet/JetText.h"
 #include "rtl/Utf8.h"
 
+namespace qel {
+
 namespace {
 
 // Appends UTF-16 code units one at a time, pairing surrogates.
@@ -79,3 +81,5 @@ std::string jet4TextToUtf8(const uint8_t* data, size_t size) {
     decoder.flush();
     return out;
 }
+
+}  // namespace qel

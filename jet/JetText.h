@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace qel {
+
 std::string jet4TextToUtf8(const uint8_t* data, size_t size);
 
 // UTF-16LE to UTF-8; a lone surrogate becomes U+FFFD, an odd last byte is dropped.
@@ -14,3 +16,5 @@ std::string utf16leToUtf8(const uint8_t* data, size_t size);
 
 // One byte per character, each byte its own code point (Latin-1).
 std::string latin1ToUtf8(const uint8_t* data, size_t size);
+
+}  // namespace qel

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace qel {
+
 inline uint16_t readLe16(const uint8_t* p) {
     return uint16_t(p[0] | (p[1] << 8));
 }
@@ -29,3 +31,5 @@ inline double readLeDouble(const uint8_t* p) {
     std::memcpy(&d, &bits, sizeof d);
     return d;
 }
+
+}  // namespace qel

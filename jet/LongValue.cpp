@@ -7,6 +7,8 @@
 #include "jet/JetError.h"
 #include "jet/LittleEndian.h"
 
+namespace qel {
+
 namespace {
 
 constexpr uint32_t kLengthMask = 0x3FFFFFFF;
@@ -95,3 +97,5 @@ std::string readLongValue(LongValueSource& source, const uint8_t* reference, siz
             throw EJetError("its long-value reference has unknown storage flags");
     }
 }
+
+}  // namespace qel

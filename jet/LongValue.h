@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+namespace qel {
+
 // Bytes of one row of a long-value page, valid until the next page read.
 struct LongValueRow {
     const uint8_t* data = nullptr;
@@ -36,3 +38,5 @@ std::string readLongValue(LongValueSource& source, const uint8_t* reference, siz
 // not a long-value page or the row's bounds are damaged.
 LongValueRow longValuePageRow(const uint8_t* page, size_t pageSize, size_t rowCountOffset, uint32_t pageNumber,
                               unsigned row);
+
+}  // namespace qel

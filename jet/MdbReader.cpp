@@ -12,6 +12,8 @@
 #include <cstring>
 #include <memory>
 
+namespace qel {
+
 namespace {
 
 constexpr int kRowOffsetMask = 0x1FFF;
@@ -291,3 +293,5 @@ JetSnapshot readJetSnapshot(const std::string& path, const std::vector<std::stri
     }
     return snapshot;
 }
+
+}  // namespace qel

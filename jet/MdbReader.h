@@ -9,6 +9,8 @@
 
 #include "jet/JetSnapshot.h"
 
+namespace qel {
+
 struct JetContentLimits {
     uint64_t maxValueBytes = uint64_t(256) << 20;   // one long value
     uint64_t maxSnapshotBytes = uint64_t(1) << 30;  // all values of all tables together
@@ -19,3 +21,5 @@ struct JetContentLimits {
 // EJetError saying what is wrong (without the file name: the caller adds it).
 JetSnapshot readJetSnapshot(const std::string& path, const std::vector<std::string>& tableNames,
                             const JetContentLimits& limits);
+
+}  // namespace qel

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace qel {
+
 void rc4Apply(const uint8_t* key, size_t keySize, uint8_t* data, size_t size) {
     uint8_t s[256];
     for (int i = 0; i < 256; ++i) s[i] = uint8_t(i);
@@ -18,3 +20,5 @@ void rc4Apply(const uint8_t* key, size_t keySize, uint8_t* data, size_t size) {
         data[n] ^= s[uint8_t(s[a] + s[b])];
     }
 }
+
+}  // namespace qel

@@ -5,5 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace qel {
+
 // Enciphers or deciphers (the same operation) `size` bytes in place.
 void rc4Apply(const uint8_t* key, size_t keySize, uint8_t* data, size_t size);
+
+}  // namespace qel

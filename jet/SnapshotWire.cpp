@@ -5,6 +5,8 @@
 #include "jet/JetError.h"
 #include "jet/LittleEndian.h"
 
+namespace qel {
+
 namespace {
 
 constexpr std::string_view kMagic = "QJS1";
@@ -173,3 +175,5 @@ JetSnapshot deserializeSnapshot(std::string_view bytes, uint64_t maxSnapshotByte
     if (!r.atEnd()) throw EJetError("the snapshot data has bytes after its end");
     return snapshot;
 }
+
+}  // namespace qel

@@ -8,9 +8,13 @@
 
 #include "jet/JetSnapshot.h"
 
+namespace qel {
+
 std::string serializeSnapshot(const JetSnapshot& snapshot);
 
 // Throws EJetError when `bytes` is not a whole, well-formed snapshot, or when
 // its values would take more than `maxSnapshotBytes` (counted as SnapshotBudget
 // counts them: a value one byte long on the wire takes far more in memory).
 JetSnapshot deserializeSnapshot(std::string_view bytes, uint64_t maxSnapshotBytes);
+
+}  // namespace qel

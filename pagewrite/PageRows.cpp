@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+using namespace qel::taskpages;
 using namespace qel::data;
 
 namespace qel {

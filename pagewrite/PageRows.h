@@ -38,7 +38,7 @@ QByteArray contentBytes(const QVariant& value);
 // One stored page and the work done on it.
 struct PageRow {
     qel::data::RowKey key = 0;
-    RowKeyId id;
+    taskpages::RowKeyId id;
     QByteArray stored;   // as read
     QByteArray page;     // deciphered
     QByteArray written;  // re-enciphered, when rewriting

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QSet>
 
+using namespace qel::taskpages;
 using namespace qel::data;
 
 namespace qel {

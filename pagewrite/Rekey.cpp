@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 
+using namespace qel::taskpages;
 using namespace qel::data;
 
 namespace qel {

@@ -53,8 +53,8 @@ struct RekeyOptions {
 
 struct SuspectRow {
     PageTable table = PageTable::Tasks;
-    RowKeyId id;        // without a key: id.reason says why
-    PageEvidence page;  // with a key: what the page is
+    taskpages::RowKeyId id;  // without a key: id.reason says why
+    PageEvidence page;       // with a key: what the page is
 };
 
 // Whether pages may be re-enciphered without force: the prefix judged right,

@@ -10,6 +10,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace qel {
+
 namespace {
 
 struct NamedReference {
@@ -220,3 +222,5 @@ QString htmlEscaped(const QString& text) {
     QString escaped = text.toHtmlEscaped();
     return escaped.replace('\'', QLatin1String("&#39;"));
 }
+
+}  // namespace qel

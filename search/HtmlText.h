@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+namespace qel {
+
 // Replaces `text` with the page's text (the buffers are reused, not
 // reallocated); `scratch` holds the page as UTF-8 when it had to be converted.
 void pageText(std::string_view page, Encoding fallback, std::string& text, std::string& scratch);
@@ -20,3 +22,5 @@ std::string pageText(std::string_view page, Encoding fallback = Encoding::Window
 
 // The text with &, <, >, " and ' written as character references.
 QString htmlEscaped(const QString& text);
+
+}  // namespace qel

@@ -11,6 +11,10 @@
 #include <mutex>
 #include <thread>
 
+using namespace qel::taskpages;
+
+namespace qel {
+
 namespace {
 
 using Decipherer = qel::BatchDecipherer;
@@ -242,3 +246,5 @@ int defaultJobs() {
     const unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : int(cores);
 }
+
+}  // namespace qel

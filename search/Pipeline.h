@@ -18,9 +18,11 @@
 #include <string_view>
 #include <vector>
 
+namespace qel {
+
 // One row in a batch. The page is deciphered in place by the workers.
 struct BatchRow {
-    PageKind kind = PageKind::Question;
+    taskpages::PageKind kind = taskpages::PageKind::Question;
     bool hasKey = false;
     int32_t id = 0;  // with a key
     bool taskHasKey = false;
@@ -59,7 +61,7 @@ public:
     // Copies the row; false when the pipeline is stopping (stop reading).
     // A row marked `leftOut` is passed on with that mark, for the subcommand
     // to say why in its place.
-    virtual bool add(const StoredPageRow& row, bool leftOut = false) = 0;
+    virtual bool add(const taskpages::StoredPageRow& row, bool leftOut = false) = 0;
 };
 
 // A subcommand's step run on every batch in a worker, after deciphering
@@ -87,3 +89,5 @@ void runPipeline(int jobs, std::string_view contentKeyPrefix, const PipelineStep
 
 // All cores unless told otherwise.
 int defaultJobs();
+
+}  // namespace qel

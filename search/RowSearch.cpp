@@ -3,6 +3,10 @@
 #include "search/HtmlText.h"
 #include "taskpages/TaskPages.h"
 
+using namespace qel::taskpages;
+
+namespace qel {
+
 bool readSearchedRows(TaskPages& pages, const SearchScope& scope,
                       const std::function<bool(const StoredPageRow&)>& add) {
     const auto addRow = [&](const StoredPageRow& row, bool searchPage) {
@@ -40,3 +44,5 @@ void RowSearch::search(const Batch& batch, BatchRow& row, const Found& found) {
         row.pageCutShort = !searchText(MatchPlace::Page, found);
     }
 }
+
+}  // namespace qel

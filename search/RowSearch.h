@@ -10,7 +10,11 @@
 #include <functional>
 #include <string>
 
+namespace qel {
+
+namespace taskpages {
 class TaskPages;
+}
 
 // What is searched.
 struct SearchScope {
@@ -26,7 +30,8 @@ enum class MatchPlace { Caption, Page };
 // Reads the rows the scope needs into add, questions in table order then
 // answers in theirs; a row whose page is not searched comes without it. add
 // returns false to stop; returns false when stopped.
-bool readSearchedRows(TaskPages& pages, const SearchScope& scope, const std::function<bool(const StoredPageRow&)>& add);
+bool readSearchedRows(taskpages::TaskPages& pages, const SearchScope& scope,
+                      const std::function<bool(const taskpages::StoredPageRow&)>& add);
 
 // A worker's matcher and buffers. Not thread-safe: one per worker.
 class RowSearch {
@@ -52,3 +57,5 @@ private:
     std::string FText;
     std::string FScratch;
 };
+
+}  // namespace qel

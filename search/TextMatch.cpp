@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace qel {
+
 namespace {
 
 constexpr int ContextLength = 30;
@@ -139,3 +141,5 @@ std::string snippet(const std::string& text, size_t start, size_t length) {
     const SnippetParts parts = snippetParts(text, start, length);
     return parts.before + parts.match + parts.after;
 }
+
+}  // namespace qel

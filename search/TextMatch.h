@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+namespace qel {
+
 class TextMatcher {
 public:
     TextMatcher(const QString& pattern, bool regex, bool ignoreCase);
@@ -49,3 +51,5 @@ SnippetParts snippetParts(const std::string& text, size_t start, size_t length);
 // Whether the match stands as a whole word: no letter, digit or '_' just
 // before or after it.
 bool isWholeWord(const std::string& text, size_t start, size_t length);
+
+}  // namespace qel

@@ -4,6 +4,8 @@
 
 #include <type_traits>
 
+namespace qel {
+
 namespace {
 
 // The string's whole buffer, from the room before its first character to the
@@ -50,3 +52,5 @@ std::string utf8Secret(const QString& text) {
     wipeSecret(bytes);
     return result;
 }
+
+}  // namespace qel

@@ -14,6 +14,8 @@
 #include <string>
 #include <tuple>
 
+namespace qel {
+
 // Overwrites the characters (the whole buffer, spare room included) when this
 // string alone holds them, then empties the string.
 void wipeSecret(QString& text);
@@ -39,3 +41,5 @@ public:
 private:
     std::tuple<Secrets&...> FSecrets;
 };
+
+}  // namespace qel

@@ -20,6 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace qel::settings {
+
 using namespace qel::data;
 
 namespace {
@@ -321,3 +323,5 @@ void rememberSettings(const QString& userFile, const std::optional<QString>& con
         throw SettingsError(QString::fromStdString(e.Message()));
     }
 }
+
+}  // namespace qel::settings

@@ -25,13 +25,13 @@
 
 #include <optional>
 
+namespace qel::settings {
+
 class SettingsError : public Exception {
 public:
     explicit SettingsError(const QString& message) : Exception(message.toStdString()) {}
     QString text() const { return QString::fromStdString(Message()); }
 };
-
-namespace qel::settings {
 
 inline const QString DatabaseKey = QStringLiteral("Database");
 inline const QString PasswordKey = QStringLiteral("DatabasePassword");
@@ -45,8 +45,6 @@ inline const QString DefaultDatabaseName = QStringLiteral("1.mdb");
 inline const QString DemoDatabaseName = QStringLiteral("demo.sqlite");
 inline const QString DemoSettingsName = QStringLiteral("demo.ini");
 inline constexpr int PrefixLength = 32;
-
-}  // namespace qel::settings
 
 // Where settings are looked for. fromSystem() gives the real places; tests
 // point them elsewhere.
@@ -111,3 +109,5 @@ void checkContentKeyPrefix(const QString& prefix, const QString& source);
 // readable and writable by its owner only. Throws SettingsError.
 void rememberSettings(const QString& userFile, const std::optional<QString>& contentKeyPrefix,
                       const std::optional<QString>& databasePassword);
+
+}  // namespace qel::settings

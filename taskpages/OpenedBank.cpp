@@ -1,5 +1,7 @@
 #include "taskpages/OpenedBank.h"
 
+namespace qel::taskpages {
+
 using namespace qel::data;
 
 OpenedBank::OpenedBank(std::unique_ptr<Database> database) : FDatabase(std::move(database)) {
@@ -18,3 +20,5 @@ OpenedBank::~OpenedBank() {
     FPages.reset();
     FDatabase->close();
 }
+
+}  // namespace qel::taskpages

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace qel::taskpages {
+
 class OpenedBank {
 public:
     // Takes the database just opened; prepares it for bulk reading and opens
@@ -26,3 +28,5 @@ private:
     std::unique_ptr<qel::data::RowStore> FAnswers;
     std::unique_ptr<TaskPages> FPages;
 };
+
+}  // namespace qel::taskpages

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace qel::taskpages {
+
 using namespace qel::data;
 
 namespace {
@@ -54,3 +56,5 @@ RowKeyId rowKeyId(const QVariant& value) {
     QByteArray text;
     return rowKeyId(variantView(value, text));
 }
+
+}  // namespace qel::taskpages

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace qel::taskpages {
+
 struct RowKeyId {
     std::optional<int32_t> id;
     // Only when there is no key: why, for messages ("its Id is NULL", "its Id
@@ -25,3 +27,5 @@ RowKeyId rowKeyId(const qel::data::ValueView& value);
 // The same rule for a value as the window's tables hold it, seen as a scan
 // sees it (data/VariantView.h), so that the window and qel agree on every row.
 RowKeyId rowKeyId(const QVariant& value);
+
+}  // namespace qel::taskpages

@@ -2,6 +2,8 @@
 
 #include "data/DataError.h"
 
+namespace qel::taskpages {
+
 using namespace qel::data;
 
 namespace {
@@ -19,7 +21,7 @@ const char* kindName(FieldKind kind) {
 
 }  // namespace
 
-void qel::taskpages::requireField(const RowStore& table, const QString& name, FieldKind kind) {
+void requireField(const RowStore& table, const QString& name, FieldKind kind) {
     const int column = columnOf(table, name);
     if (column < 0) throw DataError(QStringLiteral("Table \"%1\" has no field \"%2\"").arg(table.name(), name));
     if (table.fields()[column].kind != kind)
@@ -27,7 +29,7 @@ void qel::taskpages::requireField(const RowStore& table, const QString& name, Fi
                             .arg(name, table.name(), QLatin1String(kindName(kind))));
 }
 
-void qel::taskpages::requirePageFields(const RowStore& tasks, const RowStore& answers, bool taskImage) {
+void requirePageFields(const RowStore& tasks, const RowStore& answers, bool taskImage) {
     requireField(tasks, IdField, FieldKind::Integer);
     requireField(tasks, ContentField, FieldKind::Blob);
     if (taskImage) requireField(tasks, ImageField, FieldKind::Blob);
@@ -138,3 +140,5 @@ bool TaskPages::forEachAnswer(const Visit& visit) {
         if (!visit(answerRow(*answers))) return false;
     return true;
 }
+
+}  // namespace qel::taskpages

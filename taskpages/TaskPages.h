@@ -35,8 +35,6 @@ void requireField(const qel::data::RowStore& table, const QString& name, qel::da
 // shows a task).
 void requirePageFields(const qel::data::RowStore& tasks, const qel::data::RowStore& answers, bool taskImage);
 
-}  // namespace qel::taskpages
-
 enum class PageKind { Question, Answer };
 
 // One row's stored page. The views are valid during the call only.
@@ -87,3 +85,5 @@ private:
     int FCaptionColumn = -1;      // in FTaskColumns
     int FAnswerCaptionColumn = -1;
 };
+
+}  // namespace qel::taskpages

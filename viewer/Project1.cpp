@@ -13,6 +13,7 @@
 
 #include <cstdio>
 
+using namespace qel::settings;
 using namespace qel::viewer;
 
 int main(int argc, char* argv[]) {

@@ -33,6 +33,8 @@
 
 #include <initializer_list>
 
+using namespace qel;
+using namespace qel::taskpages;
 using namespace qel::data;
 using namespace qel::viewer;
 

@@ -23,8 +23,9 @@
 #include "viewer/Unit1.h"
 #include "viewer/dataset/Table.h"
 
+using namespace qel;
+using namespace qel::settings;
 using namespace qel::viewer;
-
 using namespace qel::data;
 
 namespace bench {

@@ -15,6 +15,7 @@
 
 #include <memory>
 
+using namespace qel;
 using namespace qel::viewer;
 
 namespace {

@@ -12,6 +12,8 @@
 #include "jet/JetError.h"
 #include "jet/MdbReader.h"
 
+using namespace qel;
+
 namespace {
 
 struct JetFile {

@@ -37,6 +37,7 @@
 #include "viewer/Unit1.h"
 #include "viewer/dataset/Table.h"
 
+using namespace qel;
 using namespace qel::data;
 using bench::median;
 using bench::seconds;

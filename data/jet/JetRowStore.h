@@ -9,8 +9,10 @@
 
 #include "data/RowStore.h"
 
+namespace qel {
 struct JetSnapshot;
 struct JetTable;
+}  // namespace qel
 
 namespace qel::data {
 

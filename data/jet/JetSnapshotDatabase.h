@@ -6,7 +6,9 @@
 
 #include "data/Database.h"
 
+namespace qel {
 struct JetSnapshot;
+}  // namespace qel
 
 namespace qel::data {
 

@@ -18,6 +18,8 @@
 #include <stdexcept>
 #include <string>
 
+using namespace qel;
+
 namespace {
 
 using Staging = ExportDirectory::Staging;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace qel;
 using namespace qeltest;
 
 namespace {

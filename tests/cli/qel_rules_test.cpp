@@ -13,6 +13,8 @@
 
 #include <string>
 
+using namespace qel;
+using namespace qel::taskpages;
 using namespace qel::data;
 
 namespace {

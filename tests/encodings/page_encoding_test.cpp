@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+using namespace qel;
+
 namespace {
 
 TEST(PageEncoding, DeclaredCharsetFoundAsABrowserFindsIt) {

@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace qel;
+
 using qeltest::readFile;
 using qeltest::thrownMessage;
 using qeltest::writeFile;

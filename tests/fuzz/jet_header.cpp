@@ -10,6 +10,8 @@
 #include "jet/JetHeader.h"
 #include "tests/fuzz/FuzzCheck.h"
 
+using namespace qel;
+
 // Input: the file's first bytes (up to the header area), then the password given.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t headSize = std::min(size, kJetHeaderBytes);

@@ -12,6 +12,8 @@
 #include "jet/LongValue.h"
 #include "tests/fuzz/FuzzCheck.h"
 
+using namespace qel;
+
 namespace {
 
 constexpr uint64_t MaxValueBytes = 1 << 16;

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+using namespace qel;
+
 namespace {
 
 bool validUtf8(std::string_view text) {

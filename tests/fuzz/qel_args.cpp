@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using namespace qel;
+
 namespace {
 
 // The names of every subcommand and of every option and argument they take,

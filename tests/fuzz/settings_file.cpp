@@ -11,6 +11,9 @@
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzScratch.h"
 
+using namespace qel;
+using namespace qel::settings;
+
 namespace {
 
 QTemporaryDir* workDir = nullptr;  // removed when the fuzzer exits

@@ -9,6 +9,8 @@
 #include "jet/SnapshotWire.h"
 #include "tests/fuzz/FuzzCheck.h"
 
+using namespace qel;
+
 // Values of a one-byte wire form may take 56 bytes each: bounded like the parent bounds them.
 constexpr uint64_t kMaxSnapshotBytes = uint64_t(256) << 20;
 

@@ -19,6 +19,8 @@
 #include "tests/fuzz/FuzzScratch.h"
 #include "viewer/dataset/Table.h"
 
+using namespace qel;
+using namespace qel::taskpages;
 using namespace qel::data;
 
 namespace {

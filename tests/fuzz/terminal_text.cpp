@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+using namespace qel;
+
 namespace {
 
 bool isC1(unsigned char lead, unsigned char next) {

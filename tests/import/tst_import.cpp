@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+using namespace qel;
 using namespace qel::data;
 
 using namespace qeltest;

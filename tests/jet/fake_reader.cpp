@@ -16,6 +16,8 @@
 
 #include "jet/IsolatedRun.h"
 
+using namespace qel;
+
 namespace {
 
 std::string spin() {

@@ -20,6 +20,7 @@
 #include "jet/JetError.h"
 #include "tests/support/JetTestFiles.h"
 
+using namespace qel;
 using namespace qeltest;
 
 namespace {

@@ -11,6 +11,7 @@
 #include "jet/JetError.h"
 #include "tests/support/JetTestFiles.h"
 
+using namespace qel;
 using namespace qeltest;
 using testing::AllOf;
 using testing::AnyOf;

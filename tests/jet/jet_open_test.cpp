@@ -14,6 +14,7 @@
 #include "jet/Rc4.h"
 #include "tests/support/JetTestFiles.h"
 
+using namespace qel;
 using namespace qeltest;
 using testing::AllOf;
 using testing::HasSubstr;

@@ -4,6 +4,8 @@
 
 #include "jet/JetText.h"
 
+using namespace qel;
+
 namespace {
 
 struct TextCase {

@@ -27,6 +27,7 @@
 
 #include <limits>
 
+using namespace qel;
 using namespace qel::data;
 
 using namespace qeltest::write;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+using namespace qel;
 using namespace qel::data;
 
 namespace {

@@ -16,6 +16,7 @@
 
 #include <limits>
 
+using namespace qel;
 using namespace qel::data;
 using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;

@@ -14,6 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+using namespace qel;
 using namespace qel::data;
 using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;

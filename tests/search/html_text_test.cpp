@@ -9,6 +9,8 @@
 
 #include <string>
 
+using namespace qel;
+
 namespace {
 
 TEST(PageText, TagsGoEntitiesAreDecodedSpaceIsOne) {

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTest>
 
+using namespace qel;
+
 BankCopies::BankCopies(PgCluster& cluster, QString bankFile, QString directory)
     : FCluster(cluster), FBankFile(std::move(bankFile)), FDirectory(std::move(directory)) {}
 

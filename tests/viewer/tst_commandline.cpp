@@ -8,6 +8,8 @@
 
 #include <QProcess>
 
+using namespace qel;
+using namespace qel::settings;
 using namespace qel::viewer;
 
 using namespace qeltest;

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 
+using namespace qel;
 using namespace qel::viewer;
 
 using namespace qeltest;

@@ -10,6 +10,7 @@
 
 #include <QMenu>
 
+using namespace qel::settings;
 using namespace qel::viewer;
 
 using namespace qeltest;

@@ -25,6 +25,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+using namespace qel;
 using namespace qel::viewer;
 
 using namespace qel::data;

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QToolButton>
 
+using namespace qel;
 using namespace qel::viewer;
 
 using namespace qel::data;

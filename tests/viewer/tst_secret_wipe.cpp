@@ -24,6 +24,8 @@
 #include <cstring>
 #include <random>
 
+using namespace qel;
+using namespace qel::settings;
 using namespace qel::viewer;
 
 namespace {

@@ -21,6 +21,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace qel;
+using namespace qel::settings;
 using namespace qel::viewer;
 
 using namespace qeltest;

@@ -8,6 +8,8 @@
 #include "taskpages/TaskPages.h"
 #include "viewer/dataset/Table.h"
 
+using namespace qel;
+
 namespace qel::viewer {
 
 using namespace qel::data;

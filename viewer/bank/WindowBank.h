@@ -48,8 +48,8 @@ public:
     // and its Id (and, for an answer, its task's) as stored.
     struct CurrentRow {
         bool exists = false;
-        RowKeyId id;
-        RowKeyId task;
+        qel::taskpages::RowKeyId id;
+        qel::taskpages::RowKeyId task;
     };
     // postNew: a new row is posted first, so that it gets its Id.
     CurrentRow currentRow(qel::PageTable table, bool postNew);

@@ -8,6 +8,9 @@
 #include <QTableView>
 #include <QTimer>
 
+using namespace qel;
+using namespace qel::settings;
+
 namespace qel::viewer {
 
 using qel::data::locationWithoutPassword;

@@ -22,6 +22,8 @@
 #include <memory>
 #include <utility>
 
+using namespace qel;
+
 namespace qel::viewer {
 
 namespace {

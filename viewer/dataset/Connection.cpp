@@ -8,6 +8,8 @@
 #include <future>
 #include <mutex>
 
+using namespace qel;
+
 namespace qel::data {
 
 namespace {

@@ -10,6 +10,9 @@
 
 #include <string_view>
 
+using namespace qel;
+using namespace qel::settings;
+
 namespace qel::viewer {
 
 KeyPrefixNotice::KeyPrefixNotice(const QString& prefixSource, QWidget* parent)

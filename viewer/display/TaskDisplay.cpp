@@ -22,6 +22,8 @@
 
 #include <limits>
 
+using namespace qel;
+
 namespace qel::viewer {
 
 using namespace qel::data;

@@ -12,6 +12,10 @@
 #include <QPushButton>
 #include <QTimer>
 
+using namespace qel;
+using namespace qel::taskpages;
+using namespace qel::settings;
+
 namespace qel::viewer {
 
 using namespace qel::data;

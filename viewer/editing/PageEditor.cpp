@@ -23,6 +23,8 @@
 #include <QVBoxLayout>
 #include <QWebEngineScript>
 
+using namespace qel;
+
 namespace qel::viewer {
 
 namespace {

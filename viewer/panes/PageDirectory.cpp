@@ -16,6 +16,9 @@
 #include <cstring>
 #include <limits>
 
+using namespace qel;
+using namespace qel::settings;
+
 namespace qel::viewer {
 
 namespace {

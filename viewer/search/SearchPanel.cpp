@@ -17,6 +17,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+using namespace qel;
+using namespace qel::taskpages;
+
 namespace qel::viewer {
 
 namespace {

@@ -14,6 +14,9 @@
 #include <memory>
 #include <mutex>
 
+using namespace qel;
+using namespace qel::taskpages;
+
 namespace qel::viewer {
 
 using namespace qel::data;

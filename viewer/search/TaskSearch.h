@@ -37,7 +37,7 @@ struct TaskSearchRequest {
 struct SearchHit {
     bool taskHasKey = false;
     int32_t taskId = 0;
-    PageKind kind = PageKind::Question;
+    qel::taskpages::PageKind kind = qel::taskpages::PageKind::Question;
     int32_t rowId = 0;
     MatchPlace place = MatchPlace::Page;
     QString caption;               // the row's own: the task's, or the answer's

@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace qel;
+using namespace qel::settings;
+
 namespace qel::viewer {
 
 SecretsDialog::SecretsDialog(const SecretsRequest& request, QWidget* parent) : QDialog(parent) {

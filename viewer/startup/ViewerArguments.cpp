@@ -5,6 +5,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+using namespace qel;
+
 namespace qel::viewer {
 
 namespace {

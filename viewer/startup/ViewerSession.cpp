@@ -2,6 +2,8 @@
 
 #include "viewer/grids/DataGrid.h"
 
+using namespace qel::settings;
+
 namespace qel::viewer {
 
 ViewerSession::ViewerSession(SettingsPlaces places, StartupHooks hooks, QObject* parent)

@@ -14,7 +14,7 @@ namespace qel::viewer {
 class ViewerSession : public QObject {
     Q_OBJECT
 public:
-    ViewerSession(SettingsPlaces places, StartupHooks hooks, QObject* parent = nullptr);
+    ViewerSession(qel::settings::SettingsPlaces places, StartupHooks hooks, QObject* parent = nullptr);
     ~ViewerSession() override;
 
     // The first window, on the bank the settings name (not shown yet).
@@ -35,7 +35,7 @@ signals:
 private:
     void adopt(Startup startup);
 
-    SettingsPlaces FPlaces;
+    qel::settings::SettingsPlaces FPlaces;
     StartupHooks FHooks;
     Startup FCurrent;
     int FExitStatus = StartupOk;

@@ -11,6 +11,10 @@
 
 #include <cstdio>
 
+using namespace qel;
+using namespace qel::taskpages;
+using namespace qel::settings;
+
 namespace qel::viewer {
 
 using namespace qel::data;

@@ -35,6 +35,6 @@ struct Startup {
     int exitStatus = StartupOk;
 };
 
-Startup startViewer(const SettingsPlaces& places, const StartupHooks& hooks);
+Startup startViewer(const qel::settings::SettingsPlaces& places, const StartupHooks& hooks);
 
 }  // namespace qel::viewer

@@ -16,8 +16,9 @@
 #include "tests/support/JetTestFiles.h"
 #include "viewer/dataset/Table.h"
 
-using namespace qeltest;
+using namespace qel;
 using namespace qel::data;
+using namespace qeltest;
 
 using testing::AllOf;
 using testing::HasSubstr;
