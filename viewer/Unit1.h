@@ -33,7 +33,9 @@
 class QAction;
 class QLabel;
 class TQEL_blowfish;
+namespace qeltest {
 class TForm1Probe;
+}  // namespace qeltest
 namespace qel::viewer {
 class BrowserPane;
 class DataGrid;
@@ -134,7 +136,7 @@ protected:
 
 private:
     // Tests reach the window's parts through it (tests/support/window).
-    friend class TForm1Probe;
+    friend class qeltest::TForm1Probe;
     static constexpr int SearchPanelWidth = 420;
 
     // WindowServices, for the features.

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+using namespace qeltest;
 using namespace qel;
 using namespace qel::data;
 using bench::median;

@@ -7,6 +7,8 @@
 
 #include <stdexcept>
 
+namespace bench {
+
 QString indexedCopy(const QString& source, const QString& scratch) {
     const QString copy = QDir(scratch).filePath(QStringLiteral("large-indexed.sqlite"));
     if (QFile::exists(copy)) return copy;
@@ -22,3 +24,5 @@ QString indexedCopy(const QString& source, const QString& scratch) {
     QFile::rename(partial, copy);
     return copy;
 }
+
+}  // namespace bench

@@ -4,5 +4,9 @@
 
 #include <QString>
 
+namespace bench {
+
 // DIR/large-indexed.sqlite, made once from `source` and reused afterwards.
 QString indexedCopy(const QString& source, const QString& scratch);
+
+}  // namespace bench

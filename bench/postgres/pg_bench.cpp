@@ -37,6 +37,8 @@
 #include "viewer/Unit1.h"
 #include "viewer/dataset/Table.h"
 
+using namespace bench;
+using namespace qeltest;
 using namespace qel;
 using namespace qel::data;
 using bench::median;

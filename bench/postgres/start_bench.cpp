@@ -37,6 +37,8 @@
 #include "import/Importer.h"
 #include "tests/support/postgres/PgCluster.h"
 
+using namespace bench;
+using namespace qeltest;
 using namespace qel;
 
 using bench::median;

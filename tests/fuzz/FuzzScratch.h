@@ -6,7 +6,11 @@
 #include <QFileInfo>
 #include <QString>
 
+namespace qeltest {
+
 inline QString scratchRoot() {
     const QFileInfo shm(QStringLiteral("/dev/shm"));
     return shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
 }
+
+}  // namespace qeltest

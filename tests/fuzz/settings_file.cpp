@@ -11,6 +11,7 @@
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzScratch.h"
 
+using namespace qeltest;
 using namespace qel;
 using namespace qel::settings;
 

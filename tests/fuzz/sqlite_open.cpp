@@ -19,6 +19,7 @@
 #include "tests/fuzz/FuzzScratch.h"
 #include "viewer/dataset/Table.h"
 
+using namespace qeltest;
 using namespace qel;
 using namespace qel::taskpages;
 using namespace qel::data;

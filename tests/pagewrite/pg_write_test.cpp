@@ -33,6 +33,7 @@ using namespace qel::data;
 using namespace qeltest::write;
 using qeltest::errorOf;
 using qeltest::openDatabase;
+using qeltest::PgCluster;
 
 namespace {
 

@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QTest>
 
+using namespace qeltest;
+
+namespace qeltest {
+
 using namespace qel;
 
 BankCopies::BankCopies(PgCluster& cluster, QString bankFile, QString directory)
@@ -30,3 +34,5 @@ void BankCopies::addEngineRows() {
     QTest::newRow("sqlite") << "sqlite";
     QTest::newRow("postgres") << "postgres";
 }
+
+}  // namespace qeltest

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+namespace qeltest {
+
 class BankCopies {
 public:
     // `bankFile` is copied into `directory` or imported onto `cluster`.
@@ -25,3 +27,5 @@ private:
     QString FDirectory;
     int FCopies = 0;
 };
+
+}  // namespace qeltest

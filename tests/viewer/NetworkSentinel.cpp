@@ -16,6 +16,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using namespace qeltest;
+
+namespace qeltest {
+
 namespace {
 
 constexpr quint16 NameServerPort = 53;
@@ -166,3 +170,5 @@ QByteArray NetworkSentinel::answer(const QByteArray& query) {
     }
     return reply;
 }
+
+}  // namespace qeltest

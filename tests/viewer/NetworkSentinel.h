@@ -17,6 +17,8 @@ class QAbstractSocket;
 class QTcpServer;
 class QUdpSocket;
 
+namespace qeltest {
+
 class NetworkSentinel : public QObject {
     Q_OBJECT
 public:
@@ -44,3 +46,5 @@ private:
     QStringList FLog;
     QString FError;
 };
+
+}  // namespace qeltest

@@ -15,6 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 
+using namespace qeltest;
+
+namespace qeltest {
+
 namespace {
 
 QString failure(const char* what) {
@@ -103,3 +107,5 @@ QString enterPrivateNetwork() {
     if (reason.isEmpty()) reason = pointResolverAtLoopback();
     return reason;
 }
+
+}  // namespace qeltest

@@ -12,9 +12,13 @@
 
 #include <QString>
 
+namespace qeltest {
+
 // The far end of the default route, seen by no one but the sentinel.
 inline constexpr const char* WireDevice = "qel-wire";
 
 // Empty when the process is now in its private network; else why it cannot be
 // (the caller skips, saying so).
 QString enterPrivateNetwork();
+
+}  // namespace qeltest

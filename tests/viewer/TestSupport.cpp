@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+using namespace qeltest;
 using namespace qel::viewer;
 
 using namespace qel::data;

@@ -22,6 +22,7 @@
 
 #include <cstdio>
 
+using namespace qeltest;
 using namespace qel::settings;
 using namespace qel::viewer;
 

@@ -21,6 +21,7 @@
 
 #include <memory>
 
+using namespace qeltest;
 using namespace qel::data;
 using qeltest::errorOf;
 

@@ -17,6 +17,10 @@
 #include <set>
 #include <stdexcept>
 
+using namespace qeltest;
+
+namespace qeltest {
+
 using namespace qel::data;
 
 namespace {
@@ -206,3 +210,5 @@ void PgCluster::sql(const QString& statements, const QString& database) const {
 void PgCluster::createDatabase(const QString& name) const {
     sql(QStringLiteral("CREATE DATABASE \"%1\"").arg(name));
 }
+
+}  // namespace qeltest

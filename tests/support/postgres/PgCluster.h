@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace qeltest {
+
 class PgCluster {
 public:
     PgCluster();   // initdb and start
@@ -57,3 +59,5 @@ private:
     bool FRoot = false;
     bool FRunning = false;
 };
+
+}  // namespace qeltest

@@ -18,6 +18,8 @@
 
 #include <QLabel>
 
+namespace qeltest {
+
 class TForm1Probe {
 public:
     explicit TForm1Probe(TForm1& form) : FForm(form) {}
@@ -51,3 +53,5 @@ private:
 inline TForm1Probe probe(TForm1& form) {
     return TForm1Probe(form);
 }
+
+}  // namespace qeltest

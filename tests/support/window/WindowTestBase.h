@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace qeltest {
+
 class WindowTestBase : public QObject {
 protected:
     TForm1& form() { return *FOpen->form; }
@@ -19,3 +21,5 @@ protected:
     QString FPages;
     std::unique_ptr<qeltest::OpenForm> FOpen;
 };
+
+}  // namespace qeltest
