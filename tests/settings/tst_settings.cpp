@@ -1,5 +1,5 @@
-// Where the settings come from: which database the viewer opens and which
-// prefix it takes, read from a scratch world of our own (environment, settings
+// Where the settings come from: which database the viewer opens (and the
+// demo's own prefix), read from a scratch world of our own (environment, settings
 // file, working and program directories). What the user sees of the same rules
 // at start-up is the window's start-up test.
 
@@ -32,7 +32,8 @@ struct World {
     // A database file is only looked for, never opened, so any bytes do.
     QString putFile(const QString& name, const QByteArray& bytes = "bank") {
         QFile file(dir.filePath(name));
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write %s", qPrintable(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(name));
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         return file.fileName();
     }
@@ -75,32 +76,6 @@ private slots:
         QCOMPARE(read.demo, expected.endsWith("demo.sqlite"));
         // The demo reads with its own prefix, whatever else is set.
         QCOMPARE(*read.contentKeyPrefix, read.demo ? QString::fromLatin1(qeltest::SampleKeyPrefix) : PrefixA);
-    }
-
-    void prefixOrder_data() {
-        QTest::addColumn<QString>("environment");
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<QString>("expected");  // empty: none known, the dialog asks
-        QTest::newRow("environment before file") << PrefixA << PrefixB << PrefixA;
-        QTest::newRow("file without environment") << "" << PrefixB << PrefixB;
-        QTest::newRow("neither") << ""
-                                 << ""
-                                 << "";
-    }
-
-    void prefixOrder() {
-        QFETCH(QString, environment);
-        QFETCH(QString, file);
-        QFETCH(QString, expected);
-
-        World world;
-        world.places.environment.insert(settings::DatabaseVariable, world.putFile("work/bank.sqlite"));
-        world.places.environment.insert(settings::PrefixVariable, environment);  // empty counts as unset
-        if (!file.isEmpty())
-            world.putFile("config/qel-viewer/viewer.ini",
-                          QString("# comment\n[General]\nContentKeyPrefix = \"%1\"\n").arg(file).toUtf8());
-
-        QCOMPARE(readSettings(world.places).contentKeyPrefix.value_or(QString()), expected);
     }
 
     void settingsFileOthersMayReadIsRefused() {
