@@ -253,38 +253,6 @@ private slots:
         }
     }
 
-    void databaseOrder_data() {
-        QTest::addColumn<QStringList>("present");  // environment, file, work, program, demo
-        QTest::addColumn<QString>("expected");
-        const QStringList all{"environment", "file", "work", "program", "demo"};
-        QTest::newRow("environment first") << all << "env/chosen.sqlite";
-        QTest::newRow("settings file, relative to it") << all.mid(1) << "config/qel-viewer/chosen.sqlite";
-        QTest::newRow("1.mdb in the current directory") << all.mid(2) << "work/1.mdb";
-        QTest::newRow("1.mdb beside the program") << all.mid(3) << "program/1.mdb";
-        QTest::newRow("the demo") << all.mid(4) << "program/demo.sqlite";
-    }
-
-    void databaseOrder() {
-        QFETCH(QStringList, present);
-        QFETCH(QString, expected);
-
-        World world;
-        for (const char* dir : {"env", "config/qel-viewer"}) QDir(world.dir.path()).mkpath(dir);
-        if (present.contains("environment"))
-            world.setEnvironment(qel::settings::DatabaseVariable, world.dir.filePath("env/chosen.sqlite"));
-        if (present.contains("file")) world.writeSettings("Database=chosen.sqlite\n");
-        if (present.contains("work")) copySample(world.dir, "work/1.mdb");
-        if (present.contains("program")) copySample(world.dir, "program/1.mdb");
-        if (present.contains("demo")) world.putDemo("program");
-        world.setEnvironment(qel::settings::PrefixVariable, PrefixA);
-
-        const ViewerSettings read = readSettings(world.places);
-        QCOMPARE(read.databasePath, world.dir.filePath(expected));
-        QCOMPARE(read.demo, expected.endsWith("demo.sqlite"));
-        // The demo reads with its own prefix, whatever else is set.
-        QCOMPARE(*read.contentKeyPrefix, read.demo ? demoPrefix() : PrefixA);
-    }
-
     void settingsFileOthersCanRead_data() {
         QTest::addColumn<int>("permissions");
         QTest::addColumn<bool>("refused");

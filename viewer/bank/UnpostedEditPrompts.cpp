@@ -1,39 +1,31 @@
 #include "viewer/bank/UnpostedEditPrompts.h"
 
-#include <QMessageBox>
-#include <QPushButton>
+#include "viewer/panes/PlainMessageBox.h"
 
 namespace qel::viewer {
 
 UnpostedEditChoice askAboutUnpostedEdit(QWidget* window, const char* what) {
-    QMessageBox box(
-        QMessageBox::Question, window->windowTitle(),
+    const int choice = askPlainChoice(
+        window, QMessageBox::Question, window->windowTitle(),
         QStringLiteral("A row has changes that are not posted yet. Post them before you %1?").arg(QLatin1String(what)),
-        QMessageBox::NoButton, window);
-    QPushButton* post = box.addButton(QStringLiteral("Post"), QMessageBox::AcceptRole);
-    QPushButton* discard = box.addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
-    QPushButton* back = box.addButton(QStringLiteral("Go back"), QMessageBox::RejectRole);
-    box.setDefaultButton(post);
-    box.setEscapeButton(back);
-    box.exec();
-    if (box.clickedButton() == post) return UnpostedEditChoice::Post;
-    if (box.clickedButton() == discard) return UnpostedEditChoice::Discard;
-    return UnpostedEditChoice::GoBack;
+        {{QStringLiteral("Post"), QMessageBox::AcceptRole},
+         {QStringLiteral("Discard"), QMessageBox::DestructiveRole},
+         {QStringLiteral("Go back"), QMessageBox::RejectRole}});
+    return choice == 0   ? UnpostedEditChoice::Post
+           : choice == 1 ? UnpostedEditChoice::Discard
+                         : UnpostedEditChoice::GoBack;
 }
 
 TaskDeletionChoice askAboutTaskDeletion(QWidget* window) {
-    QMessageBox box(QMessageBox::Question, window->windowTitle(),
-                    QStringLiteral("Delete this task? Its answers are deleted with it unless you keep them."),
-                    QMessageBox::NoButton, window);
-    QPushButton* both = box.addButton(QStringLiteral("Delete task and answers"), QMessageBox::AcceptRole);
-    QPushButton* taskOnly = box.addButton(QStringLiteral("Delete task only"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(both);
-    box.setEscapeButton(cancel);
-    box.exec();
-    if (box.clickedButton() == both) return TaskDeletionChoice::TaskAndAnswers;
-    if (box.clickedButton() == taskOnly) return TaskDeletionChoice::TaskOnly;
-    return TaskDeletionChoice::Cancel;
+    const int choice =
+        askPlainChoice(window, QMessageBox::Question, window->windowTitle(),
+                       QStringLiteral("Delete this task? Its answers are deleted with it unless you keep them."),
+                       {{QStringLiteral("Delete task and answers"), QMessageBox::AcceptRole},
+                        {QStringLiteral("Delete task only"), QMessageBox::DestructiveRole},
+                        {QMessageBox::tr("Cancel"), QMessageBox::RejectRole}});
+    return choice == 0   ? TaskDeletionChoice::TaskAndAnswers
+           : choice == 1 ? TaskDeletionChoice::TaskOnly
+                         : TaskDeletionChoice::Cancel;
 }
 
 }  // namespace qel::viewer

@@ -5,11 +5,11 @@
 #include "settings/Settings.h"
 #include "viewer/bank/WindowBank.h"
 #include "viewer/panes/BrowserPane.h"
+#include "viewer/panes/PlainMessageBox.h"
 #include "viewer/services/WindowServices.h"
 
 #include <QAction>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTimer>
 
 using namespace qel;
@@ -25,20 +25,16 @@ namespace {
 const QString Writer = QStringLiteral("the page editor");
 
 PageConflictChoice askAboutConflict(QWidget* parent, const QString& message) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Page changed by another user"),
-                    message + QStringLiteral("\n\nShow their page (your text stays in a second tab of the editor), or "
-                                             "overwrite it with yours?"),
-                    QMessageBox::NoButton, parent);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton* reload = box.addButton(QStringLiteral("Show their page"), QMessageBox::AcceptRole);
-    QPushButton* overwrite = box.addButton(QStringLiteral("Overwrite"), QMessageBox::DestructiveRole);
-    QPushButton* back = box.addButton(QStringLiteral("Go back"), QMessageBox::RejectRole);
-    box.setDefaultButton(reload);
-    box.setEscapeButton(back);
-    box.exec();
-    if (box.clickedButton() == reload) return PageConflictChoice::ReloadTheirs;
-    if (box.clickedButton() == overwrite) return PageConflictChoice::Overwrite;
-    return PageConflictChoice::GoBack;
+    const int choice = askPlainChoice(
+        parent, QMessageBox::Warning, QStringLiteral("Page changed by another user"),
+        message + QStringLiteral("\n\nShow their page (your text stays in a second tab of the editor), or "
+                                 "overwrite it with yours?"),
+        {{QStringLiteral("Show their page"), QMessageBox::AcceptRole},
+         {QStringLiteral("Overwrite"), QMessageBox::DestructiveRole},
+         {QStringLiteral("Go back"), QMessageBox::RejectRole}});
+    return choice == 0   ? PageConflictChoice::ReloadTheirs
+           : choice == 1 ? PageConflictChoice::Overwrite
+                         : PageConflictChoice::GoBack;
 }
 
 QString describe(qel::PageTable table, int32_t id, int32_t taskId) {
@@ -60,9 +56,7 @@ PageEditing::PageEditing(WindowServices& window, WindowBank& bank, PaneProfile& 
     QWidget* dialogParent = FWindow.windowWidget();
     askConflict = [dialogParent](const QString& message) { return askAboutConflict(dialogParent, message); };
     tell = [dialogParent](const QString& message) {
-        QMessageBox box(QMessageBox::Information, dialogParent->windowTitle(), message, QMessageBox::Ok, dialogParent);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        showPlainMessage(dialogParent, QMessageBox::Information, dialogParent->windowTitle(), message);
     };
     FEditQuestion->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     FEditAnswer->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));

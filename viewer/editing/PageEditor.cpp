@@ -7,6 +7,7 @@
 #include "viewer/panes/BrowserPane.h"
 #include "viewer/panes/PageDirectory.h"
 #include "viewer/panes/PageGuard.h"
+#include "viewer/panes/PlainMessageBox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -32,35 +32,22 @@ namespace {
 const QString PreviewPage = QStringLiteral("edit.htm");
 
 UnsavedPageChoice askAboutUnsavedPage(QWidget* editor, const char* what) {
-    QMessageBox box(
-        QMessageBox::Question, editor->windowTitle(),
+    const int choice = askPlainChoice(
+        editor, QMessageBox::Question, editor->windowTitle(),
         QStringLiteral("The page has changes that are not saved. Save them before you %1?").arg(QLatin1String(what)),
-        QMessageBox::NoButton, editor);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton* save = box.addButton(QStringLiteral("Save"), QMessageBox::AcceptRole);
-    QPushButton* discard = box.addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
-    QPushButton* back = box.addButton(QStringLiteral("Go back"), QMessageBox::RejectRole);
-    box.setDefaultButton(save);
-    box.setEscapeButton(back);
-    box.exec();
-    if (box.clickedButton() == save) return UnsavedPageChoice::Save;
-    if (box.clickedButton() == discard) return UnsavedPageChoice::Discard;
-    return UnsavedPageChoice::GoBack;
+        {{QStringLiteral("Save"), QMessageBox::AcceptRole},
+         {QStringLiteral("Discard"), QMessageBox::DestructiveRole},
+         {QStringLiteral("Go back"), QMessageBox::RejectRole}});
+    return choice == 0 ? UnsavedPageChoice::Save : choice == 1 ? UnsavedPageChoice::Discard : UnsavedPageChoice::GoBack;
 }
 
 bool askAboutConversion(QWidget* editor, Encoding encoding, const QString& missing) {
-    QMessageBox box(QMessageBox::Question, editor->windowTitle(),
-                    QStringLiteral("The page is in %1, which has no %2. Save it in UTF-8 instead (its declared "
-                                   "charset changed to say so)?")
-                        .arg(QLatin1String(encodingName(encoding)), missing.left(20)),
-                    QMessageBox::NoButton, editor);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton* convert = box.addButton(QStringLiteral("Save in UTF-8"), QMessageBox::AcceptRole);
-    QPushButton* back = box.addButton(QStringLiteral("Go back"), QMessageBox::RejectRole);
-    box.setDefaultButton(convert);
-    box.setEscapeButton(back);
-    box.exec();
-    return box.clickedButton() == convert;
+    return askPlainChoice(editor, QMessageBox::Question, editor->windowTitle(),
+                          QStringLiteral("The page is in %1, which has no %2. Save it in UTF-8 instead (its declared "
+                                         "charset changed to say so)?")
+                              .arg(QLatin1String(encodingName(encoding)), missing.left(20)),
+                          {{QStringLiteral("Save in UTF-8"), QMessageBox::AcceptRole},
+                           {QStringLiteral("Go back"), QMessageBox::RejectRole}}) == 0;
 }
 
 SourceEdit* newSource(QWidget* parent) {

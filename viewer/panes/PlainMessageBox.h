@@ -13,4 +13,14 @@ QMessageBox::StandardButton showPlainMessage(QWidget* parent, QMessageBox::Icon 
                                              QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                              QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
+// A question with its own choices, shown as plain text. The first choice is the
+// default, the last is what Esc picks; returns the index of the one clicked
+// (the last when the box was closed otherwise).
+struct Choice {
+    QString text;
+    QMessageBox::ButtonRole role;
+};
+int askPlainChoice(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                   const QList<Choice>& choices);
+
 }  // namespace qel::viewer

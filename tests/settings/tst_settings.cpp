@@ -1,0 +1,97 @@
+// Where the settings come from: which database the viewer opens (and the
+// demo's own prefix), read from a scratch world of our own (environment, settings
+// file, working and program directories). What the user sees of the same rules
+// at start-up is the window's start-up test.
+
+#include "settings/Settings.h"
+#include "tests/support/SampleSecrets.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace qel;
+
+namespace {
+
+const QString PrefixA = QString(32, 'A');
+const QString PrefixB = QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb!");
+
+struct World {
+    QTemporaryDir dir;
+    SettingsPlaces places;
+
+    World() {
+        for (const char* sub : {"program", "work", "env", "config/qel-viewer"}) QDir(dir.path()).mkpath(sub);
+        places.programDir = dir.filePath("program");
+        places.currentDir = dir.filePath("work");
+        places.userFile = dir.filePath("config/qel-viewer/viewer.ini");
+    }
+
+    // A database file is only looked for, never opened, so any bytes do.
+    QString putFile(const QString& name, const QByteArray& bytes = "bank") {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(name));
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return file.fileName();
+    }
+};
+
+}  // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void databaseOrder_data() {
+        QTest::addColumn<QStringList>("present");  // environment, file, work, program, demo
+        QTest::addColumn<QString>("expected");
+        const QStringList all{"environment", "file", "work", "program", "demo"};
+        QTest::newRow("environment first") << all << "env/chosen.sqlite";
+        QTest::newRow("settings file, relative to it") << all.mid(1) << "config/qel-viewer/chosen.sqlite";
+        QTest::newRow("1.mdb in the current directory") << all.mid(2) << "work/1.mdb";
+        QTest::newRow("1.mdb beside the program") << all.mid(3) << "program/1.mdb";
+        QTest::newRow("the demo") << all.mid(4) << "program/demo.sqlite";
+    }
+
+    void databaseOrder() {
+        QFETCH(QStringList, present);
+        QFETCH(QString, expected);
+
+        World world;
+        if (present.contains("environment"))
+            world.places.environment.insert(settings::DatabaseVariable, world.dir.filePath("env/chosen.sqlite"));
+        if (present.contains("file")) world.putFile("config/qel-viewer/viewer.ini", "Database=chosen.sqlite\n");
+        if (present.contains("work")) world.putFile("work/1.mdb");
+        if (present.contains("program")) world.putFile("program/1.mdb");
+        if (present.contains("demo")) {
+            world.putFile("program/demo.sqlite");
+            world.putFile("program/demo.ini", QByteArray("ContentKeyPrefix=") + qeltest::SampleKeyPrefix + "\n");
+        }
+        world.places.environment.insert(settings::PrefixVariable, PrefixA);
+
+        const ViewerSettings read = readSettings(world.places);
+        QCOMPARE(read.databasePath, world.dir.filePath(expected));
+        QCOMPARE(read.demo, expected.endsWith("demo.sqlite"));
+        // The demo reads with its own prefix, whatever else is set.
+        QCOMPARE(*read.contentKeyPrefix, read.demo ? QString::fromLatin1(qeltest::SampleKeyPrefix) : PrefixA);
+    }
+
+    void settingsFileOthersMayReadIsRefused() {
+        World world;
+        world.places.environment.insert(settings::DatabaseVariable, world.putFile("work/bank.sqlite"));
+        const QString userFile = world.putFile("config/qel-viewer/viewer.ini", "ContentKeyPrefix=" + PrefixB.toUtf8());
+        QFile::setPermissions(userFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+        try {
+            readSettings(world.places);
+            QFAIL("a settings file the group may read was taken");
+        } catch (const SettingsError& e) {
+            QVERIFY2(e.text().contains("chmod 600 " + userFile), qPrintable(e.text()));
+            QVERIFY(!e.text().contains(PrefixB));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
