@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace qel::settings;
 using namespace qel;
 
 namespace {
