@@ -2,6 +2,10 @@
 
 #include <QTextDocument>
 
-QString qel::viewer::plainToolTip(const QString& text) {
+namespace qel::viewer {
+
+QString plainToolTip(const QString& text) {
     return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
 }
+
+}  // namespace qel::viewer
