@@ -15,6 +15,7 @@
 #include "cli/QelDatabase.h"
 #include "cli/Secrets.h"
 #include "data/DataError.h"
+#include "data/Transaction.h"
 #include "search/HtmlText.h"
 #include "search/Pipeline.h"
 
@@ -310,6 +311,7 @@ private:
     // answers with it), marked here where the rows are still in table order.
     void read(BatchSink& sink, const QelSecrets& secrets, const Progress& progress) {
         QelDatabase database(FFile, secrets.databasePassword);
+        const ReadTransaction oneState(database.database());
         TaskPages& pages = database.pages();
         FWithCaption = pages.hasCaption();
         std::optional<PrefixGate> gate;

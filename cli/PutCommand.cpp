@@ -30,6 +30,7 @@ struct PutArguments {
     std::optional<int32_t> taskOf;
     std::string file;
     std::vector<std::string> fields;
+    bool noCheck = false;
 };
 
 QByteArray readPage(const std::string& name) {
@@ -56,6 +57,7 @@ int runPut(const PutArguments& arguments) {
     request.table = arguments.task ? qel::PageTable::Tasks : qel::PageTable::Answers;
     request.id = arguments.task ? *arguments.task : *arguments.answer;
     request.taskOf = arguments.taskOf;
+    request.checkPrefix = !arguments.noCheck;
     for (const std::string& field : arguments.fields)
         request.fields.append(qel::parseFieldSetting(QString::fromLocal8Bit(field.c_str())));
     const DatabaseFile file = locateDatabase(arguments.database);
@@ -91,9 +93,13 @@ Command putCommand() {
             sub.add_option("--field", arguments->fields,
                            "Another field of the row, e.g. --field Caption=Ohm's law (repeatable)")
                 ->type_name("NAME=VALUE");
+            sub.add_flag("--no-check", arguments->noCheck,
+                         "Write although the bank's pages do not read under the ContentKeyPrefix");
             sub.footer(
                 "The page is stored enciphered under the row's key, read back and deciphered before\n"
                 "it is committed: unless it gives the file's bytes exactly, nothing is written.\n"
+                "First, in the same transaction, the bank's pages judge the ContentKeyPrefix (as\n"
+                "qel verify does): judged wrong, nothing is written and the exit status is 2.\n"
                 "Examples: qel put bank.sqlite --task 12 question12.htm --field Caption=\"Ohm's law\"\n"
                 "          qel put bank.sqlite --answer 120 --task-of 12 - < answer120.htm\n"
                 "          qel put 'postgresql://editor@dbhost/questions' --task 12 question12.htm\n"

@@ -138,6 +138,9 @@ bool reportCheck(const qel::RekeyCheck& check, const QString& prefixSource, bool
             "lose them for good");
     if (check.withoutKey > 0)
         skipped << QStringLiteral("%1 rows with a page have no key and would stay as stored").arg(check.withoutKey);
+    if (check.notText > 0)
+        skipped << QStringLiteral("%1 pages (listed above) do not read as text and would be carried over as they are")
+                       .arg(check.notText);
     if (!force) {
         messages::error(QStringLiteral("Nothing was changed: %1. Use --force if you are sure.")
                             .arg(skipped.join(QStringLiteral("; "))));
@@ -147,17 +150,23 @@ bool reportCheck(const qel::RekeyCheck& check, const QString& prefixSource, bool
     return true;
 }
 
-// Where the new prefix must now be set, once the rows are under it.
-void reportNewPrefix(const RekeyArguments& arguments, const QelSecrets& secrets, const QelSecrets& next) {
+// Where the new prefix must now be set, once the rows are under it; false
+// when the settings file could not be changed (the message says what to do).
+bool reportNewPrefix(const RekeyArguments& arguments, const QelSecrets& secrets, const QelSecrets& next) {
     const QString settingsFile = SettingsPlaces::fromSystem().userFile;
+    bool updated = true;
     if (arguments.updateSettings) {
         try {
             rememberSettings(settingsFile, QString::fromLatin1(next.contentKeyPrefix.c_str()), std::nullopt);
+            messages::reportLine(QStringLiteral("ContentKeyPrefix updated in %1.").arg(settingsFile));
         } catch (const SettingsError& e) {
-            throw SettingsError(e.text() + QStringLiteral(" (the database is under the new prefix: set "
-                                                          "ContentKeyPrefix yourself)"));
+            messages::error(QStringLiteral("The rows are committed under the new prefix, but the settings could not "
+                                           "follow: %1. Set ContentKeyPrefix in %2 to the new prefix yourself (the "
+                                           "one given as %3 or at the prompt) before the next qel command or window "
+                                           "uses this database; until then they refuse to write under the old one.")
+                                .arg(e.text(), settingsFile, NewPrefixVariable));
+            updated = false;
         }
-        messages::reportLine(QStringLiteral("ContentKeyPrefix updated in %1.").arg(settingsFile));
     } else {
         messages::reportLine(QStringLiteral("The database now needs the new prefix: change ContentKeyPrefix in %1 "
                                             "(or run qel rekey with --update-settings next time).")
@@ -167,6 +176,7 @@ void reportNewPrefix(const RekeyArguments& arguments, const QelSecrets& secrets,
     if (secrets.prefixSource.contains(qel::settings::PrefixVariable))
         messages::reportLine(QStringLiteral("The environment variable %1 still holds the old prefix: change it too.")
                                  .arg(qel::settings::PrefixVariable));
+    return updated;
 }
 
 qel::RekeyOptions rekeyOptions(const RekeyArguments& arguments, StageProgress& progress) {
@@ -207,23 +217,36 @@ std::variant<qel::RekeyResult, int> checkAndRewrite(qel::Rekey& rekey, StageProg
     }
 }
 
-// What was rewritten and whether it read back the same; true when it did.
+// What was rewritten and how the check after the commit went; false when it
+// found a fault or could not be made.
 bool reportRewrite(const qel::RekeyResult& result) {
     messages::reportLine(QStringLiteral("Re-enciphered %1 task pages and %2 answer pages under the new prefix.")
                              .arg(result.tasks)
                              .arg(result.answers));
     if (result.leftAsStored > 0)
         messages::reportLine(QStringLiteral("%1 rows without a key were left as stored.").arg(result.leftAsStored));
-    if (!result.verifiedEqual) {
-        messages::error(QStringLiteral("Verifying after the commit: the %1 pages read under the new prefix differ from "
-                                       "what was written (was the database changed meanwhile?). Check it with "
-                                       "qel verify.")
-                            .arg(result.verified));
+    if (!result.verifyError.isEmpty()) {
+        messages::error(QStringLiteral("The rows are committed under the new prefix, but reading them again failed: "
+                                       "%1. Check them with qel verify.")
+                            .arg(result.verifyError));
         return false;
     }
-    messages::reportLine(
-        QStringLiteral("Verified: all %1 pages read under the new prefix as they were.").arg(result.verified));
-    return true;
+    if (result.verifiedEqual) {
+        messages::reportLine(
+            QStringLiteral("Verified: all %1 pages read under the new prefix as they were.").arg(result.verified));
+        return true;
+    }
+    if (result.othersWroteMeanwhile()) {
+        messages::reportLine(QStringLiteral("Verified: all %1 pages read under the new prefix; others wrote some of "
+                                            "them after the commit, so not all are as this rekey left them.")
+                                 .arg(result.verified));
+        return true;
+    }
+    messages::error(QStringLiteral("Verifying after the commit: %1 of the %2 pages do not read as text under the new "
+                                   "prefix. The rows are committed under it; check them with qel verify.")
+                        .arg(result.verifiedNotText - result.notText)
+                        .arg(result.verified));
+    return false;
 }
 
 int runRekey(const RekeyArguments& arguments) {
@@ -239,10 +262,11 @@ int runRekey(const RekeyArguments& arguments) {
 
     const auto outcome = checkAndRewrite(rekey, progress, secrets.prefixSource, arguments.force);
     if (const int* status = std::get_if<int>(&outcome)) return *status;
-    if (!reportRewrite(std::get<qel::RekeyResult>(outcome))) return ExitError;
-    reportNewPrefix(arguments, secrets, next);
+    // The settings follow the commit whatever the check after it found.
+    const bool checked = reportRewrite(std::get<qel::RekeyResult>(outcome));
+    const bool followed = reportNewPrefix(arguments, secrets, next);
     std::fflush(stdout);
-    return ExitOk;
+    return checked && followed ? ExitOk : ExitError;
 }
 
 }  // namespace
@@ -263,13 +287,15 @@ Command rekeyCommand() {
                 "is asked for twice without echo; never from the command line. Every page is first\n"
                 "deciphered under the current prefix, and the pages together judge it (as qel verify\n"
                 "does): nothing is written unless it is right, or when a row with a page has no key\n"
-                "(see --force). Odd pages under a right prefix (binary, too short to judge, empty)\n"
-                "are listed and re-enciphered as they are. The pages are rewritten in one\n"
+                "(see --force). Odd pages (not text, too short to judge, empty) are listed; one\n"
+                "that does not read as text stops the rekey unless --force carries it over as it\n"
+                "is. A put waits for the rekey and then refuses the old prefix. The pages are\n"
+                "rewritten in one\n"
                 "transaction: an error, Ctrl+C or a crash\n"
                 "leaves every row under the current prefix. After the commit every page is read\n"
                 "again under the new prefix.\n"
-                "Exit status: 0 done, 1 the prefix is not shown right or rows have no key (nothing\n"
-                "changed), 2 error, 130 interrupted.\n"
+                "Exit status: 0 done, 1 the prefix is not shown right, rows have no key or pages\n"
+                "are not text (nothing changed), 2 error, 130 interrupted.\n"
                 "On PostgreSQL the role needs SELECT and UPDATE on both tables.\n"
                 "Example: QEL_NEW_CONTENT_KEY_PREFIX=... qel rekey bank.sqlite --update-settings");
             return [arguments] { return runRekey(*arguments); };

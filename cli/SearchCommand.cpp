@@ -12,6 +12,7 @@
 #include "cli/QelDatabase.h"
 #include "cli/Secrets.h"
 #include "cli/TerminalText.h"
+#include "data/Transaction.h"
 #include "search/HtmlText.h"
 #include "search/Pipeline.h"
 #include "search/RowSearch.h"
@@ -237,6 +238,7 @@ private:
     // In the reader thread.
     void read(BatchSink& sink) {
         QelDatabase database(FFile, FSecrets.databasePassword);
+        const qel::data::ReadTransaction oneState(database.database());
         TaskPages& pages = database.pages();
         if (FProgress.shown())
             FTotal = (FScope.questions || FScope.captions ? pages.taskCount() : 0) +

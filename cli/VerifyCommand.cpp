@@ -11,6 +11,7 @@
 #include "cli/Progress.h"
 #include "cli/QelDatabase.h"
 #include "cli/Secrets.h"
+#include "data/Transaction.h"
 #include "search/Pipeline.h"
 
 #include <atomic>
@@ -126,6 +127,7 @@ PipelineSteps verifySteps(const DatabaseFile& file, const QString& password, Pro
     PipelineSteps steps;
     steps.read = [&file, &password, &progress, &total](BatchSink& sink) {
         QelDatabase database(file, password);
+        const qel::data::ReadTransaction oneState(database.database());
         TaskPages& pages = database.pages();
         if (progress.shown()) total = pages.taskCount() + pages.answerCount();
         const auto add = [&sink](const StoredPageRow& row) { return sink.add(row); };

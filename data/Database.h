@@ -71,6 +71,13 @@ public:
     virtual void beginTransaction() { refuseChanges(); }
     virtual void commitTransaction() { refuseChanges(); }
     virtual void rollbackTransaction() { refuseChanges(); }
+    // One state for a reader of many statements (both tables, many batches):
+    // on a server, what others commit meanwhile stays out of sight until
+    // endReadTransaction(). The default does nothing (an engine in the process
+    // whose readers already see one state). ReadTransaction in Transaction.h
+    // is the scoped form.
+    virtual void beginReadTransaction() {}
+    virtual void endReadTransaction() {}
 
 protected:
     [[noreturn]] void refuseChanges() const {

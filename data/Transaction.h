@@ -33,4 +33,22 @@ private:
     bool FOpen = true;
 };
 
+// A read of many statements in one state, for the length of a scope.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(Database& database) : FDatabase(database) { FDatabase.beginReadTransaction(); }
+    ~ReadTransaction() {
+        try {
+            FDatabase.endReadTransaction();
+        } catch (const DataError&) {
+            // Nothing was written: a connection that ends takes the read with it.
+        }
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    Database& FDatabase;
+};
+
 }  // namespace qel::data

@@ -3,6 +3,7 @@
 #include "data/DataError.h"
 #include "data/Transaction.h"
 #include "pages/PageCipher.h"
+#include "pagewrite/PrefixRule.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -144,6 +145,9 @@ PutOutcome putPage(Database& database, std::string_view contentKeyPrefix, const 
 
     PutOutcome outcome;
     Transaction transaction(database);
+    // A rekey holds both tables: this waits for it, and then judges the pages it left.
+    store->holdOffOtherWriters();
+    if (request.checkPrefix) requireBankPrefix(database, contentKeyPrefix, request.writer);
     const std::optional<RowKey> existing = rowWithId(*store, request.id, request.writer);
     if (request.table == PageTable::Answers) {
         if (!existing && !request.taskOf)

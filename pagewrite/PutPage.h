@@ -37,6 +37,9 @@ struct PutRequest {
     std::optional<QByteArray> storedAsRead;
     // Who writes, for messages: "qel put", "The page editor".
     QString writer = QStringLiteral("qel put");
+    // Judge the prefix on the bank's pages first (PrefixRule.h); off only when
+    // the user forces it.
+    bool checkPrefix = true;
 };
 
 struct PutOutcome {
@@ -57,8 +60,9 @@ std::optional<QByteArray> storedPage(qel::data::Database& database, PageTable ta
 
 // Throws DataError naming what is wrong (a read-only database, a missing
 // table or field, a value that does not fit its field, no task for a new
-// answer, several rows with the Id, a failed read-back); the database is then
-// as it was.
+// answer, several rows with the Id, a failed read-back), PrefixRefused when
+// the prefix is judged wrong on the bank's pages; the database is then as it
+// was.
 PutOutcome putPage(qel::data::Database& database, std::string_view contentKeyPrefix, const PutRequest& request);
 
 // "NAME=VALUE" as given on a command line; throws DataError when there is no "=" or no name.

@@ -5,6 +5,7 @@
 #include "pages/BatchDecipherer.h"
 #include "pages/PageCipher.h"
 #include "pagewrite/ParallelRows.h"
+#include "pagewrite/PrefixRule.h"
 #include "rtl/SecureWipe.h"
 
 #include <algorithm>
@@ -139,6 +140,7 @@ RekeyCheck Rekey::check() {
                     page = pageEvidence(viewOf(row.page));
                     check.evidence.add(page);
                     if (page.look == PageLook::Text) continue;
+                    if (!page.text) ++check.notText;
                 } else {
                     ++check.withoutKey;
                 }
@@ -157,12 +159,16 @@ RekeyResult Rekey::rewrite() {
     requireWritable();
     if (!FOptions.force && FCheckedUnsafe)
         throw DataError(
-            QStringLiteral("The pages do not show the current prefix right, or rows have no key; "
-                           "nothing was changed"));
+            QStringLiteral("The pages do not show the current prefix right, rows have no key, or pages not text "
+                           "were found; nothing was changed"));
     RekeyResult result;
     const uint64_t writtenDigest = rewriteInOneTransaction(result);
-    const uint64_t readDigest = verifyAfterCommit(result);
-    result.verifiedEqual = readDigest == writtenDigest && result.verified == result.tasks + result.answers;
+    try {
+        const uint64_t readDigest = verifyAfterCommit(result);
+        result.verifiedEqual = readDigest == writtenDigest && result.verified == result.tasks + result.answers;
+    } catch (const DataError& e) {
+        result.verifyError = e.text();
+    }
     return result;
 }
 
@@ -177,6 +183,8 @@ uint64_t Rekey::rewriteInOneTransaction(RekeyResult& result) {
         stores.push_back(FDatabase.openTable(tableName(table)));
         stores.back()->holdOffOtherWriters();
     }
+    // The pages as others left them before the lock, judged as every writer does.
+    if (!FOptions.force) requireBankPrefix(FDatabase, FCurrent, QStringLiteral("qel rekey"));
     for (size_t t = 0; t < stores.size(); ++t) {
         RowStore& store = *stores[t];
         const int contentColumn = requiredColumn(store, ContentField);
@@ -234,7 +242,16 @@ Rekey::RewrittenPages Rekey::pagesToWrite(PageTable table, const RowStore& store
         }
         const PageEvidence page = pageEvidence(viewOf(row.page));
         result.evidence.add(page);
-        if (!page.text) ++result.notText;
+        if (!page.text) {
+            if (!FOptions.force)
+                throw DataError(QStringLiteral("The page of the %1 with Id %2 does not read as text under the current "
+                                               "prefix (%3 bytes); re-enciphering it as it is would hide that for "
+                                               "good, so nothing was changed (--force carries it over)")
+                                    .arg(rowKindName(table))
+                                    .arg(*row.id.id)
+                                    .arg(page.judgedBytes));
+            ++result.notText;
+        }
         rewritten.keys.append(row.key);
         rewritten.pages.append(row.written);
         ++(table == PageTable::Tasks ? result.tasks : result.answers);
@@ -265,20 +282,26 @@ void Rekey::checkReadBack(RowStore& store, int contentColumn, const QVector<RowK
 uint64_t Rekey::verifyAfterCommit(RekeyResult& result) {
     uint64_t digest = 0;
     int64_t done = 0;
+    std::atomic<int64_t> notText{0};
     report(RekeyStage::Verifying, 0);
+    // The committed state, one state of it even while others write.
+    const ReadTransaction oneState(FDatabase);
     for (PageTable table : Tables) {
         std::unique_ptr<RowStore> store = FDatabase.openTable(tableName(table));
         scanBatches(*store, [&](std::vector<PageRow>& batch) {
             const std::vector<Pending> pending = pagesOf(batch);
             std::atomic<uint64_t> batchDigest{0};
-            decipherShared(FOptions.jobs, FNew, pending,
-                           [&](size_t i) { batchDigest += pageDigest(table, pending[i].id, *pending[i].page); });
+            decipherShared(FOptions.jobs, FNew, pending, [&](size_t i) {
+                batchDigest += pageDigest(table, pending[i].id, *pending[i].page);
+                if (!pageEvidence(viewOf(*pending[i].page)).text) ++notText;
+            });
             digest += batchDigest;
             result.verified += int64_t(pending.size());
             done += int64_t(batch.size());
             report(RekeyStage::Verifying, done);
         });
     }
+    result.verifiedNotText = notText;
     return digest;
 }
 

@@ -16,18 +16,22 @@
 // transaction is committed only when every page read back equals the page it
 // came from. An error or an interruption rolls everything back, and a kill
 // leaves it to the engine to undo: every row stays under the current prefix.
-// After the commit every row is read once more under the new prefix and
-// compared with what was written (through a digest of all pages, so memory
-// stays bounded).
+// After the commit every row is read once more under the new prefix, in a
+// read transaction of its own, and compared with what was written (through a
+// digest of all pages, so memory stays bounded); pages that others wrote since
+// the commit differ but still read as text, which is told apart from a fault.
 //
 // Rows without content stay as they are (an empty page has no bytes to
-// encipher). Rows whose Id gives no key are left as stored.
+// encipher). A row whose Id gives no key, or whose page does not read as text
+// under the current prefix, is named by check() and stops rewrite(); with
+// force the first is left as stored and the second carried over as it is.
 
 #include "data/Database.h"
 #include "pages/KeyEvidence.h"
 #include "pagewrite/PageRows.h"
 
 #include <QByteArray>
+#include <QString>
 #include <QVector>
 
 #include <cstdint>
@@ -67,12 +71,13 @@ struct RekeyCheck {
     int64_t empty = 0;               // rows without content
     int64_t withoutKey = 0;          // rows with content but no key
     KeyEvidence evidence;            // of every page under the current prefix
+    int64_t notText = 0;             // pages that do not read as text
     int64_t odd = 0;                 // rows without a key, and pages that are not text
     std::vector<SuspectRow> listed;  // the first few odd rows, in table order
     static constexpr size_t MaxListed = 20;
 
     // Whether rewrite() goes on without force.
-    bool safe() const { return withoutKey == 0 && prefixAllowsRewrite(evidence); }
+    bool safe() const { return withoutKey == 0 && notText == 0 && prefixAllowsRewrite(evidence); }
 };
 
 struct RekeyResult {
@@ -83,6 +88,13 @@ struct RekeyResult {
     KeyEvidence evidence;        // of the pages rewritten, under the current prefix
     int64_t verified = 0;        // pages read back under the new prefix after the commit
     bool verifiedEqual = false;  // and found equal to what was written
+    // When not equal: the pages read after the commit that do not read as
+    // text under the new prefix; none beyond notText means that others wrote
+    // meanwhile under it, not that the rewrite failed.
+    int64_t verifiedNotText = 0;
+    // Why the check after the commit could not be made (a lost connection); empty when it was.
+    QString verifyError;
+    bool othersWroteMeanwhile() const { return verifyError.isEmpty() && !verifiedEqual && verifiedNotText <= notText; }
 };
 
 // Thrown when options.interrupted() answered true.
@@ -103,9 +115,9 @@ public:
     // Throws DataError (nothing changed) when, force being off, a row with a
     // page has no key or the pages do not show the prefix right (at once when
     // check() found so, and judged again on the pages rewritten, before the
-    // commit); when the engine fails, or
+    // commit), or a page does not read as text; when the engine fails, or
     // when a page read back differs; RekeyInterrupted likewise. After the
-    // commit it throws nothing for a failed verification: the result says so.
+    // commit it throws nothing: the result says how the check went.
     RekeyResult rewrite();
     // Whether rewrite() got as far as the commit: after that the rows are under
     // the new prefix, also when verifying them fails.
@@ -133,7 +145,7 @@ private:
     // under the new one; returns the digest of the pages.
     uint64_t reencipher(PageTable table, const std::vector<PageRow*>& rows);
     // Every row with a page and a key; without force, a row with a page but
-    // no key, or a page that does not look like text, stops everything.
+    // no key, or a page that does not read as text, stops everything.
     RewrittenPages pagesToWrite(PageTable table, const qel::data::RowStore& store, const std::vector<PageRow>& batch,
                                 RekeyResult& result) const;
     // Read back in the transaction: what the rows hold now must decipher under

@@ -24,6 +24,8 @@ public:
     void beginTransaction() override { FLink.begin(); }
     void commitTransaction() override { FLink.commit(); }
     void rollbackTransaction() override { FLink.rollback(); }
+    void beginReadTransaction() override { FLink.beginRead(); }
+    void endReadTransaction() override { FLink.rollback(); }
 
 private:
     PgLink FLink;

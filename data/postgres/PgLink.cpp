@@ -182,7 +182,7 @@ void PgLink::ensureConnected() {
     PQreset(FConn);
     if (PQstatus(FConn) != CONNECTION_OK)
         failConnect(QStringLiteral("Lost the connection to"),
-                    QStringLiteral(". Nothing was lost in the window; the next action tries to connect again."));
+                    QStringLiteral(". Nothing committed was lost; the next action tries to connect again."));
 }
 
 void PgLink::failStatement(pg_result* result) {
@@ -192,8 +192,8 @@ void PgLink::failStatement(pg_result* result) {
     if (reason.isEmpty()) reason = cleaned(PQerrorMessage(FConn));
     PQclear(result);
     if (PQstatus(FConn) == CONNECTION_BAD)
-        throw DataError(QStringLiteral("Lost the connection to the database server %1 (%2). Nothing was lost in "
-                                       "the window; the next action connects again.")
+        throw DataError(QStringLiteral("Lost the connection to the database server %1 (%2). What was not "
+                                       "committed was not kept; the next action connects again.")
                             .arg(FShownLocation, reason));
     if (FLastSqlState == QStringLiteral("57014"))
         throw DataError(QStringLiteral("The database server %1 did not finish within %2 s and the statement was "
@@ -243,6 +243,12 @@ void PgLink::execScript(const QString& sql) {
 void PgLink::begin() {
     if (FInTransaction) throw DataError(QStringLiteral("%1: a transaction is already open").arg(FShownLocation));
     execScript(QStringLiteral("BEGIN"));
+    FInTransaction = true;
+}
+
+void PgLink::beginRead() {
+    if (FInTransaction) throw DataError(QStringLiteral("%1: a transaction is already open").arg(FShownLocation));
+    execScript(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
     FInTransaction = true;
 }
 

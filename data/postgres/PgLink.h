@@ -110,6 +110,8 @@ public:
     // A transaction: while one is open a lost connection is not replaced (its
     // changes are gone with it): every call throws until rollback().
     void begin();
+    // A read-only transaction in one snapshot (repeatable read), ended by rollback().
+    void beginRead();
     // Throws DataError when the server did not commit (the transaction had
     // failed); the transaction then counts as open until rollback().
     void commit();

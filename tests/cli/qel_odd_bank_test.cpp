@@ -91,10 +91,15 @@ TEST_F(QelOddBankTest, UnderTheRightPrefixOddRowsAreWarningsAndEveryCommandRuns)
         << index.toStdString();
     EXPECT_EQ(readFile(path("cyrillic/2.ques.htm")), oddBankQuestion(2));
 
-    // No --force needed; the odd rows are listed and carried over.
+    // The odd rows are listed; the binary one is carried over only with --force.
     QProcessEnvironment rekey = environment();
     rekey.insert("QEL_NEW_CONTENT_KEY_PREFIX", NewPrefix);
+    const QByteArray before = fileChecksum(bank());
     result = runQel({"rekey", bank()}, rekey);
+    EXPECT_EQ(result.status, 1) << result.out.toStdString() << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains("1 pages (listed above) do not read as text")) << result.err.toStdString();
+    EXPECT_EQ(fileChecksum(bank()), before);
+    result = runQel({"rekey", bank(), "--force"}, rekey);
     EXPECT_EQ(result.status, 0) << result.out.toStdString() << result.err.toStdString();
     EXPECT_TRUE(result.out.contains("answer 301: warning: binary content")) << result.out.toStdString();
     EXPECT_TRUE(result.out.contains("Re-enciphered 5 task pages and 9 answer pages")) << result.out.toStdString();

@@ -86,7 +86,7 @@ TEST(Rekey, WrongCurrentPrefixFoundBeforeWriting) {
 // Binary content among pages of text, under the right prefix: listed, and
 // carried over as it is without force. A row with a page but no key needs
 // force, and then stays as stored.
-TEST(Rekey, BinaryRowGoesWithTheTextRowWithoutAKeyNeedsForce) {
+TEST(Rekey, BinaryRowAndRowWithoutAKeyNeedForce) {
     QTemporaryDir dir;
     const QString file = copySample(dir);
     QByteArray noise(600, '\0');
@@ -117,11 +117,21 @@ TEST(Rekey, BinaryRowGoesWithTheTextRowWithoutAKeyNeedsForce) {
     qel::Rekey rekey(*db, SamplePrefix, NewPrefix, qel::RekeyOptions());
     const qel::RekeyCheck check = rekey.check();
     EXPECT_EQ(check.evidence.verdict(), qel::KeyVerdict::Right);
-    EXPECT_TRUE(check.safe());
+    EXPECT_EQ(check.notText, 1);
+    EXPECT_FALSE(check.safe());
     ASSERT_EQ(check.listed.size(), 3u);  // two pages of a few bytes, then the binary one
     EXPECT_EQ(*check.listed[2].id.id, 500);
     EXPECT_EQ(check.listed[2].page.look, qel::PageLook::Binary);
-    const qel::RekeyResult result = rekey.rewrite();
+    // Named, and never carried over in silence.
+    const QString before = everything(file);
+    EXPECT_THAT([&] { rekey.rewrite(); }, ThrowsMessage<DataError>(HasSubstr("pages not text")));
+    // Judged again in the rewrite's transaction: a row made after check() is caught there.
+    EXPECT_THAT([&] { qel::Rekey(*db, SamplePrefix, NewPrefix, qel::RekeyOptions()).rewrite(); },
+                ThrowsMessage<DataError>(HasSubstr("answer with Id 500 does not read as text")));
+    EXPECT_EQ(everything(file), before);
+    qel::RekeyOptions forced;
+    forced.force = true;
+    const qel::RekeyResult result = qel::Rekey(*db, SamplePrefix, NewPrefix, forced).rewrite();
     EXPECT_EQ(result.notText, 1);
     EXPECT_EQ(result.answers, 14);
     EXPECT_TRUE(result.verifiedEqual);
