@@ -12,6 +12,7 @@
 #include "data/sqlite/SqliteNames.h"
 #include "data/sqlite/SqliteRowScan.h"
 #include "import/ImportRow.h"
+#include "import/ReplacedFile.h"
 #include "import/RowChecksum.h"
 
 #include <QDir>
@@ -26,6 +27,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 
 namespace qel {
 
@@ -134,6 +136,7 @@ public:
                 QStringLiteral("%1 already exists and holds data; give --replace to replace it").arg(FPath));
         if (!info.absoluteDir().exists())
             throw DataError(QStringLiteral("The directory of %1 does not exist").arg(FPath));
+        if (info.exists() && info.size() > 0) FReplaced.emplace(FPath);
         removeStaleWorkFiles(FPath);
         FWorkLock = createWorkFile(FPath, FTempPath);
         if (sqlite3_open_v2(QFile::encodeName(FTempPath).constData(), &FDb, SQLITE_OPEN_READWRITE, nullptr) !=
@@ -207,9 +210,12 @@ public:
         if (sqlite3_close(FDb) != SQLITE_OK) fail(QStringLiteral("cannot close the new file"));
         FDb = nullptr;
         syncPath(FTempPath, O_RDONLY);
-        if (std::rename(QFile::encodeName(FTempPath).constData(), QFile::encodeName(FPath).constData()) != 0)
+        if (FReplaced) {
+            FReplaced->replaceWith(FTempPath);
+        } else if (std::rename(QFile::encodeName(FTempPath).constData(), QFile::encodeName(FPath).constData()) != 0) {
             throw DataError(QStringLiteral("Cannot rename the new database to %1: %2")
                                 .arg(FPath, QString::fromLocal8Bit(strerror(errno))));
+        }
         FCommitted = true;
         syncPath(QFileInfo(FPath).absolutePath(), O_RDONLY | O_DIRECTORY);
     }
@@ -264,7 +270,8 @@ private:
     QString FName;
     QVector<FieldInfo> FFields;
     bool FCommitted = false;
-    int FWorkLock = -1;  // held open, locked, until the import ends
+    int FWorkLock = -1;                     // held open, locked, until the import ends
+    std::optional<ReplacedFile> FReplaced;  // the file replaced, held until then
 };
 
 }  // namespace

@@ -24,14 +24,6 @@ QString newConnectionName() {
     return QStringLiteral("qel-sqlite-%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
-// A file nobody may write (no write bit at all) is treated as read-only even by
-// a user who could override that, such as root.
-bool isReadOnlyFile(const QString& path) {
-    const QFileInfo info(path);
-    const auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    return !info.isWritable() || !(info.permissions() & anyWrite);
-}
-
 bool isWalFile(const QString& path) {
     // SQLite reads a file through a "-wal" file whenever the header's read
     // version byte is 2, whatever the write version byte says.
@@ -56,6 +48,14 @@ QString readOnlyName(const QString& path) {
 }
 
 }  // namespace
+
+// A file nobody may write (no write bit at all) is treated as read-only even by
+// a user who could override that, such as root.
+bool isReadOnlyFile(const QString& path) {
+    const QFileInfo info(path);
+    const auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return !info.isWritable() || !(info.permissions() & anyWrite);
+}
 
 SqliteDatabase::SqliteDatabase(const QString& path) : FPath(path), FConnectionName(newConnectionName()) {
     FReadOnly = isReadOnlyFile(path);

@@ -18,6 +18,10 @@
 
 namespace qel::data {
 
+// Whether the file is opened read-only: the user may not write it, or no one
+// has write permission (so that even root leaves it alone).
+bool isReadOnlyFile(const QString& path);
+
 class SqliteDatabase : public Database {
 public:
     // Throws DataError naming the file when it cannot be opened or is not a database.

@@ -17,8 +17,11 @@
 #include <QFile>
 #include <QLabel>
 
+#include <sqlite3.h>
+
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QProcess>
 #include <QRegularExpression>
@@ -52,6 +55,8 @@ private slots:
     void checksumsAgreeOnEveryKind();
     void keepsEachValueAsStored();
     void staleWorkFilesRemoved();
+    void replaceNeverCutsAFileOffFromItsState_data();
+    void replaceNeverCutsAFileOffFromItsState();
     void qelImportThenExport();
 
 private:
@@ -326,6 +331,60 @@ void TestImport::staleWorkFilesRemoved() {
     QVERIFY(heldLeft && otherLeft);
     QCOMPARE(QDir(FDir.path()).entryList({QStringLiteral("rerun*")}, QDir::Files),
              (QStringList{QFileInfo(target).fileName(), QFileInfo(held).fileName()}));
+}
+
+void TestImport::replaceNeverCutsAFileOffFromItsState_data() {
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("hot journal") << "journal"
+                                 << "\"-journal\" file beside it";
+    QTest::newRow("WAL held by a reader") << "wal reader"
+                                          << "\"-wal\" file beside it";
+    QTest::newRow("reader in rollback mode") << "reader"
+                                             << "in use by another program";
+    QTest::newRow("write-protected") << "0444"
+                                     << "read-only (no write permission)";
+    QTest::newRow("mode 0640 kept") << "0640"
+                                    << "";
+}
+
+// What another program is in the middle of stays with its file, and a file
+// put would not write is not replaced; otherwise the new file takes the old one's mode.
+void TestImport::replaceNeverCutsAFileOffFromItsState() {
+    QFETCH(QString, state);
+    QFETCH(QString, refusal);
+    const QString target = destination(QStringLiteral("sqlite"), QStringLiteral("held"));
+    QFile::remove(target);
+    importDatabase(sampleDatabase(), QString(), target, QString(), {});
+    sqlite3* reader = nullptr;
+    if (state.contains(QStringLiteral("reader"))) {
+        QCOMPARE(sqlite3_open(QFile::encodeName(target).constData(), &reader), SQLITE_OK);
+        if (state.startsWith(QStringLiteral("wal")))
+            QCOMPARE(sqlite3_exec(reader, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM t_Tasks", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    if (state == QStringLiteral("journal"))
+        QVERIFY(writeFile(target + QStringLiteral("-journal"), QByteArray(512, 'j')));
+    if (state.startsWith('0')) QCOMPARE(::chmod(QFile::encodeName(target).constData(), state.toUInt(nullptr, 8)), 0);
+    const QByteArray before = readFile(target);
+
+    ImportOptions replace;
+    replace.replace = true;
+    const QString error = errorOf([&] { importDatabase(jetSample(), JetPassword, target, QString(), replace); });
+    if (reader) sqlite3_close(reader);
+    if (refusal.isEmpty()) {
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0640));
+        QVERIFY(readFile(target) != before);
+    } else {
+        QVERIFY2(error.contains(refusal), qPrintable(error));
+        QCOMPARE(readFile(target), before);
+    }
+    QVERIFY(!QFile::exists(target + QStringLiteral(".replaced")));
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::remove(target + QStringLiteral("-journal"));
 }
 
 void TestImport::qelImportThenExport() {
