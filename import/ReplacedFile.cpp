@@ -98,8 +98,8 @@ void ReplacedFile::replaceWith(const QString& newFile) {
     const QString kept = FPath + QLatin1String(KeptInfix);
     ::unlink(nameOf(kept).constData());
     if (::link(nameOf(FPath).constData(), nameOf(kept).constData()) != 0)
-        throw DataError(QStringLiteral("Cannot keep %1 under a second name while it is replaced: %2")
-                            .arg(FPath, systemError()));
+        throw DataError(
+            QStringLiteral("Cannot keep %1 under a second name while it is replaced: %2").arg(FPath, systemError()));
     if (::chmod(nameOf(newFile).constData(), FMode) != 0 ||
         std::rename(nameOf(newFile).constData(), nameOf(FPath).constData()) != 0) {
         const QString reason = systemError();

@@ -127,8 +127,7 @@ TEST(ConcurrentWrites, CheckAfterTheCommitTellsOthersWritesFromAFault) {
     EXPECT_TRUE(result.verifyError.isEmpty());
 
     // A page left under the old prefix is a fault, not others' writing.
-    query(file, "UPDATE t_Tasks SET HtmlContCmpr = ? WHERE Id = 1",
-          {encipher(SamplePrefix, 1, QByteArray(600, 'x'))});
+    query(file, "UPDATE t_Tasks SET HtmlContCmpr = ? WHERE Id = 1", {encipher(SamplePrefix, 1, QByteArray(600, 'x'))});
     RekeyOptions back;
     back.force = true;
     back.progress = [&](RekeyStage stage, int64_t, int64_t) {

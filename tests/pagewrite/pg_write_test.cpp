@@ -7,6 +7,7 @@
 // command line.
 
 #include "data/DataError.h"
+#include "data/Transaction.h"
 #include "data/postgres/PgLink.h"
 #include "import/Importer.h"
 #include "pagewrite/PutPage.h"
@@ -387,6 +388,51 @@ TEST(PgQel, ServerNoticesShownEscapedAndMarked) {
     EXPECT_TRUE(result.err.contains("qel: server notice: NOTICE:  the bank says \\x1b]0;owned\\x07 hello"))
         << result.err.toStdString();
     EXPECT_FALSE(result.err.contains(QChar(0x1b)) || result.err.contains(QChar(0x07))) << result.err.toStdString();
+}
+
+// A put started while a rekey holds the tables waits for it, then finds the
+// pages under the new prefix and writes nothing under the old one.
+TEST(PgConcurrent, PutWaitingForARekeyRefusesTheOldPrefix) {
+    const QString uri = sampleOnServer();
+    QString outcome;
+    QThread* put = nullptr;
+    {
+        auto db = openDatabase(uri);
+        RekeyOptions options;
+        options.afterBatchWritten = [&](int64_t) {
+            if (put) return;
+            put = QThread::create([&] {
+                PutRequest request;
+                request.id = 1;
+                request.page = "<p>written during the rekey</p>";
+                outcome = errorOf([&] { putPage(*openDatabase(uri), SamplePrefix, request); });
+            });
+            put->start();
+            QThread::msleep(300);  // the put is waiting on the lock when the rekey commits
+        };
+        EXPECT_TRUE(Rekey(*db, SamplePrefix, NewPrefix, options).rewrite().verifiedEqual);
+    }
+    ASSERT_NE(put, nullptr);
+    put->wait();
+    delete put;
+    EXPECT_TRUE(outcome.contains("The ContentKeyPrefix is wrong for this bank")) << outcome.toStdString();
+    QString failure;
+    EXPECT_TRUE(sampleReadsUnder(uri, NewPrefix, &failure)) << failure.toStdString();
+}
+
+// A reader of many statements sees one state: what another session commits
+// meanwhile stays out of sight until its read ends.
+TEST(PgConcurrent, ReadTransactionKeepsOneState) {
+    const QString uri = sampleOnServer();
+    auto db = openDatabase(uri);
+    const std::optional<QByteArray> before = storedPage(*db, PageTable::Tasks, 1);
+    {
+        const ReadTransaction oneState(*db);
+        EXPECT_EQ(storedPage(*db, PageTable::Answers, 101).has_value(), true);  // the snapshot is taken
+        sql(uri, "UPDATE \"t_Tasks\" SET \"HtmlContCmpr\" = 'changed'::bytea WHERE \"Id\" = 1");
+        EXPECT_EQ(storedPage(*db, PageTable::Tasks, 1), before);
+    }
+    EXPECT_EQ(storedPage(*db, PageTable::Tasks, 1), std::optional<QByteArray>(QByteArray("changed")));
 }
 
 int main(int argc, char* argv[]) {
