@@ -7,6 +7,7 @@
 #include "pagewrite/PrefixRule.h"
 #include "pagewrite/PutPage.h"
 #include "pagewrite/Rekey.h"
+#include "tests/pagewrite/MixedLoad.h"
 #include "tests/support/DataTestSupport.h"
 #include "tests/support/WriteTestSupport.h"
 
@@ -137,4 +138,21 @@ TEST(ConcurrentWrites, CheckAfterTheCommitTellsOthersWritesFromAFault) {
     };
     const RekeyResult faulty = Rekey(*db, NewPrefix, SamplePrefix, back).rewrite();
     EXPECT_FALSE(faulty.othersWroteMeanwhile());
+}
+
+// Writers, a rekey there and back and a reader at once, in both journal modes:
+// nothing written under a prefix other than the bank's, no successful write
+// lost, no read of two states in one table.
+TEST(ConcurrentWrites, MixedLoadLosesNothing) {
+    for (const char* mode : {"WAL", "DELETE"}) {
+        SCOPED_TRACE(mode);
+        QTemporaryDir dir;
+        const QString file = generatedDatabase(dir, SamplePrefix, 60, 300);
+        query(file, QStringLiteral("PRAGMA journal_mode = %1").arg(QLatin1String(mode)));
+        const MixedLoadOutcome outcome = runMixedLoad(file, SamplePrefix, NewPrefix, 60, 300, 3, false);
+        EXPECT_TRUE(outcome.fault.isEmpty()) << outcome.fault.toStdString();
+        EXPECT_EQ(outcome.rekeys, 2);
+        EXPECT_GT(outcome.writes, 0);
+        EXPECT_EQ(outcome.rowsChecked, 180);
+    }
 }

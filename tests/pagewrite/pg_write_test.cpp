@@ -12,6 +12,7 @@
 #include "import/Importer.h"
 #include "pagewrite/PutPage.h"
 #include "pagewrite/Rekey.h"
+#include "tests/pagewrite/MixedLoad.h"
 #include "tests/support/DataTestSupport.h"
 #include "tests/support/QelRun.h"
 #include "tests/support/WriteTestSupport.h"
@@ -433,6 +434,21 @@ TEST(PgConcurrent, ReadTransactionKeepsOneState) {
         EXPECT_EQ(storedPage(*db, PageTable::Tasks, 1), before);
     }
     EXPECT_EQ(storedPage(*db, PageTable::Tasks, 1), std::optional<QByteArray>(QByteArray("changed")));
+}
+
+// Writers, a rekey there and back and a reader at once on the server: nothing
+// written under a prefix other than the bank's, no successful write lost, and
+// every read of both tables in one state.
+TEST(PgConcurrent, MixedLoadLosesNothing) {
+    QTemporaryDir dir;
+    const QString uri = newDatabase();
+    importDatabase(generatedDatabase(dir, SamplePrefix, 60, 300), QString(), uri, QString(), ImportOptions());
+    const MixedLoadOutcome outcome = runMixedLoad(uri, SamplePrefix, NewPrefix, 60, 300, 3, true);
+    EXPECT_TRUE(outcome.fault.isEmpty()) << outcome.fault.toStdString();
+    EXPECT_EQ(outcome.rekeys, 2);
+    EXPECT_GT(outcome.writes, 0);
+    EXPECT_GT(outcome.reads, 0);
+    EXPECT_EQ(outcome.rowsChecked, 180);
 }
 
 int main(int argc, char* argv[]) {
