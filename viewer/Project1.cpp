@@ -3,6 +3,7 @@
 
 #include "viewer/grids/DataGrid.h"
 #include "viewer/startup/Diagnostics.h"
+#include "viewer/startup/EndSignals.h"
 #include "viewer/startup/ProcessProtection.h"
 #include "viewer/startup/StartTimes.h"
 #include "viewer/startup/ViewerArguments.h"
@@ -24,6 +25,7 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qel-viewer"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QEL_VERSION));
+    endOnSignals(application);
 
     const ViewerArguments commandLine = parseViewerArguments(QCoreApplication::arguments());
     switch (commandLine.action) {

@@ -52,7 +52,12 @@ private:
 };
 
 QByteArray writtenPage(int writer, int64_t count, int32_t id) {
-    return QStringLiteral("<p>write %1 of writer %2 to task %3</p>").arg(count).arg(writer).arg(id).toUtf8().repeated(4);
+    return QStringLiteral("<p>write %1 of writer %2 to task %3</p>")
+        .arg(count)
+        .arg(writer)
+        .arg(id)
+        .toUtf8()
+        .repeated(4);
 }
 
 // Which of the two prefixes a page reads under as one of the pages it may be; -1: neither.
@@ -109,9 +114,14 @@ MixedLoadOutcome runMixedLoad(const QString& location, const std::string& prefix
                     scanBatches(*store, [&](std::vector<PageRow>& batch) {
                         for (const PageRow& row : batch) {
                             const int p = prefixOfPage(row.stored, *row.id.id, answers, pageSize, prefixes);
-                            if (p < 0) shared.fault(QStringLiteral("a read found row %1 under neither prefix").arg(*row.id.id));
-                            else if (seen[1 - p] >= 0) shared.fault(QStringLiteral("a read found two prefixes at once (row %1)").arg(*row.id.id));
-                            else seen[p] = 1;
+                            if (p < 0)
+                                shared.fault(
+                                    QStringLiteral("a read found row %1 under neither prefix").arg(*row.id.id));
+                            else if (seen[1 - p] >= 0)
+                                shared.fault(
+                                    QStringLiteral("a read found two prefixes at once (row %1)").arg(*row.id.id));
+                            else
+                                seen[p] = 1;
                         }
                     });
                 }
@@ -154,9 +164,11 @@ MixedLoadOutcome runMixedLoad(const QString& location, const std::string& prefix
         for (const StoredRow& row : storedRows(location, table)) {
             const int32_t id = int32_t(row.id);
             const auto written = answers ? expected.end() : expected.find(id);
-            const QByteArray want = written != expected.end() ? written->second : madePage(answers ? -id : id, pageSize);
+            const QByteArray want =
+                written != expected.end() ? written->second : madePage(answers ? -id : id, pageSize);
             if (decipher(final, id, row.stored) != want)
-                shared.fault(QStringLiteral("%1 row %2 does not hold its last write under the final prefix").arg(table).arg(id));
+                shared.fault(
+                    QStringLiteral("%1 row %2 does not hold its last write under the final prefix").arg(table).arg(id));
             ++outcome.rowsChecked;
         }
     }

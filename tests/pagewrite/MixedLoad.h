@@ -13,11 +13,11 @@
 namespace qeltest::write {
 
 struct MixedLoadOutcome {
-    int64_t writes = 0;      // puts that reported success
-    int64_t refused = 0;     // puts refused for the prefix (the rekey came first)
-    int64_t failed = 0;      // puts that failed otherwise (a lock waited for too long)
-    int64_t rekeys = 0;      // committed
-    int64_t reads = 0;       // whole reads of both tables
+    int64_t writes = 0;   // puts that reported success
+    int64_t refused = 0;  // puts refused for the prefix (the rekey came first)
+    int64_t failed = 0;   // puts that failed otherwise (a lock waited for too long)
+    int64_t rekeys = 0;   // committed
+    int64_t reads = 0;    // whole reads of both tables
     int64_t rowsChecked = 0;
     QString fault;  // empty when every row and every read was as it should be
 };

@@ -1,12 +1,15 @@
 // The command line: what it accepts and refuses, --help and --version from the
 // real program, a database named on it, and a quiet start unless the browser
-// engine's diagnostics are asked for.
+// engine's diagnostics are asked for; a signal ends it as a close does.
 
 #include "settings/Settings.h"
 #include "tests/viewer/TestSupport.h"
 #include "viewer/startup/ViewerArguments.h"
 
+#include <QDir>
 #include <QProcess>
+
+#include <csignal>
 
 using namespace qel;
 using namespace qel::settings;
@@ -155,6 +158,28 @@ private slots:
         const QString missing = dir.filePath("missing.sqlite");
         const Run failed = runViewer({missing}, environment, 6);
         QVERIFY2(failed.err.contains(missing), qPrintable(failed.err));
+    }
+
+    // Ended by a signal, the viewer leaves no page directory behind.
+    void signalsEndItAsAClose() {
+        const QTemporaryDir dir;
+        const QString database = copySample(dir);
+        QProcessEnvironment environment = viewerEnvironment();
+        environment.insert("HOME", dir.path());
+        environment.insert("XDG_CONFIG_HOME", dir.filePath(".config"));
+        const QDir pages = QFileInfo(QStringLiteral(QEL_PROJECT1)).absoluteDir();
+        for (const int number : {SIGTERM, SIGHUP, SIGINT}) {
+            QProcess process;
+            process.setProcessEnvironment(environment);
+            process.start(QStringLiteral(QEL_PROJECT1), {database});
+            QVERIFY(process.waitForStarted());
+            const QString own = QStringLiteral("qel-pages-%1-*").arg(process.processId());
+            QTRY_VERIFY_WITH_TIMEOUT(!pages.entryList({own}, QDir::Dirs).isEmpty(), 20000);
+            QCOMPARE(::kill(pid_t(process.processId()), number), 0);
+            QVERIFY(process.waitForFinished(20000));
+            QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+            QVERIFY2(pages.entryList({own}, QDir::Dirs).isEmpty(), qPrintable(own));
+        }
     }
 };
 
