@@ -4,6 +4,7 @@
 #include "viewer/grids/DataGrid.h"
 #include "viewer/startup/Diagnostics.h"
 #include "viewer/startup/EndSignals.h"
+#include "viewer/startup/FileLimit.h"
 #include "viewer/startup/ProcessProtection.h"
 #include "viewer/startup/StartTimes.h"
 #include "viewer/startup/ViewerArguments.h"
@@ -38,6 +39,12 @@ int main(int argc, char* argv[]) {
             return StartupUsageError;
         case ViewerArguments::Action::Run:
             break;
+    }
+
+    // Before any window: the first page pane starts the browser engine.
+    if (const QString problem = openFileLimitProblem(); !problem.isEmpty()) {
+        StartupHooks::interactive().showError(problem);
+        return StartupLimitError;
     }
 
     SettingsPlaces places = SettingsPlaces::fromSystem();

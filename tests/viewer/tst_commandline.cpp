@@ -160,6 +160,25 @@ private slots:
         QVERIFY2(failed.err.contains(missing), qPrintable(failed.err));
     }
 
+    // Too few file descriptors for the browser engine: a message, not a crash.
+    void tooFewOpenFilesToldInWords() {
+        const QTemporaryDir dir;
+        const QString database = copySample(dir);
+        QProcessEnvironment environment = viewerEnvironment();
+        environment.insert("HOME", dir.path());
+        environment.insert("XDG_CONFIG_HOME", dir.filePath(".config"));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start("/bin/sh", {"-c", "ulimit -n 40 && exec \"$0\" \"$1\"", QStringLiteral(QEL_PROJECT1), database});
+        QVERIFY(process.waitForStarted());
+        QVERIFY(!process.waitForFinished(6000));  // the message box waits for the user
+        process.terminate();
+        QVERIFY(process.waitForFinished(10000));
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(err.contains("it may open only 40 files at once"), qPrintable(err));
+    }
+
     // Ended by a signal, the viewer leaves no page directory behind.
     void signalsEndItAsAClose() {
         const QTemporaryDir dir;

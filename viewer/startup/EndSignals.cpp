@@ -1,5 +1,7 @@
 #include "viewer/startup/EndSignals.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
 
 #include <fcntl.h>
@@ -26,6 +28,11 @@ void endOnSignals(QCoreApplication& application) {
     QObject::connect(notifier, &QSocketNotifier::activated, &application, [] {
         char bytes[16];
         while (::read(SignalPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        // A message box or dialog open now has a loop of its own: it goes first.
+        while (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            dialog->reject();
+            if (QApplication::activeModalWidget() == dialog) break;
         }
         QCoreApplication::quit();
     });

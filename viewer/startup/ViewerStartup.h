@@ -18,6 +18,7 @@ enum StartupStatus : int {
     StartupDatabaseError = 1,  // the database, a table or a field could not be opened
     StartupSettingsError = 2,  // settings missing, unsafe, invalid or not entered
     StartupUsageError = 2,     // a command line the viewer does not accept
+    StartupLimitError = 3,     // the process may open too few files for the browser engine
 };
 
 struct StartupHooks {
