@@ -40,8 +40,8 @@ void declaration(QXmlStreamWriter& xml, const QString& identifier, const QString
 }
 
 void writeItem(QIODevice& device, const TaskRecord& task, const QString& identifier) {
+    // No indenting: inside a page's elements it would change the text.
     QXmlStreamWriter xml(&device);
-    xml.setAutoFormatting(true);
     xml.writeStartDocument();
     xml.writeDefaultNamespace(QtiNamespace);
     xml.writeNamespace(SchemaInstance, QStringLiteral("xsi"));

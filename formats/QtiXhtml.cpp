@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace qel::formats {
 
@@ -119,6 +120,8 @@ private:
         }
         if (std::strcmp(name, "img") == 0)
             return image(node);
+        if (std::strcmp(name, "a") == 0 && !linkTarget(node))
+            return children(node, true);
         FXml.writeStartElement(QString::fromLatin1(name));
         attributes(node, name);
         if (rule->kind == Kind::ListLike)
@@ -143,6 +146,14 @@ private:
         FXml.writeEndElement();
     }
 
+    // A link's target when it is one a QTI link may hold (a URI: no spaces).
+    std::optional<QString> linkTarget(xmlNode* node) {
+        const QString href = xmlSafe(property(node, "href").trimmed());
+        if (href.isEmpty() || href.contains(QLatin1Char(' ')))
+            return std::nullopt;
+        return href;
+    }
+
     QString property(xmlNode* node, const char* name) {
         xmlChar* value = xmlGetProp(node, BAD_CAST name);
         const QString result = text(value);
@@ -151,11 +162,8 @@ private:
     }
 
     void attributes(xmlNode* node, const char* name) {
-        if (std::strcmp(name, "a") == 0) {
-            const QString href = property(node, "href").trimmed();
-            if (!href.isEmpty() && !href.contains(QLatin1Char(' ')))
-                FXml.writeAttribute(QStringLiteral("href"), xmlSafe(href));
-        }
+        if (std::strcmp(name, "a") == 0)
+            FXml.writeAttribute(QStringLiteral("href"), *linkTarget(node));
         if (std::strcmp(name, "td") == 0 || std::strcmp(name, "th") == 0)
             for (const char* span : {"colspan", "rowspan"}) {
                 const QString value = property(node, span).trimmed();
