@@ -27,7 +27,7 @@ public:
         FXml.writeStartElement(QStringLiteral("question"));
         FXml.writeAttribute(QStringLiteral("type"), QStringLiteral("multichoice"));
         FXml.writeStartElement(QStringLiteral("name"));
-        FXml.writeTextElement(QStringLiteral("text"), task.caption);
+        FXml.writeTextElement(QStringLiteral("text"), xmlSafe(task.caption));
         FXml.writeEndElement();
         writeRich(QStringLiteral("questiontext"), task.page);
         if (task.score)
@@ -43,7 +43,7 @@ public:
             FXml.writeStartElement(QStringLiteral("answer"));
             FXml.writeAttribute(QStringLiteral("fraction"), answer.isRight ? share : QStringLiteral("0"));
             FXml.writeAttribute(QStringLiteral("format"), QStringLiteral("html"));
-            FXml.writeTextElement(QStringLiteral("text"), pageText(answer.page));
+            FXml.writeTextElement(QStringLiteral("text"), xmlSafe(pageText(answer.page)));
             FXml.writeEndElement();
         }
         FXml.writeEndElement();
@@ -63,7 +63,7 @@ private:
     void writeRich(const QString& element, const QByteArray& page) {
         FXml.writeStartElement(element);
         FXml.writeAttribute(QStringLiteral("format"), QStringLiteral("html"));
-        FXml.writeTextElement(QStringLiteral("text"), pageText(page));
+        FXml.writeTextElement(QStringLiteral("text"), xmlSafe(pageText(page)));
         FXml.writeEndElement();
     }
 

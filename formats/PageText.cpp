@@ -19,6 +19,14 @@ QByteArray pageBytes(const QString& html) {
     return html.toUtf8();
 }
 
+QString xmlSafe(QString text) {
+    text.removeIf([](QChar c) {
+        const ushort u = c.unicode();
+        return (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u == 0xFFFE || u == 0xFFFF;
+    });
+    return text;
+}
+
 QString plainAsHtml(const QString& text) {
     return text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
 }

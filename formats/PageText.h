@@ -11,6 +11,8 @@ namespace qel::formats {
 QString pageText(const QByteArray& page);
 // Text as a page: UTF-8.
 QByteArray pageBytes(const QString& html);
+// The text without the characters XML 1.0 cannot carry (most control characters).
+QString xmlSafe(QString text);
 // Plain text as HTML: escaped, line breaks kept.
 QString plainAsHtml(const QString& text);
 // An image as a data: URI, its type from its file name; empty for a name that is

@@ -49,7 +49,7 @@ void writeItem(QIODevice& device, const TaskRecord& task, const QString& identif
     xml.writeAttribute(SchemaInstance, QStringLiteral("schemaLocation"),
                        QtiNamespace + QStringLiteral(" http://www.imsglobal.org/xsd/qti/qtiv2p1/imsqti_v2p1.xsd"));
     xml.writeAttribute(QStringLiteral("identifier"), identifier);
-    xml.writeAttribute(QStringLiteral("title"), task.caption);
+    xml.writeAttribute(QStringLiteral("title"), xmlSafe(task.caption));
     xml.writeAttribute(QStringLiteral("adaptive"), QStringLiteral("false"));
     xml.writeAttribute(QStringLiteral("timeDependent"), QStringLiteral("false"));
 

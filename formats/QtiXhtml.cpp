@@ -1,5 +1,7 @@
 #include "formats/QtiXhtml.h"
 
+#include "formats/PageText.h"
+
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
 
@@ -69,15 +71,6 @@ bool childFits(const char* parent, const char* child) {
 
 QString text(const xmlChar* value) {
     return value ? QString::fromUtf8(reinterpret_cast<const char*>(value)) : QString();
-}
-
-// Characters XML 1.0 cannot carry dropped.
-QString xmlSafe(QString value) {
-    value.removeIf([](QChar c) {
-        const ushort u = c.unicode();
-        return (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u == 0xFFFE || u == 0xFFFF;
-    });
-    return value;
 }
 
 bool isLength(const QString& value) {
