@@ -177,7 +177,17 @@ void readGift(QIODevice& device, const QString& file, interchange::RecordSink& s
         paragraph.clear();
     };
     for (;;) {
-        QByteArray bytes = device.readLine(QuestionLimit);
+        // A line in pieces of 64 KB (readLine reserves what it may return), up to the limit.
+        QByteArray bytes;
+        while (!bytes.endsWith('\n')) {
+            const QByteArray piece = device.readLine(64 * 1024);
+            if (piece.isEmpty())
+                break;
+            bytes += piece;
+            if (paragraph.size() + bytes.size() > QuestionLimit)
+                throw FormatError(file, paragraph.isEmpty() ? lineNumber + 1 : start,
+                                  QStringLiteral("a question of more than %1 MB").arg(QuestionLimit / (1024 * 1024)));
+        }
         if (bytes.isEmpty()) {
             if (!device.atEnd())
                 throw FormatError(file, lineNumber, QStringLiteral("cannot read: %1").arg(device.errorString()));
@@ -196,9 +206,6 @@ void readGift(QIODevice& device, const QString& file, interchange::RecordSink& s
         if (paragraph.isEmpty())
             start = lineNumber;
         paragraph += line;
-        if (paragraph.size() > QuestionLimit)
-            throw FormatError(file, start,
-                              QStringLiteral("a question of more than %1 MB").arg(QuestionLimit / (1024 * 1024)));
     }
     flush();
 }
