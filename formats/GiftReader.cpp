@@ -25,8 +25,7 @@ qsizetype findUnescaped(const QString& text, const QString& what, qsizetype from
             ++i;
             continue;
         }
-        if (text.mid(i, what.size()) == what)
-            return i;
+        if (text.mid(i, what.size()) == what) return i;
     }
     return -1;
 }
@@ -54,8 +53,7 @@ std::vector<Choice> choicesOf(const QString& block) {
     std::vector<Choice> choices;
     for (qsizetype i = 0; i < block.size(); ++i) {
         if (block[i] == QLatin1Char('\\')) {
-            if (!choices.empty())
-                choices.back().text += block.mid(i, 2);
+            if (!choices.empty()) choices.back().text += block.mid(i, 2);
             ++i;
             continue;
         }
@@ -66,8 +64,7 @@ std::vector<Choice> choicesOf(const QString& block) {
     }
     for (auto& choice : choices) {
         const qsizetype feedback = findUnescaped(choice.text, QStringLiteral("#"));
-        if (feedback >= 0)
-            choice.text.truncate(feedback);
+        if (feedback >= 0) choice.text.truncate(feedback);
     }
     return choices;
 }
@@ -78,12 +75,10 @@ public:
 
     void read(QString text, interchange::RecordSink& sink) {
         text = text.trimmed();
-        if (text.startsWith(QLatin1String("$CATEGORY:")))
-            return;
+        if (text.startsWith(QLatin1String("$CATEGORY:"))) return;
         if (text.startsWith(QLatin1String("::"))) {
             const qsizetype end = findUnescaped(text, QStringLiteral("::"), 2);
-            if (end < 0)
-                throw FormatError(FFile, FLine, QStringLiteral("a title opened with :: is not closed"));
+            if (end < 0) throw FormatError(FFile, FLine, QStringLiteral("a title opened with :: is not closed"));
             FTask.caption = unescape(text.mid(2, end - 2)).trimmed();
             text = text.mid(end + 2).trimmed();
         }
@@ -94,18 +89,14 @@ public:
             text = text.mid(match.capturedLength());
         }
         const qsizetype open = findUnescaped(text, QStringLiteral("{"));
-        if (open < 0)
-            return skip(sink, QStringLiteral("a description (no answers)"));
+        if (open < 0) return skip(sink, QStringLiteral("a description (no answers)"));
         const qsizetype close = findUnescaped(text, QStringLiteral("}"), open);
-        if (close < 0)
-            throw FormatError(FFile, FLine, QStringLiteral("the answers opened with { are not closed"));
+        if (close < 0) throw FormatError(FFile, FLine, QStringLiteral("the answers opened with { are not closed"));
         const QString block = text.mid(open + 1, close - open - 1).trimmed();
         QString question = text.left(open).trimmed();
         const QString after = text.mid(close + 1).trimmed();
-        if (!after.isEmpty())
-            question += QStringLiteral(" _____ ") + after;
-        if (FTask.caption.isEmpty())
-            FTask.caption = captionFromText(unescape(question));
+        if (!after.isEmpty()) question += QStringLiteral(" _____ ") + after;
+        if (FTask.caption.isEmpty()) FTask.caption = captionFromText(unescape(question));
         FTask.page = pageBytes(html ? unescape(question) : plainAsHtml(unescape(question)));
         const auto toHtml = [html](const QString& escaped) {
             const QString text = unescape(escaped).trimmed();
@@ -114,13 +105,12 @@ public:
 
         static const QRegularExpression truth(QStringLiteral("^(T|TRUE|F|FALSE)\\s*(#.*)?$"),
                                               QRegularExpression::DotMatchesEverythingOption);
-        if (block.isEmpty())
-            return skip(sink, QStringLiteral("an essay"));
-        if (block.startsWith(QLatin1Char('#')))
-            return skip(sink, QStringLiteral("a numerical question"));
+        if (block.isEmpty()) return skip(sink, QStringLiteral("an essay"));
+        if (block.startsWith(QLatin1Char('#'))) return skip(sink, QStringLiteral("a numerical question"));
         if (const auto match = truth.match(block); match.hasMatch()) {
             const bool isTrue = match.captured(1).startsWith(QLatin1Char('T'));
-            FTask.answers.push_back(AnswerRecord{{}, QStringLiteral("true"), isTrue, pageBytes(QStringLiteral("true"))});
+            FTask.answers.push_back(
+                AnswerRecord{{}, QStringLiteral("true"), isTrue, pageBytes(QStringLiteral("true"))});
             FTask.answers.push_back(
                 AnswerRecord{{}, QStringLiteral("false"), !isTrue, pageBytes(QStringLiteral("false"))});
             return sink.task(std::move(FTask));
@@ -132,8 +122,7 @@ public:
                 return skip(sink, QStringLiteral("a matching question"));
             anyWrong = anyWrong || choice.mark == QLatin1Char('~');
         }
-        if (!anyWrong)
-            return skip(sink, QStringLiteral("a short-answer question"));
+        if (!anyWrong) return skip(sink, QStringLiteral("a short-answer question"));
         static const QRegularExpression weight(QStringLiteral("^\\s*%(-?[0-9]+(\\.[0-9]+)?)%"));
         for (const auto& choice : choices) {
             AnswerRecord answer;
@@ -151,8 +140,11 @@ public:
 
 private:
     void skip(interchange::RecordSink& sink, const QString& kind) {
-        sink.skipped(QStringLiteral("%1:%2: question %3 \"%4\": %5").arg(FFile).arg(FLine).arg(FNumber).arg(
-            FTask.caption, kind));
+        sink.skipped(QStringLiteral("%1:%2: question %3 \"%4\": %5")
+                         .arg(FFile)
+                         .arg(FLine)
+                         .arg(FNumber)
+                         .arg(FTask.caption, kind));
     }
 
     QString FFile;
@@ -181,8 +173,7 @@ void readGift(QIODevice& device, const QString& file, interchange::RecordSink& s
         QByteArray bytes;
         while (!bytes.endsWith('\n')) {
             const QByteArray piece = device.readLine(64 * 1024);
-            if (piece.isEmpty())
-                break;
+            if (piece.isEmpty()) break;
             bytes += piece;
             if (paragraph.size() + bytes.size() > QuestionLimit)
                 throw FormatError(file, paragraph.isEmpty() ? lineNumber + 1 : start,
@@ -194,17 +185,14 @@ void readGift(QIODevice& device, const QString& file, interchange::RecordSink& s
             break;
         }
         ++lineNumber;
-        if (lineNumber == 1 && bytes.startsWith("\xEF\xBB\xBF"))
-            bytes.remove(0, 3);
+        if (lineNumber == 1 && bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
         const QString line = QString::fromUtf8(bytes);
         if (line.trimmed().isEmpty()) {
             flush();
             continue;
         }
-        if (line.trimmed().startsWith(QLatin1String("//")))
-            continue;
-        if (paragraph.isEmpty())
-            start = lineNumber;
+        if (line.trimmed().startsWith(QLatin1String("//"))) continue;
+        if (paragraph.isEmpty()) start = lineNumber;
         paragraph += line;
     }
     flush();

@@ -21,10 +21,8 @@ QString escaped(const QString& text) {
             out += QStringLiteral("\\n");
             continue;
         }
-        if (c == QLatin1Char('\r'))
-            continue;
-        if (QStringLiteral("~=#{}:\\").contains(c))
-            out += QLatin1Char('\\');
+        if (c == QLatin1Char('\r')) continue;
+        if (QStringLiteral("~=#{}:\\").contains(c)) out += QLatin1Char('\\');
         out += c;
     }
     return out;

@@ -29,20 +29,18 @@ QString readRichText(XmlInput& in) {
             text = in.readText();
         } else if (name == QLatin1String("file")) {
             const auto attributes = in.reader().attributes();
-            const QString fileName = attributes.value(QLatin1String("path")).toString() +
-                                     attributes.value(QLatin1String("name")).toString();
+            const QString fileName =
+                attributes.value(QLatin1String("path")).toString() + attributes.value(QLatin1String("name")).toString();
             const QByteArray data = QByteArray::fromBase64(in.readText().toLatin1());
             files.emplace_back(fileName, data);
         } else {
             in.skipElement();
         }
     }
-    if (format != QLatin1String("html") && !format.isEmpty())
-        text = plainAsHtml(text);
+    if (format != QLatin1String("html") && !format.isEmpty()) text = plainAsHtml(text);
     for (const auto& [fileName, data] : files) {
         const QString uri = imageUri(fileName, data);
-        if (uri.isEmpty())
-            continue;
+        if (uri.isEmpty()) continue;
         const QString relative = fileName.startsWith(QLatin1Char('/')) ? fileName : QLatin1Char('/') + fileName;
         text.replace(QStringLiteral("@@PLUGINFILE@@") + relative, uri);
         text.replace(QStringLiteral("@@PLUGINFILE@@") + QString::fromLatin1(QUrl::toPercentEncoding(relative, "/")),
@@ -74,8 +72,7 @@ void readQuestion(XmlInput& in, Question& question) {
         } else if (name == QLatin1String("idnumber")) {
             bool ok = false;
             const int id = in.readText().trimmed().toInt(&ok);
-            if (ok)
-                question.task.id = id;
+            if (ok) question.task.id = id;
         } else if (name == QLatin1String("answer")) {
             AnswerRecord answer;
             const QString fraction = in.reader().attributes().value(QLatin1String("fraction")).toString();
@@ -94,10 +91,8 @@ void readMoodle(QIODevice& device, const QString& file, interchange::RecordSink&
     XmlInput in(device, file);
     for (;;) {
         const auto token = in.next();
-        if (token == QXmlStreamReader::EndDocument)
-            in.fail(QStringLiteral("no <quiz> element"));
-        if (token == QXmlStreamReader::StartElement)
-            break;
+        if (token == QXmlStreamReader::EndDocument) in.fail(QStringLiteral("no <quiz> element"));
+        if (token == QXmlStreamReader::StartElement) break;
     }
     if (in.reader().name() != QLatin1String("quiz"))
         in.fail(QStringLiteral("the document is <%1>, not Moodle XML's <quiz>").arg(in.reader().name()));

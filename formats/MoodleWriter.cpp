@@ -30,12 +30,10 @@ public:
         FXml.writeTextElement(QStringLiteral("text"), xmlSafe(task.caption));
         FXml.writeEndElement();
         writeRich(QStringLiteral("questiontext"), task.page);
-        if (task.score)
-            FXml.writeTextElement(QStringLiteral("defaultgrade"), QString::number(*task.score));
-        if (task.id)
-            FXml.writeTextElement(QStringLiteral("idnumber"), QString::number(*task.id));
-        const auto right = std::count_if(task.answers.begin(), task.answers.end(),
-                                         [](const auto& answer) { return answer.isRight; });
+        if (task.score) FXml.writeTextElement(QStringLiteral("defaultgrade"), QString::number(*task.score));
+        if (task.id) FXml.writeTextElement(QStringLiteral("idnumber"), QString::number(*task.id));
+        const auto right =
+            std::count_if(task.answers.begin(), task.answers.end(), [](const auto& answer) { return answer.isRight; });
         FXml.writeTextElement(QStringLiteral("single"), right == 1 ? QStringLiteral("true") : QStringLiteral("false"));
         FXml.writeTextElement(QStringLiteral("shuffleanswers"), QStringLiteral("false"));
         const QString share = QString::number(100.0 / double(std::max<qint64>(right, 1)), 'f', 5);

@@ -35,7 +35,7 @@ QString imageUri(const QString& name, const QByteArray& bytes) {
     static const struct {
         const char* suffix;
         const char* type;
-    } types[] = {{"png", "image/png"},   {"jpg", "image/jpeg"},    {"jpeg", "image/jpeg"}, {"gif", "image/gif"},
+    } types[] = {{"png", "image/png"},     {"jpg", "image/jpeg"},  {"jpeg", "image/jpeg"}, {"gif", "image/gif"},
                  {"svg", "image/svg+xml"}, {"webp", "image/webp"}, {"bmp", "image/bmp"}};
     const QString suffix = name.section(QLatin1Char('.'), -1).toLower();
     for (const auto& type : types)
@@ -48,8 +48,7 @@ QString imageUri(const QString& name, const QByteArray& bytes) {
 QString captionFromText(const QString& html) {
     static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
     QString text = QString(html).remove(tags).simplified();
-    if (text.size() > 60)
-        text = text.left(57) + QStringLiteral("...");
+    if (text.size() > 60) text = text.left(57) + QStringLiteral("...");
     return text;
 }
 

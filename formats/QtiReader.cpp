@@ -29,8 +29,7 @@ const QLatin1String VoidElements[] = {QLatin1String("img"), QLatin1String("br"),
 
 bool isVoid(QStringView name) {
     for (const auto& element : VoidElements)
-        if (name == element)
-            return true;
+        if (name == element) return true;
     return false;
 }
 
@@ -48,8 +47,7 @@ public:
         const QString identifier = attributes.value(QLatin1String("identifier")).toString();
         FTask.caption = attributes.value(QLatin1String("title")).toString();
         static const QRegularExpression ours(QStringLiteral("^item-([0-9]{1,9})$"));
-        if (const auto match = ours.match(identifier); match.hasMatch())
-            FTask.id = match.captured(1).toInt();
+        if (const auto match = ours.match(identifier); match.hasMatch()) FTask.id = match.captured(1).toInt();
         const qint64 line = FIn.line();
         while (FIn.nextChild(1)) {
             const auto name = FIn.reader().name();
@@ -62,12 +60,10 @@ public:
             else
                 FIn.skipElement();
         }
-        const QString where = QStringLiteral("%1:%2: item \"%3\" (%4)").arg(FIn.file()).arg(line).arg(identifier,
-                                                                                                   FTask.caption);
-        if (!FOther.isEmpty())
-            return sink.skipped(where + QStringLiteral(": %1").arg(FOther));
-        if (FInteractions > 1)
-            return sink.skipped(where + QStringLiteral(": more than one interaction"));
+        const QString where =
+            QStringLiteral("%1:%2: item \"%3\" (%4)").arg(FIn.file()).arg(line).arg(identifier, FTask.caption);
+        if (!FOther.isEmpty()) return sink.skipped(where + QStringLiteral(": %1").arg(FOther));
+        if (FInteractions > 1) return sink.skipped(where + QStringLiteral(": more than one interaction"));
         FTask.page = pageBytes(FPage);
         for (const auto& choice : FChoices)
             FTask.answers.push_back(AnswerRecord{{}, {}, FRight.contains(choice.identifier), pageBytes(choice.html)});
@@ -83,8 +79,7 @@ private:
             const auto name = FIn.reader().name();
             const int inner = FIn.depth();
             if (name == QLatin1String("correctResponse")) {
-                while (FIn.nextChild(inner))
-                    right.insert(FIn.readText().trimmed());
+                while (FIn.nextChild(inner)) right.insert(FIn.readText().trimmed());
             } else if (name == QLatin1String("mapping")) {
                 while (FIn.nextChild(inner)) {
                     const auto entry = FIn.reader().attributes();
@@ -97,13 +92,11 @@ private:
             }
         }
         FResponses.insert(identifier, right);
-        if (!FResponseId.isEmpty() && FResponseId == identifier)
-            FRight = right;
+        if (!FResponseId.isEmpty() && FResponseId == identifier) FRight = right;
     }
 
     void outcome() {
-        const bool maxScore =
-            FIn.reader().attributes().value(QLatin1String("identifier")) == QLatin1String("MAXSCORE");
+        const bool maxScore = FIn.reader().attributes().value(QLatin1String("identifier")) == QLatin1String("MAXSCORE");
         const int depth = FIn.depth();
         while (FIn.nextChild(depth)) {
             if (!maxScore || FIn.reader().name() != QLatin1String("defaultValue")) {
@@ -114,8 +107,7 @@ private:
             while (FIn.nextChild(inner)) {
                 bool ok = false;
                 const double value = FIn.readText().trimmed().toDouble(&ok);
-                if (ok && std::isfinite(value) && std::fabs(value) < 2e9)
-                    FTask.score = int32_t(std::lround(value));
+                if (ok && std::isfinite(value) && std::fabs(value) < 2e9) FTask.score = int32_t(std::lround(value));
             }
         }
     }
@@ -129,15 +121,12 @@ private:
     void copy(int depth, QString& html) {
         for (;;) {
             const auto token = FIn.next();
-            if (token == QXmlStreamReader::EndDocument)
-                FIn.fail(QStringLiteral("the file ends inside the item body"));
+            if (token == QXmlStreamReader::EndDocument) FIn.fail(QStringLiteral("the file ends inside the item body"));
             if (token == QXmlStreamReader::Characters) {
                 html += FIn.reader().text().toString().toHtmlEscaped();
             } else if (token == QXmlStreamReader::EndElement) {
-                if (FIn.depth() < depth)
-                    return;
-                if (!isVoid(FIn.reader().name()))
-                    html += QStringLiteral("</%1>").arg(FIn.reader().name());
+                if (FIn.depth() < depth) return;
+                if (!isVoid(FIn.reader().name())) html += QStringLiteral("</%1>").arg(FIn.reader().name());
             } else if (token == QXmlStreamReader::StartElement) {
                 element(html);
             }
@@ -148,11 +137,9 @@ private:
 
     void element(QString& html) {
         const QString name = FIn.reader().name().toString();
-        if (name == QLatin1String("choiceInteraction"))
-            return choices(html);
+        if (name == QLatin1String("choiceInteraction")) return choices(html);
         if (name.endsWith(QLatin1String("Interaction"))) {
-            if (FOther.isEmpty())
-                FOther = QStringLiteral("a %1 is not kept").arg(name);
+            if (FOther.isEmpty()) FOther = QStringLiteral("a %1 is not kept").arg(name);
             return FIn.skipElement();
         }
         if (name.startsWith(QLatin1String("feedback")) || name == QLatin1String("rubricBlock") ||
@@ -160,22 +147,18 @@ private:
             return FIn.skipElement();
         html += QLatin1Char('<') + name;
         for (const auto& attribute : FIn.reader().attributes()) {
-            if (!attribute.namespaceUri().isEmpty())
-                continue;
+            if (!attribute.namespaceUri().isEmpty()) continue;
             QString value = attribute.value().toString();
-            if (name == QLatin1String("img") && attribute.name() == QLatin1String("src"))
-                value = image(value);
+            if (name == QLatin1String("img") && attribute.name() == QLatin1String("src")) value = image(value);
             html += QStringLiteral(" %1=\"%2\"").arg(attribute.name(), value.toHtmlEscaped());
         }
         html += QLatin1Char('>');
     }
 
     QString image(const QString& src) {
-        if (src.contains(QLatin1Char(':')))
-            return src;
+        if (src.contains(QLatin1Char(':'))) return src;
         const auto bytes = FImages(src);
-        if (!bytes)
-            return src;
+        if (!bytes) return src;
         const QString uri = imageUri(src, *bytes);
         return uri.isEmpty() ? src : uri;
     }
@@ -183,8 +166,7 @@ private:
     void choices(QString& html) {
         ++FInteractions;
         FResponseId = FIn.reader().attributes().value(QLatin1String("responseIdentifier")).toString();
-        if (FResponses.contains(FResponseId))
-            FRight = FResponses.value(FResponseId);
+        if (FResponses.contains(FResponseId)) FRight = FResponses.value(FResponseId);
         const int depth = FIn.depth();
         while (FIn.nextChild(depth)) {
             const auto name = FIn.reader().name();
@@ -218,10 +200,8 @@ private:
 void openRoot(XmlInput& in, QLatin1String root, const QString& what) {
     for (;;) {
         const auto token = in.next();
-        if (token == QXmlStreamReader::EndDocument)
-            in.fail(QStringLiteral("no <%1> element").arg(root));
-        if (token == QXmlStreamReader::StartElement)
-            break;
+        if (token == QXmlStreamReader::EndDocument) in.fail(QStringLiteral("no <%1> element").arg(root));
+        if (token == QXmlStreamReader::StartElement) break;
     }
     if (in.reader().name() != root)
         in.fail(QStringLiteral("the document is <%1>, not %2").arg(in.reader().name(), what));
@@ -240,8 +220,7 @@ void readQtiItem(QIODevice& device, const QString& file, const ImageSource& imag
 void readQtiPackage(const QString& path, interchange::RecordSink& sink) {
     ZipReader zip(path);
     const auto manifest = zip.read(QStringLiteral("imsmanifest.xml"));
-    if (!manifest)
-        throw FormatError(path, 0, QStringLiteral("no imsmanifest.xml: not a content package"));
+    if (!manifest) throw FormatError(path, 0, QStringLiteral("no imsmanifest.xml: not a content package"));
     QStringList items;
     {
         QBuffer buffer;
@@ -251,17 +230,13 @@ void readQtiPackage(const QString& path, interchange::RecordSink& sink) {
         openRoot(in, QLatin1String("manifest"), QStringLiteral("a content package's <manifest>"));
         for (;;) {
             const auto token = in.next();
-            if (token == QXmlStreamReader::EndDocument)
-                break;
-            if (token != QXmlStreamReader::StartElement || in.reader().name() != QLatin1String("resource"))
-                continue;
+            if (token == QXmlStreamReader::EndDocument) break;
+            if (token != QXmlStreamReader::StartElement || in.reader().name() != QLatin1String("resource")) continue;
             const auto attributes = in.reader().attributes();
-            if (!attributes.value(QLatin1String("type")).startsWith(QLatin1String("imsqti_item_xmlv2p")))
-                continue;
+            if (!attributes.value(QLatin1String("type")).startsWith(QLatin1String("imsqti_item_xmlv2p"))) continue;
             const QString href = attributes.value(QLatin1String("href")).toString();
             const auto name = packageName(href);
-            if (!name)
-                in.fail(QStringLiteral("the item \"%1\" would lie outside the package").arg(href));
+            if (!name) in.fail(QStringLiteral("the item \"%1\" would lie outside the package").arg(href));
             items << *name;
         }
     }
@@ -272,8 +247,8 @@ void readQtiPackage(const QString& path, interchange::RecordSink& sink) {
         QBuffer buffer;
         buffer.setData(*bytes);
         buffer.open(QIODevice::ReadOnly);
-        const QString folder = item.contains(QLatin1Char('/')) ? item.section(QLatin1Char('/'), 0, -2) + QLatin1Char('/')
-                                                               : QString();
+        const QString folder =
+            item.contains(QLatin1Char('/')) ? item.section(QLatin1Char('/'), 0, -2) + QLatin1Char('/') : QString();
         const ImageSource images = [&](const QString& src) -> std::optional<QByteArray> {
             const auto name = packageName(folder + QUrl::fromPercentEncoding(src.toUtf8()));
             if (!name)

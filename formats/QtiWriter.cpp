@@ -39,15 +39,20 @@ void declaration(QXmlStreamWriter& xml, const QString& identifier, const QString
     xml.writeEndElement();
 }
 
+// The document and its root in `ns`, naming the schema that describes it.
+void startRoot(QXmlStreamWriter& xml, const QString& ns, const QString& root, const QString& schema) {
+    xml.writeStartDocument();
+    xml.writeDefaultNamespace(ns);
+    xml.writeNamespace(SchemaInstance, QStringLiteral("xsi"));
+    xml.writeStartElement(ns, root);
+    xml.writeAttribute(SchemaInstance, QStringLiteral("schemaLocation"), ns + QLatin1Char(' ') + schema);
+}
+
 void writeItem(QIODevice& device, const TaskRecord& task, const QString& identifier) {
     // No indenting: inside a page's elements it would change the text.
     QXmlStreamWriter xml(&device);
-    xml.writeStartDocument();
-    xml.writeDefaultNamespace(QtiNamespace);
-    xml.writeNamespace(SchemaInstance, QStringLiteral("xsi"));
-    xml.writeStartElement(QtiNamespace, QStringLiteral("assessmentItem"));
-    xml.writeAttribute(SchemaInstance, QStringLiteral("schemaLocation"),
-                       QtiNamespace + QStringLiteral(" http://www.imsglobal.org/xsd/qti/qtiv2p1/imsqti_v2p1.xsd"));
+    startRoot(xml, QtiNamespace, QStringLiteral("assessmentItem"),
+              QStringLiteral("http://www.imsglobal.org/xsd/qti/qtiv2p1/imsqti_v2p1.xsd"));
     xml.writeAttribute(QStringLiteral("identifier"), identifier);
     xml.writeAttribute(QStringLiteral("title"), xmlSafe(task.caption));
     xml.writeAttribute(QStringLiteral("adaptive"), QStringLiteral("false"));
@@ -59,7 +64,8 @@ void writeItem(QIODevice& device, const TaskRecord& task, const QString& identif
     if (hasChoices) {
         xml.writeStartElement(QStringLiteral("responseDeclaration"));
         xml.writeAttribute(QStringLiteral("identifier"), QStringLiteral("RESPONSE"));
-        xml.writeAttribute(QStringLiteral("cardinality"), right == 1 ? QStringLiteral("single") : QStringLiteral("multiple"));
+        xml.writeAttribute(QStringLiteral("cardinality"),
+                           right == 1 ? QStringLiteral("single") : QStringLiteral("multiple"));
         xml.writeAttribute(QStringLiteral("baseType"), QStringLiteral("identifier"));
         if (right > 0) {
             xml.writeStartElement(QStringLiteral("correctResponse"));
@@ -71,8 +77,7 @@ void writeItem(QIODevice& device, const TaskRecord& task, const QString& identif
         xml.writeEndElement();
     }
     declaration(xml, QStringLiteral("SCORE"), QStringLiteral("0"));
-    if (task.score)
-        declaration(xml, QStringLiteral("MAXSCORE"), QString::number(*task.score));
+    if (task.score) declaration(xml, QStringLiteral("MAXSCORE"), QString::number(*task.score));
 
     xml.writeStartElement(QStringLiteral("itemBody"));
     xml.writeStartElement(QStringLiteral("div"));
@@ -145,12 +150,7 @@ public:
         const QString cp = QStringLiteral("http://www.imsglobal.org/xsd/imscp_v1p1");
         QXmlStreamWriter xml(&buffer);
         xml.setAutoFormatting(true);
-        xml.writeStartDocument();
-        xml.writeDefaultNamespace(cp);
-        xml.writeNamespace(SchemaInstance, QStringLiteral("xsi"));
-        xml.writeStartElement(cp, QStringLiteral("manifest"));
-        xml.writeAttribute(SchemaInstance, QStringLiteral("schemaLocation"),
-                           cp + QStringLiteral(" http://www.imsglobal.org/xsd/imscp_v1p1.xsd"));
+        startRoot(xml, cp, QStringLiteral("manifest"), QStringLiteral("http://www.imsglobal.org/xsd/imscp_v1p1.xsd"));
         xml.writeAttribute(QStringLiteral("identifier"), QStringLiteral("manifest-qel"));
         xml.writeEmptyElement(QStringLiteral("organizations"));
         xml.writeStartElement(QStringLiteral("resources"));

@@ -15,18 +15,15 @@ std::optional<QString> packageName(const QString& name) {
         return std::nullopt;
     QStringList parts;
     for (const QString& part : name.split(QLatin1Char('/'))) {
-        if (part.isEmpty() || part == QLatin1String("."))
-            continue;
+        if (part.isEmpty() || part == QLatin1String(".")) continue;
         if (part == QLatin1String("..")) {
-            if (parts.isEmpty())
-                return std::nullopt;
+            if (parts.isEmpty()) return std::nullopt;
             parts.removeLast();
             continue;
         }
         parts << part;
     }
-    if (parts.isEmpty())
-        return std::nullopt;
+    if (parts.isEmpty()) return std::nullopt;
     return parts.join(QLatin1Char('/'));
 }
 
@@ -56,18 +53,17 @@ ZipReader::ZipReader(const QString& path) : FPath(path) {
 }
 
 ZipReader::~ZipReader() {
-    if (FZip)
-        zip_discard(FZip);
+    if (FZip) zip_discard(FZip);
 }
 
 std::optional<QByteArray> ZipReader::read(const QString& name) {
     const zip_int64_t index = zip_name_locate(FZip, name.toUtf8().constData(), ZIP_FL_ENC_GUESS);
-    if (index < 0)
-        return std::nullopt;
+    if (index < 0) return std::nullopt;
     zip_file_t* file = zip_fopen_index(FZip, zip_uint64_t(index), 0);
     if (!file)
-        throw FormatError(FPath, 0,
-                          QStringLiteral("cannot read the entry \"%1\": %2").arg(name, QString::fromUtf8(zip_strerror(FZip))));
+        throw FormatError(
+            FPath, 0,
+            QStringLiteral("cannot read the entry \"%1\": %2").arg(name, QString::fromUtf8(zip_strerror(FZip))));
     QByteArray bytes;
     char buffer[64 * 1024];
     for (;;) {
@@ -77,18 +73,18 @@ std::optional<QByteArray> ZipReader::read(const QString& name) {
             zip_fclose(file);
             throw FormatError(FPath, 0, QStringLiteral("cannot read the entry \"%1\": %2").arg(name, message));
         }
-        if (got == 0)
-            break;
+        if (got == 0) break;
         bytes.append(buffer, qsizetype(got));
         FTotal += got;
         if (bytes.size() > EntryLimit || FTotal > TotalLimit) {
             zip_fclose(file);
-            throw FormatError(FPath, 0,
-                              bytes.size() > EntryLimit
-                                  ? QStringLiteral("the entry \"%1\" unpacks to more than %2 MB")
-                                        .arg(name)
-                                        .arg(EntryLimit / (1024 * 1024))
-                                  : QStringLiteral("the package unpacks to more than %1 MB").arg(TotalLimit / (1024 * 1024)));
+            throw FormatError(
+                FPath, 0,
+                bytes.size() > EntryLimit
+                    ? QStringLiteral("the entry \"%1\" unpacks to more than %2 MB")
+                          .arg(name)
+                          .arg(EntryLimit / (1024 * 1024))
+                    : QStringLiteral("the package unpacks to more than %1 MB").arg(TotalLimit / (1024 * 1024)));
         }
     }
     zip_fclose(file);
@@ -98,15 +94,13 @@ std::optional<QByteArray> ZipReader::read(const QString& name) {
 ZipWriter::ZipWriter(const QString& path) : FPath(path) {
     int error = 0;
     FZip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!FZip)
-        throw FormatError(path, 0, QStringLiteral("cannot write the package"));
+    if (!FZip) throw FormatError(path, 0, QStringLiteral("cannot write the package"));
     if (!FStaging.isValid())
         throw FormatError(path, 0, QStringLiteral("cannot make a staging folder: %1").arg(FStaging.errorString()));
 }
 
 ZipWriter::~ZipWriter() {
-    if (FZip)
-        zip_discard(FZip);
+    if (FZip) zip_discard(FZip);
 }
 
 void ZipWriter::add(const QString& name, const QByteArray& bytes) {
@@ -130,7 +124,8 @@ void ZipWriter::add(const QString& name, const QByteArray& bytes) {
 
 void ZipWriter::close() {
     if (zip_close(FZip) < 0)
-        throw FormatError(FPath, 0, QStringLiteral("cannot write the package: %1").arg(QString::fromUtf8(zip_strerror(FZip))));
+        throw FormatError(FPath, 0,
+                          QStringLiteral("cannot write the package: %1").arg(QString::fromUtf8(zip_strerror(FZip))));
     FZip = nullptr;
 }
 

@@ -1,8 +1,8 @@
 // The foreign formats: what a bank's records become and come back as, the
 // hand-made fixtures of each format, exported QTI against the QTI 2.1 schemas.
 
-#include "FormatsTestSupport.h"
 #include "formats/Formats.h"
+#include "FormatsTestSupport.h"
 #include "formats/ZipArchive.h"
 
 #include <QDir>
@@ -32,8 +32,9 @@ std::vector<TaskRecord> sampleTasks() {
     tasks[0].id = 7;
     tasks[0].caption = QStringLiteral("Colours: {a} ~b =c #d \"q\" & <x> \\ end");
     tasks[0].score = 3;
-    tasks[0].page = QByteArray("<p>W\xC3\xA4hle <b>zwei</b> &amp; mehr<br>\nZeile 2 "
-                               "<img src=\"data:image/png;base64,iVBORw0KGgo=\" alt=\"dot\"></p>");
+    tasks[0].page = QByteArray(
+        "<p>W\xC3\xA4hle <b>zwei</b> &amp; mehr<br>\nZeile 2 "
+        "<img src=\"data:image/png;base64,iVBORw0KGgo=\" alt=\"dot\"></p>");
     tasks[0].answers = {answer(true, "<i>rot</i>"), answer(false, "gr\xC3\xBCn"), answer(true, "blau = blue")};
     tasks[1].id = 8;
     tasks[1].caption = QStringLiteral("Sky");
@@ -99,12 +100,11 @@ TEST_P(FormatRoundTrip, KeepsEveryTaskItsTextChoicesAndWhichAreRight) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, FormatRoundTrip,
-    ::testing::Values(RoundTrip{"Moodle", Format::Moodle, "bank.xml", true, true, true},
-                      RoundTrip{"QtiPackage", Format::QtiPackage, "bank.zip", true, false, true},
-                      RoundTrip{"Gift", Format::Gift, "bank.gift", false, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, FormatRoundTrip,
+                         ::testing::Values(RoundTrip{"Moodle", Format::Moodle, "bank.xml", true, true, true},
+                                           RoundTrip{"QtiPackage", Format::QtiPackage, "bank.zip", true, false, true},
+                                           RoundTrip{"Gift", Format::Gift, "bank.gift", false, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Formats, AnExportStoppedBeforeItsEndLeavesNoFile) {
     QTemporaryDir dir;
@@ -164,8 +164,7 @@ TEST(Gift, KeepsChoiceAndTrueFalseQuestionsAndNamesEveryOtherKind) {
     ASSERT_EQ(read.tasks.size(), 4u);
     const auto rights = [](const TaskRecord& task) {
         std::vector<bool> right;
-        for (const auto& answer : task.answers)
-            right.push_back(answer.isRight);
+        for (const auto& answer : task.answers) right.push_back(answer.isRight);
         return right;
     };
     EXPECT_EQ(read.tasks[0].caption, QStringLiteral("Colours"));
@@ -180,20 +179,16 @@ TEST(Gift, KeepsChoiceAndTrueFalseQuestionsAndNamesEveryOtherKind) {
     EXPECT_EQ(rights(read.tasks[3]), (std::vector<bool>{false, true, false}));
 
     const QString skips = read.skips.join(QLatin1Char('\n'));
-    for (const char* kind : {"\"Capital\": a short-answer question", "\"Essay\": an essay",
-                             "\"Number\": a numerical question", "\"Match\": a matching question",
-                             "a description (no answers)"})
+    for (const char* kind :
+         {"\"Capital\": a short-answer question", "\"Essay\": an essay", "\"Number\": a numerical question",
+          "\"Match\": a matching question", "a description (no answers)"})
         EXPECT_THAT(skips.toStdString(), HasSubstr(kind));
     EXPECT_EQ(read.skips.size(), 5);
 }
 
 TEST(Gift, AnUnclosedAnswerBlockIsAnErrorAtItsLine) {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("broken.gift"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("::A:: fine {T}\n\n// note\n::B:: broken {\n=one\n");
-    file.close();
+    const QString path = writtenFile(dir.path(), "broken.gift", "::A:: fine {T}\n\n// note\n::B:: broken {\n=one\n");
     EXPECT_THAT([&] { readFile(Format::Gift, path); },
                 ThrowsMessage<FormatError>(HasSubstr("broken.gift:4: the answers opened with { are not closed")));
 }
@@ -244,10 +239,9 @@ TEST(Qti, APackageGivesItsImagesAsDataUris) {
 // xmllint's verdict on a file against a schema; empty when it is valid.
 std::string schemaErrors(const QString& file, const QString& schema) {
     QProcess xmllint;
-    xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--nonet"),
-                                              QStringLiteral("--schema"), schema, file});
-    if (!xmllint.waitForFinished(60000))
-        return "xmllint did not run: " + xmllint.errorString().toStdString();
+    xmllint.start(QStringLiteral("xmllint"),
+                  {QStringLiteral("--noout"), QStringLiteral("--nonet"), QStringLiteral("--schema"), schema, file});
+    if (!xmllint.waitForFinished(60000)) return "xmllint did not run: " + xmllint.errorString().toStdString();
     return xmllint.exitCode() == 0 ? std::string() : xmllint.readAllStandardError().toStdString();
 }
 
@@ -256,12 +250,13 @@ TEST(Qti, EveryExportedItemAndTheManifestPassTheSchemas) {
     TaskRecord messy;
     messy.id = 9;
     messy.caption = QStringLiteral("Messy");
-    messy.page = "<html><head><title>t</title><style>p{}</style></head><body bgcolor=red>"
-                 "loose text<table><tr><td colspan=2>a<div>b</div></td></tr></table><table></table>"
-                 "<font color=red>red</font><ul>stray<li>item</li></ul><span><p>a paragraph in a span</p></span>"
-                 "<img src=\"x.png\" width=\"12px\"><img><script>alert(1)</script><center>mid</center>"
-                 "<p id=\"1\" style=\"x\" onclick=\"y\">p<hr></p><blockquote>quote</blockquote>\x01"
-                 "<a href=\"a b\">link</a><dl><dt>t</dt>x</dl><pre>code <b>b</b></pre></body></html>";
+    messy.page =
+        "<html><head><title>t</title><style>p{}</style></head><body bgcolor=red>"
+        "loose text<table><tr><td colspan=2>a<div>b</div></td></tr></table><table></table>"
+        "<font color=red>red</font><ul>stray<li>item</li></ul><span><p>a paragraph in a span</p></span>"
+        "<img src=\"x.png\" width=\"12px\"><img><script>alert(1)</script><center>mid</center>"
+        "<p id=\"1\" style=\"x\" onclick=\"y\">p<hr></p><blockquote>quote</blockquote>\x01"
+        "<a href=\"a b\">link</a><dl><dt>t</dt>x</dl><pre>code <b>b</b></pre></body></html>";
     messy.answers = {answer(true, "<div><p>block</p>inline</div>"), answer(false, "<td>cell</td>")};
     tasks.push_back(messy);
     tasks.push_back(TaskRecord{{}, QStringLiteral("No right answer"), 1, "<p>?</p>", {answer(false, "x")}});
@@ -272,8 +267,8 @@ TEST(Qti, EveryExportedItemAndTheManifestPassTheSchemas) {
     ZipReader zip(path);
     const QString schemas = QStringLiteral(QEL_QTI_SCHEMAS);
     const QString itemSchema = schemas + QStringLiteral("/qtiv2p1/imsqti_v2p1.xsd");
-    for (const char* item : {"items/item-7.xml", "items/item-8.xml", "items/item-n3.xml", "items/item-9.xml",
-                             "items/item-n5.xml"}) {
+    for (const char* item :
+         {"items/item-7.xml", "items/item-8.xml", "items/item-n3.xml", "items/item-9.xml", "items/item-n5.xml"}) {
         const auto bytes = zip.read(QLatin1String(item));
         ASSERT_TRUE(bytes) << item;
         const QString file = dir.filePath(QStringLiteral("item.xml"));

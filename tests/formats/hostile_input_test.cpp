@@ -20,14 +20,6 @@ using ::testing::ThrowsMessage;
 
 namespace {
 
-QString written(const QTemporaryDir& dir, const char* name, const QByteArray& bytes) {
-    const QString path = dir.filePath(QLatin1String(name));
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-    return path;
-}
-
 struct HostileXml {
     const char* name;
     Format format;
@@ -36,11 +28,13 @@ struct HostileXml {
 };
 
 TEST(HostileInput, XmlIsRefusedWithWhatIsWrongAndWhere) {
-    const QByteArray laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE quiz [<!ENTITY a \"aaaaaaaaaa\">"
-                              "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
-                              "<quiz><question type=\"multichoice\"><name><text>&c;</text></name></question></quiz>";
-    const QByteArray external = "<?xml version=\"1.0\"?>\n<!DOCTYPE assessmentItem [<!ENTITY x SYSTEM "
-                                "\"file:///etc/passwd\">]><assessmentItem title=\"&x;\"/>";
+    const QByteArray laughs =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE quiz [<!ENTITY a \"aaaaaaaaaa\">"
+        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
+        "<quiz><question type=\"multichoice\"><name><text>&c;</text></name></question></quiz>";
+    const QByteArray external =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE assessmentItem [<!ENTITY x SYSTEM "
+        "\"file:///etc/passwd\">]><assessmentItem title=\"&x;\"/>";
     const HostileXml cases[] = {
         {"entity expansion", Format::Moodle, laughs, "file.xml:2: a document type declaration (DTD) is refused"},
         {"external entity", Format::QtiItem, external, "file.xml:2: a document type declaration (DTD) is refused"},
@@ -54,7 +48,7 @@ TEST(HostileInput, XmlIsRefusedWithWhatIsWrongAndWhere) {
     };
     for (const auto& c : cases) {
         QTemporaryDir dir;
-        const QString path = written(dir, "file.xml", c.bytes);
+        const QString path = writtenFile(dir.path(), "file.xml", c.bytes);
         EXPECT_THAT([&] { readFile(c.format, path); }, ThrowsMessage<FormatError>(HasSubstr(c.error))) << c.name;
     }
 }
@@ -67,8 +61,7 @@ TEST(HostileInput, A100MegabyteTextIsRefusedWithoutBeingHeld) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("<quiz><question type=\"multichoice\"><name><text>");
         const QByteArray megabyte(1024 * 1024, 'a');
-        for (int i = 0; i < 100; ++i)
-            file.write(megabyte);
+        for (int i = 0; i < 100; ++i) file.write(megabyte);
         file.write("</text></name></question></quiz>");
     }
     EXPECT_THAT([&] { readFile(Format::Moodle, path); },
@@ -79,16 +72,16 @@ TEST(HostileInput, A100MegabyteTextIsRefusedWithoutBeingHeld) {
         QFile file(gift);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         const QByteArray line = QByteArray(1024 * 1024, 'a') + '\n';
-        for (int i = 0; i < 40; ++i)
-            file.write(line);
+        for (int i = 0; i < 40; ++i) file.write(line);
     }
     EXPECT_THAT([&] { readFile(Format::Gift, gift); },
                 ThrowsMessage<FormatError>(HasSubstr("huge.gift:1: a question of more than 32 MB")));
 }
 
 QByteArray manifestNaming(const char* href) {
-    return QByteArray("<manifest identifier=\"m\"><resources><resource identifier=\"r\" type=\"imsqti_item_xmlv2p1\" "
-                      "href=\"") +
+    return QByteArray(
+               "<manifest identifier=\"m\"><resources><resource identifier=\"r\" type=\"imsqti_item_xmlv2p1\" "
+               "href=\"") +
            href + "\"/></resources></manifest>";
 }
 
@@ -97,13 +90,13 @@ TEST(HostileInput, PackagesThatClimbOutOrUnpackTooFarAreRefused) {
     const auto package = [&](const char* name, std::initializer_list<std::pair<const char*, QByteArray>> entries) {
         const QString path = dir.filePath(QLatin1String(name));
         ZipWriter zip(path);
-        for (const auto& [entry, bytes] : entries)
-            zip.add(QLatin1String(entry), bytes);
+        for (const auto& [entry, bytes] : entries) zip.add(QLatin1String(entry), bytes);
         zip.close();
         return path;
     };
-    const QByteArray item = "<assessmentItem identifier=\"i\" title=\"t\"><itemBody><p><img src=\"../../etc/x.png\"/>"
-                            "</p></itemBody></assessmentItem>";
+    const QByteArray item =
+        "<assessmentItem identifier=\"i\" title=\"t\"><itemBody><p><img src=\"../../etc/x.png\"/>"
+        "</p></itemBody></assessmentItem>";
     const QByteArray bomb(ZipReader::EntryLimit + 1, ' ');
     const struct {
         QString path;
@@ -120,7 +113,7 @@ TEST(HostileInput, PackagesThatClimbOutOrUnpackTooFarAreRefused) {
         {package("missing.zip", {{"imsmanifest.xml", manifestNaming("a.xml")}}),
          "the manifest names \"a.xml\", which the package lacks"},
         {package("bare.zip", {{"a.xml", item}}), "no imsmanifest.xml"},
-        {written(dir, "notzip.zip", "PK\x03\x04 but no more"), "not a readable zip package"},
+        {writtenFile(dir.path(), "notzip.zip", "PK\x03\x04 but no more"), "not a readable zip package"},
     };
     for (const auto& c : cases)
         EXPECT_THAT([&] { readFile(Format::QtiPackage, c.path); }, ThrowsMessage<FormatError>(HasSubstr(c.error)))
