@@ -26,8 +26,7 @@ QString xmlSafe(QString text) {
         return (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u == 0xFFFE || u == 0xFFFF;
     };
     // Looked for first: removing would copy every page, and almost none has one.
-    if (std::any_of(text.cbegin(), text.cend(), unfit))
-        text.removeIf(unfit);
+    if (std::any_of(text.cbegin(), text.cend(), unfit)) text.removeIf(unfit);
     return text;
 }
 
