@@ -60,6 +60,10 @@ struct RoundTrip {
     bool keepsTaskWithoutAnswers;
 };
 
+void PrintTo(const RoundTrip& trip, std::ostream* out) {
+    *out << trip.name;
+}
+
 class FormatRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(FormatRoundTrip, KeepsEveryTaskItsTextChoicesAndWhichAreRight) {
