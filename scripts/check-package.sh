@@ -111,9 +111,11 @@ until ls "$pages"/qel-pages-"$viewer"-*/ques.htm >/dev/null 2>&1 || [ $tries -ge
   done
 done
 kill -0 "$viewer" || exit 3
+ls "$pages"/qel-pages-"$viewer"-*/ques.htm >/dev/null 2>&1 || exit 4
 kill "$viewer"
 wait "$viewer" 2>/dev/null
-ls "$pages"/qel-pages-"$viewer"-*/ques.htm >/dev/null 2>&1
+# SIGTERM ends it as a close does: its pages go with it.
+! ls -d "$pages"/qel-pages-"$viewer"-* >/dev/null 2>&1
 EOF
 home="$scratch/home"
 mkdir -p "$home/runtime" && chmod 700 "$home/runtime"
@@ -125,8 +127,8 @@ run_viewer() {
     sh "$scratch/drive.sh" "$1" "$scratch/err.log" "$home/runtime/qel-viewer") || status=$?
   [ "$status" -eq 0 ] || { cat "$scratch/err.log" >&2; fail "$1 ended early or showed no task (status $status)"; }
   [ ! -s "$scratch/err.log" ] || { cat "$scratch/err.log" >&2; fail "$1 wrote to the error output"; }
-  # The directory the previous run left is gone: only this run's is there.
-  [ "$(ls -d "$home"/runtime/qel-viewer/qel-pages-* | wc -l)" -eq 1 ] || fail "a crashed viewer's pages were not cleared"
+  # Nothing of this run or the one before is left.
+  [ -z "$(ls -d "$home"/runtime/qel-viewer/qel-pages-* 2>/dev/null)" ] || fail "an ended viewer's pages were left"
 }
 
 run_viewer "$root/usr/bin/qel-viewer"

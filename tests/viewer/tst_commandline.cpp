@@ -55,6 +55,14 @@ QProcessEnvironment viewerEnvironment() {
     return environment;
 }
 
+// The same, with its home and settings in `dir`.
+QProcessEnvironment viewerEnvironmentIn(const QTemporaryDir& dir) {
+    QProcessEnvironment environment = viewerEnvironment();
+    environment.insert("HOME", dir.path());
+    environment.insert("XDG_CONFIG_HOME", dir.filePath(".config"));
+    return environment;
+}
+
 }  // namespace
 
 class CommandLineTest : public QObject {
@@ -141,9 +149,7 @@ private slots:
     void startsQuietlyOnTheGivenDatabase() {
         const QTemporaryDir dir;
         const QString database = copySample(dir);
-        QProcessEnvironment environment = viewerEnvironment();
-        environment.insert("HOME", dir.path());
-        environment.insert("XDG_CONFIG_HOME", dir.filePath(".config"));
+        QProcessEnvironment environment = viewerEnvironmentIn(dir);
 
         const Run quiet = runViewer({database}, environment, 6);
         QVERIFY2(quiet.stillRunning, qPrintable(quiet.err));
@@ -164,9 +170,7 @@ private slots:
     void tooFewOpenFilesToldInWords() {
         const QTemporaryDir dir;
         const QString database = copySample(dir);
-        QProcessEnvironment environment = viewerEnvironment();
-        environment.insert("HOME", dir.path());
-        environment.insert("XDG_CONFIG_HOME", dir.filePath(".config"));
+        const QProcessEnvironment environment = viewerEnvironmentIn(dir);
         QProcess process;
         process.setProcessEnvironment(environment);
         process.start("/bin/sh", {"-c", "ulimit -n 40 && exec \"$0\" \"$1\"", QStringLiteral(QEL_PROJECT1), database});
@@ -183,9 +187,7 @@ private slots:
     void signalsEndItAsAClose() {
         const QTemporaryDir dir;
         const QString database = copySample(dir);
-        QProcessEnvironment environment = viewerEnvironment();
-        environment.insert("HOME", dir.path());
-        environment.insert("XDG_CONFIG_HOME", dir.filePath(".config"));
+        const QProcessEnvironment environment = viewerEnvironmentIn(dir);
         const QDir pages = QFileInfo(QStringLiteral(QEL_PROJECT1)).absoluteDir();
         for (const int number : {SIGTERM, SIGHUP, SIGINT}) {
             QProcess process;

@@ -14,8 +14,9 @@ QString openFileLimitProblem() {
         limit.rlim_cur = rlim_t(NeededOpenFiles);
         if (setrlimit(RLIMIT_NOFILE, &limit) == 0) return QString();
     }
-    return QStringLiteral("The viewer cannot start its page panes: it may open only %1 files at once (ulimit -n), "
-                          "and it needs %2. Raise the limit (e.g. ulimit -n 1024) and start it again.")
+    return QStringLiteral(
+               "The viewer cannot start its page panes: it may open only %1 files at once (ulimit -n), "
+               "and it needs %2. Raise the limit (e.g. ulimit -n 1024) and start it again.")
         .arg(qulonglong(had))
         .arg(NeededOpenFiles);
 }
