@@ -72,8 +72,8 @@ TEST(UsableCpus, quotaLines) {
     };
     const Case cases[] = {
         {"max 100000\n", std::nullopt}, {"200000 100000\n", 2}, {"250000 100000", 3},  // a part of a CPU counts whole
-        {"50000 100000\n", 1},          {"", std::nullopt},     {"garbage", std::nullopt},
-        {"0 100000", std::nullopt},     {"100000 0", std::nullopt},
+        {"50000 100000\n", 1},          {"", std::nullopt},     {"garbage", std::nullopt}, {"0 100000", std::nullopt},
+        {"100000 0", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(cpusOfQuota(c.line), c.cpus) << '"' << c.line << '"';
 }
