@@ -8,7 +8,11 @@
 #include "secrets/SecretWipe.h"
 #include "taskpages/OpenedBank.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
+
+#include <chrono>
+#include <condition_variable>
 
 #include <map>
 #include <memory>
@@ -46,10 +50,31 @@ struct BatchFinds {
     int64_t cutShort = 0;
 };
 
+// The searches' threads still going, stopped or not. The application waits
+// for them as it ends (they stop within a row once told), never before.
+struct Threads {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;
+};
+
+Threads& threads() {
+    static Threads* all = new Threads;  // outlives every thread
+    return *all;
+}
+
+void waitForStoppedSearches() {
+    Threads& all = threads();
+    std::unique_lock<std::mutex> lock(all.mutex);
+    all.ended.wait_for(lock, std::chrono::seconds(5), [&all] { return all.running == 0; });
+}
+
 }  // namespace
 
 TaskSearch::TaskSearch(QObject* parent) : QObject(parent), FLink(std::make_shared<Link>()) {
     FLink->owner = this;
+    static std::once_flag registered;
+    std::call_once(registered, [] { qAddPostRoutine(waitForStoppedSearches); });
 }
 
 TaskSearch::~TaskSearch() {
@@ -64,7 +89,20 @@ void TaskSearch::start(TaskSearchRequest request) {
     FRunning = true;
     if (request.jobs < 1) request.jobs = defaultJobs();
     if (request.keep < 0) request.keep = 0;
-    std::thread(&TaskSearch::run, std::move(request), ++FGeneration, FLink, FStop).detach();
+    {
+        std::lock_guard<std::mutex> lock(threads().mutex);
+        ++threads().running;
+    }
+    std::thread(
+        [](TaskSearchRequest request, int generation, std::shared_ptr<Link> link,
+           std::shared_ptr<std::atomic<bool>> stop) {
+            run(std::move(request), generation, std::move(link), std::move(stop));
+            std::lock_guard<std::mutex> lock(threads().mutex);
+            --threads().running;
+            threads().ended.notify_all();
+        },
+        std::move(request), ++FGeneration, FLink, FStop)
+        .detach();
 }
 
 void TaskSearch::stop() {

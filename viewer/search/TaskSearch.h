@@ -7,7 +7,8 @@
 // order (questions, then answers), as queued signals. Only the first `keep`
 // matches are made into hits; the rest are counted. stop() never waits: the
 // search's thread looks at the stop between rows and ends on its own, and
-// what it says after the stop is dropped.
+// what it says after the stop is dropped; only the application's end waits
+// for such a thread.
 
 #include "encodings/PageEncoding.h"
 #include "search/RowSearch.h"
