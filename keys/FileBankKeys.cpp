@@ -126,9 +126,10 @@ private:
             const qsizetype tab2 = tab1 < 0 ? -1 : line.indexOf('\t', tab1 + 1);
             if (tab2 < 0) fail(QStringLiteral("line %1 is not \"kind, bank, value\"").arg(number));
             QByteArray value = QByteArray::fromBase64(line.sliced(tab2 + 1).toByteArray());
-            entries.append(Entry(line.first(tab1).toByteArray(),
-                                 QString::fromUtf8(QByteArray::fromBase64(line.sliced(tab1 + 1, tab2 - tab1 - 1).toByteArray())),
-                                 QString::fromUtf8(value)));
+            entries.append(
+                Entry(line.first(tab1).toByteArray(),
+                      QString::fromUtf8(QByteArray::fromBase64(line.sliced(tab1 + 1, tab2 - tab1 - 1).toByteArray())),
+                      QString::fromUtf8(value)));
             wipeSecret(value);
         }
         return entries;
@@ -145,13 +146,19 @@ private:
         QByteArray content;
         WipeOnExit wipeContent(content);
         qsizetype most = Header.size();
-        for (const Entry& entry : entries) most += entry.kind.size() + 4 * (3 * (entry.bank.size() + entry.value.size()) + 6) / 3 + 8;
+        for (const Entry& entry : entries)
+            most += entry.kind.size() + 4 * (3 * (entry.bank.size() + entry.value.size()) + 6) / 3 + 8;
         content.reserve(most);  // never moved while it grows, so no copy is left behind
         content.append(Header);
         for (const Entry& entry : entries) {
             QByteArray value = entry.value.toUtf8();
             QByteArray encoded = value.toBase64();
-            content.append(entry.kind).append('\t').append(entry.bank.toUtf8().toBase64()).append('\t').append(encoded).append('\n');
+            content.append(entry.kind)
+                .append('\t')
+                .append(entry.bank.toUtf8().toBase64())
+                .append('\t')
+                .append(encoded)
+                .append('\n');
             wipeSecret(encoded);
             wipeSecret(value);
         }

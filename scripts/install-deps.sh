@@ -20,6 +20,7 @@ build_packages=(
   libsqlite3-dev
   libcli11-dev
   libpq-dev
+  qtkeychain-qt6-dev
 )
 run_packages=(
   libqt6sql6-sqlite
@@ -44,6 +45,9 @@ test_packages=(
   postgresql-15
   openssl
   ccache
+  dbus
+  gnome-keyring
+  libsecret-tools
 )
 bench_packages=(
   libbenchmark-dev

@@ -1,5 +1,6 @@
-// Each bank's keys: kept for that bank alone, under its identity, in a file
-// no one else may read.
+// Each bank's keys: kept for that bank alone, under its identity, in the
+// store the program is given (QEL_TEST_KEY_STORE says which: the keyring
+// under a throwaway Secret Service, or the owner-only file without one).
 
 #include "keys/BankKeys.h"
 #include "tests/support/QtFiles.h"
@@ -42,27 +43,32 @@ private slots:
         QCOMPARE(server.shown, QStringLiteral("bank on db.example:5433"));
     }
 
-    void theFileKeepsEachBanksSecretsApart() {
+    void theStoreKeepsEachBanksSecretsApart() {
         QTemporaryDir dir;
         const QString path = dir.filePath("config/qel-viewer/bank-keys");
+        const bool keyring = qEnvironmentVariable("QEL_TEST_KEY_STORE") == "keyring";
         const BankId a{dir.filePath("a.sqlite"), "a.sqlite"};
         const BankId b{dir.filePath("b\tb.sqlite"), "b"};
         {
-            auto keys = fileBankKeys(path);
-            QVERIFY(keys->where().contains(path));
+            auto keys = openBankKeys(path);
+            QVERIFY2(keys->where().contains(keyring ? "keyring" : path), qPrintable(keys->where()));
             QVERIFY(!keys->find(a, SecretKind::ContentKeyPrefix));
             keys->remember(a, SecretKind::ContentKeyPrefix, PrefixA);
             keys->remember(b, SecretKind::ContentKeyPrefix, PrefixB);
             keys->remember(b, SecretKind::DatabasePassword, QStringLiteral("pä\nss"));
             keys->remember(a, SecretKind::ContentKeyPrefix, PrefixB);  // replaced, not added
         }
-        struct stat info {};
-        QCOMPARE(stat(QFile::encodeName(path).constData(), &info), 0);
-        QCOMPARE(info.st_mode & 0777, mode_t(0600));
-        // Nothing in it a grep for the secrets would find.
-        QVERIFY(!readFile(path).contains(PrefixB.toUtf8()));
+        if (keyring) {
+            QVERIFY(!QFile::exists(path));
+        } else {
+            struct stat info {};
+            QCOMPARE(stat(QFile::encodeName(path).constData(), &info), 0);
+            QCOMPARE(info.st_mode & 0777, mode_t(0600));
+            // Nothing in it a grep for the secrets would find.
+            QVERIFY(!readFile(path).contains(PrefixB.toUtf8()));
+        }
 
-        auto keys = fileBankKeys(path);
+        auto keys = openBankKeys(path);
         QCOMPARE(keys->find(a, SecretKind::ContentKeyPrefix), std::optional<QString>(PrefixB));
         QCOMPARE(keys->find(b, SecretKind::ContentKeyPrefix), std::optional<QString>(PrefixB));
         QCOMPARE(keys->find(b, SecretKind::DatabasePassword), std::optional<QString>("pä\nss"));
@@ -80,10 +86,11 @@ private slots:
         fileBankKeys(path)->remember(a, SecretKind::ContentKeyPrefix, PrefixA);
         QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOther));
         auto keys = fileBankKeys(path);
-        QVERIFY(thrownMessage<KeyStoreError>([&] { keys->find(a, SecretKind::ContentKeyPrefix); })
-                    .contains("chmod 600"));
-        QVERIFY(thrownMessage<KeyStoreError>([&] { keys->remember(a, SecretKind::ContentKeyPrefix, PrefixB); })
-                    .contains(path));
+        QVERIFY(
+            thrownMessage<KeyStoreError>([&] { keys->find(a, SecretKind::ContentKeyPrefix); }).contains("chmod 600"));
+        QVERIFY(thrownMessage<KeyStoreError>([&] {
+                    keys->remember(a, SecretKind::ContentKeyPrefix, PrefixB);
+                }).contains(path));
     }
 
     void aDamagedLineIsNamed() {
