@@ -30,8 +30,8 @@ KeyEvidence judge(OpenedBank& bank, const QString& prefix) {
 
 }  // namespace
 
-BankKeyCheck checkBankKeys(const QString& location, const QString& password, const QString& prefix,
-                           bool judgePrefix, bool needsPassword) {
+BankKeyCheck checkBankKeys(const QString& location, const QString& password, const QString& prefix, bool judgePrefix,
+                           bool needsPassword) {
     BankKeyCheck check;
     std::unique_ptr<OpenedBank> bank;
     try {

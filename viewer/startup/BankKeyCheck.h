@@ -9,10 +9,10 @@ namespace qel::viewer {
 
 struct BankKeyCheck {
     enum class Outcome {
-        Fine,           // opened, and the prefix reads as text (or cannot be told)
-        WrongPrefix,    // opened, but the first pages do not decipher as text
-        Refused,        // the bank would not open: a password wrong or missing
-        CannotOpen,     // the bank would not open for another reason
+        Fine,         // opened, and the prefix reads as text (or cannot be told)
+        WrongPrefix,  // opened, but the first pages do not decipher as text
+        Refused,      // the bank would not open: a password wrong or missing
+        CannotOpen,   // the bank would not open for another reason
     };
     Outcome outcome = Outcome::Fine;
     QString message;  // what the bank or the judgement said; never a secret
@@ -23,7 +23,7 @@ constexpr int JudgedPages = 32;
 
 // `judgePrefix` false: the bank is only opened (a prefix from the
 // environment is taken as it is).
-BankKeyCheck checkBankKeys(const QString& location, const QString& password, const QString& prefix,
-                           bool judgePrefix, bool needsPassword);
+BankKeyCheck checkBankKeys(const QString& location, const QString& password, const QString& prefix, bool judgePrefix,
+                           bool needsPassword);
 
 }  // namespace qel::viewer
