@@ -69,7 +69,8 @@ private:
                 if (dialog.result() == QDialog::Accepted) return dialog.entered();
                 FAnywayOffered |= !dialog.anywayButton()->isHidden();
                 FProblems << dialog.problemLabel()->text();
-                if (!dialog.isVisible() && dialog.result() == QDialog::Rejected && !dialog.lastCheck().message.isEmpty() &&
+                if (!dialog.isVisible() && dialog.result() == QDialog::Rejected &&
+                    !dialog.lastCheck().message.isEmpty() &&
                     dialog.lastCheck().outcome == BankKeyCheck::Outcome::CannotOpen)
                     return std::nullopt;
             }
