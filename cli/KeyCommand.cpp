@@ -77,8 +77,9 @@ int hand(keys::BankKeys& store, const BankId& bank, bool toStandardOutput) {
     if (isatty(STDOUT_FILENO)) {
         // On a screen it may be seen or kept in a scroll-back: only when asked for.
         if (!isatty(STDIN_FILENO)) {
-            messages::error(QStringLiteral("Standard output is a terminal: the prefix is shown there only after a "
-                                           "question, and standard input is not a terminal to answer it"));
+            messages::error(
+                QStringLiteral("Standard output is a terminal: the prefix is shown there only after a "
+                               "question, and standard input is not a terminal to answer it"));
             return ExitError;
         }
         std::fprintf(stderr, "Show the content key prefix of %s on this terminal? [y/N] ", qPrintable(bank.shown));
@@ -130,8 +131,9 @@ Command keyCommand() {
                     ->expected(1, 2);
                 sub.add_flag("--stdout", options->toStandardOutput,
                              "export: write the prefix to standard output (asked first on a terminal)");
-                sub.footer("Examples: qel key questions.sqlite\n          qel key forget questions.sqlite\n"
-                           "          qel key export questions.sqlite --stdout > prefix.txt");
+                sub.footer(
+                    "Examples: qel key questions.sqlite\n          qel key forget questions.sqlite\n"
+                    "          qel key export questions.sqlite --stdout > prefix.txt");
                 return [options] { return runKey(*options); };
             }};
 }

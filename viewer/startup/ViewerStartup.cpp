@@ -10,6 +10,8 @@
 #include "viewer/dataset/Connection.h"
 #include "viewer/panes/PlainMessageBox.h"
 
+#include <QApplication>
+
 #include <cstdio>
 
 using namespace qel;
@@ -44,10 +46,15 @@ Startup failed(const StartupHooks& hooks, const QString& message, int status) {
 }  // namespace
 
 StartupHooks StartupHooks::interactive() {
-    return {&SecretsDialog::ask, [](const QString& message) {
+    return {&SecretsDialog::ask,
+            [](const QString& message) {
                 // Also on the error output, for a start from a terminal or a script.
                 std::fprintf(stderr, "%s\n", qPrintable(message));
                 showPlainMessage(nullptr, QMessageBox::Critical, QStringLiteral("Form1"), message);
+            },
+            [](const QString& message) {
+                showPlainMessage(QApplication::activeWindow(), QMessageBox::Information, QStringLiteral("Form1"),
+                                 message);
             }};
 }
 
