@@ -48,6 +48,7 @@ test_packages=(
   dbus
   gnome-keyring
   libsecret-tools
+  bsdutils
 )
 bench_packages=(
   libbenchmark-dev
