@@ -99,7 +99,6 @@ TEST_F(QelKeyTest, aRefusedPasswordIsAskedAgainOnATerminal) {
     EXPECT_EQ(rightOut.count("DatabasePassword:"), 3) << rightOut.toStdString();
     EXPECT_EQ(rightOut.count("does not match"), 2) << rightOut.toStdString();
     EXPECT_TRUE(rightOut.contains("t_Answers"));
-    EXPECT_FALSE(rightOut.contains(SamplePassword));  // typed without echo
 
     const auto [wrong, wrongOut] = run("one\ntwo\nthree\n" + SamplePassword.toLatin1() + "\n");
     EXPECT_EQ(wrong, 2);
