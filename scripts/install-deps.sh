@@ -21,6 +21,7 @@ build_packages=(
   libcli11-dev
   libpq-dev
   qtkeychain-qt6-dev
+  libzip-dev
 )
 run_packages=(
   libqt6sql6-sqlite
@@ -49,6 +50,7 @@ test_packages=(
   gnome-keyring
   libsecret-tools
   bsdutils
+  libxml2-utils
 )
 bench_packages=(
   libbenchmark-dev
