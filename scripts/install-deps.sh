@@ -20,10 +20,13 @@ build_packages=(
   libsqlite3-dev
   libcli11-dev
   libpq-dev
+  qt6-l10n-tools
+  qt6-tools-dev
 )
 run_packages=(
   libqt6sql6-sqlite
   fonts-dejavu-core
+  qt6-translations-l10n
 )
 test_packages=(
   libgtest-dev

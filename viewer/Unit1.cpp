@@ -110,6 +110,7 @@ void TForm1::createComponents(const FormSettings& settings) {
     WB2 = named(new BrowserPane(*FPaneProfile, FLayout->answersParent()), "WB2");
     DBGrid2 = named(new DataGrid(FLayout->rightParent()), "DBGrid2");
     DBGrid2->setDataSource(DataSource2);
+    nameForAssistiveTools();
     FReadOnlyHint = named(new QLabel(FFrame.canvas), "ReadOnlyHint");
     FReadOnlyHint->setTextFormat(Qt::PlainText);
     FReadOnlyHint->hide();
@@ -125,6 +126,18 @@ void TForm1::createComponents(const FormSettings& settings) {
     connect(DBNavigator2, &Navigator::error, this, &TForm1::reportError);
     DBNavigator2->setDeleteAction([this] { FBank->deleteCurrentTask(); });
     DBNavigator2->setBeforeRefresh([this] { return settleRowEdits("refresh"); });
+}
+
+void TForm1::nameForAssistiveTools() {
+    DBGrid1->setAccessibleName(tr("Tasks"));
+    DBGrid1->setAccessibleDescription(tr("The bank's tasks; the selected one is shown in the panes"));
+    DBGrid2->setAccessibleName(tr("Answers"));
+    DBGrid2->setAccessibleDescription(tr("The selected task's answers"));
+    WB1->setAccessibleName(tr("Question page"));
+    WB1->setAccessibleDescription(tr("The selected task's question"));
+    WB2->setAccessibleName(tr("Answers page"));
+    WB2->setAccessibleDescription(tr("The selected task's answers, the right ones marked"));
+    DBNavigator2->setAccessibleName(tr("Task navigator"));
 }
 
 void TForm1::placeComponents() {

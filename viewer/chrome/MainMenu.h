@@ -5,7 +5,7 @@
 //   Edit  the navigator's editing commands, the page editor's
 //   View  zoom, the answers' view
 //   Go    the navigator's moves, go to a task, find, refresh
-//   Help  the keys, about
+//   Help  the user guide (F1, at the section for the focus), the keys, about
 // Each feature publishes its actions with their groups (ActionCollection); the
 // bar lays them out. Opening is a signal: whoever holds the window opens the bank.
 
@@ -17,6 +17,7 @@
 
 namespace qel::viewer {
 
+class UserGuide;
 class ViewMemory;
 class WindowServices;
 
@@ -34,6 +35,9 @@ public:
     QMenu* recentMenu() const { return FRecent; }
     QAction* openAction() const { return FOpen; }
     QAction* quitAction() const { return FQuit; }
+    QAction* guideAction() const { return FGuideAction; }
+    // The guide's window once F1 or Help > User guide showed it.
+    UserGuide* userGuide() const { return FGuide; }
 
     // Every action of the menus with its keys, as Help > Keys lists them.
     QString keysText() const;
@@ -51,6 +55,7 @@ private:
     void fillRecent();
     void showKeys();
     void showAbout();
+    void showGuide();
 
     WindowServices& FWindow;
     ViewMemory* FMemory;
@@ -58,6 +63,8 @@ private:
     QMenu* FEdit;
     QMenu* FView;
     QMenu* FGo;
+    QAction* FGuideAction = nullptr;
+    UserGuide* FGuide = nullptr;
     QMenu* FHelp;
     QMenu* FRecent;
     QAction* FOpen;

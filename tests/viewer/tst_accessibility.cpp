@@ -1,0 +1,145 @@
+// The window for a screen reader and in the user's language: every control
+// named through Qt's accessibility interfaces, the navigator's buttons by
+// their menu commands, the menus and the grids' names in the locale's language
+// (run twice by CTest: English, and LANG=ru_RU.UTF-8 with QEL_EXPECT_LANGUAGE=ru),
+// the page files byte for byte whatever the language, F1's guide at the
+// section for the focus.
+
+#include "tests/support/window/TForm1Probe.h"
+#include "tests/support/window/WindowTestBase.h"
+#include "tests/viewer/TestSupport.h"
+#include "viewer/Unit1.h"
+#include "viewer/chrome/MainMenu.h"
+#include "viewer/chrome/UserGuide.h"
+#include "viewer/dataset/Table.h"
+#include "viewer/grids/DataGrid.h"
+#include "viewer/grids/Navigator.h"
+#include "viewer/grids/NavigatorKeys.h"
+#include "viewer/panes/BrowserPane.h"
+#include "viewer/startup/Translations.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QToolButton>
+
+using namespace qel::viewer;
+
+using namespace qeltest;
+
+namespace {
+
+bool russian() {
+    return qEnvironmentVariable("QEL_EXPECT_LANGUAGE") == QLatin1String("ru");
+}
+
+QString accessibleName(QObject* object) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(object);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(cannot read)");
+}
+
+}  // namespace
+
+class AccessibilityTest : public WindowTestBase {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        // The same call Project1 makes, so that a missing catalogue fails here.
+        QCOMPARE(installTranslations(), russian());
+        if (russian()) QCOMPARE(QLocale::system().language(), QLocale::Russian);
+    }
+
+    void init() {
+        FFile = copySample(FDir);
+        FOpen = openForm(FFile, FDir.path());
+        form().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form()));
+    }
+
+    void cleanup() {
+        QVERIFY2(FOpen->errors.isEmpty(), qPrintable(FOpen->errors.join('\n')));
+        FOpen.reset();
+    }
+
+    // Every control a user can reach or click says what it is.
+    void everyControlHasAName() {
+        QStringList unnamed;
+        for (QWidget* widget : form().findChildren<QWidget*>()) {
+            if (!widget->isVisibleTo(&form())) continue;
+            const bool reachable = widget->focusPolicy() != Qt::NoFocus || qobject_cast<QToolButton*>(widget);
+            // The browser engine's own widget inside a pane answers for the pane.
+            if (!reachable || qobject_cast<BrowserPane*>(widget->parentWidget())) continue;
+            if (accessibleName(widget).trimmed().isEmpty())
+                unnamed << QStringLiteral("%1 (%2)").arg(widget->objectName(), widget->metaObject()->className());
+        }
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
+    }
+
+    void theGridsAndPanesNames() {
+        const QStringList expected = russian() ? QStringList{"Задачи", "Ответы", "Страница вопроса", "Страница ответов"}
+                                               : QStringList{"Tasks", "Answers", "Question page", "Answers page"};
+        const QList<QWidget*> controls{form().DBGrid1, form().DBGrid2, form().WB1, form().WB2};
+        for (int i = 0; i < controls.size(); ++i) QCOMPARE(accessibleName(controls[i]), expected[i]);
+    }
+
+    void theMenuTitles() {
+        const QStringList expected = russian() ? QStringList{"Файл", "Правка", "Вид", "Переход", "Справка"}
+                                               : QStringList{"File", "Edit", "View", "Go", "Help"};
+        QStringList titles;
+        for (QAction* action : probe(form()).menu()->actions()) titles << action->text().remove(QLatin1Char('&'));
+        QCOMPARE(titles, expected);
+    }
+
+    // A button and its menu entry are one command with one word; none says "record".
+    void navigatorButtonsNamedAsTheirCommands() {
+        const QList<QAction*> actions = probe(form()).navigatorActions();
+        QCOMPARE(actions.size(), Navigator::ButtonCount);
+        for (int i = 0; i < Navigator::ButtonCount; ++i) {
+            QToolButton* button = form().DBNavigator2->button(NavigateButton(i));
+            QString command = actions[i]->text();
+            if (command.endsWith(QStringLiteral("..."))) command.chop(3);
+            QCOMPARE(accessibleName(button), command);
+            QCOMPARE(button->toolTip(), command);
+            QVERIFY2(!button->toolTip().contains(QStringLiteral("record"), Qt::CaseInsensitive),
+                     qPrintable(button->toolTip()));
+        }
+        QVERIFY(form().DBNavigator2->button(NavigateButton::Edit)->text() != QString::fromUtf8("\u25B2"));
+    }
+
+    // The page files are the bank's bytes, whatever the window's language.
+    void pageFilesByteExact() {
+        // The pages are written when a key is released in the tasks grid.
+        QTest::keyClick(form().DBGrid1, Qt::Key_Down);
+        QTRY_VERIFY(QFile::exists(FDir.filePath("ans.htm")));
+        const int id = form().ADOTable2->fieldByName("Id").asInteger();
+        QCOMPARE(contents(FDir.filePath("ques.htm")), contents(expectedPage(id, "ques")));
+        QCOMPARE(contents(FDir.filePath("ans.htm")), contents(expectedPage(id, "ans")));
+    }
+
+    void helpAtTheSectionForTheFocus() {
+        form().WB1->setFocus();
+        QVERIFY(QTest::qWaitFor([&] { return QApplication::focusWidget() != form().DBGrid1; }));
+        probe(form()).menu()->guideAction()->trigger();
+        UserGuide* guide = probe(form()).menu()->userGuide();
+        QVERIFY(guide && guide->isVisible());
+        QTextBrowser* text = guide->browser();
+        QVERIFY(text->toPlainText().contains(QStringLiteral("Keys and commands")));
+        QCOMPARE(text->textCursor().block().text(), QStringLiteral("The panes"));
+        guide->showSection(QStringLiteral("keys-and-commands"));
+        QCOMPARE(text->textCursor().block().text(), QStringLiteral("Keys and commands"));
+        QVERIFY(!accessibleName(text).isEmpty());
+        guide->close();
+    }
+};
+
+QTEST_MAIN(AccessibilityTest)
+#include "tst_accessibility.moc"
