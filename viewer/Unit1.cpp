@@ -8,6 +8,7 @@
 #include "viewer/chrome/FormFrame.h"
 #include "viewer/chrome/FormPlacement.h"
 #include "viewer/chrome/MainMenu.h"
+#include "viewer/chrome/PreferencesDialog.h"
 #include "viewer/chrome/ViewMemory.h"
 #include "viewer/chrome/ViewerCommands.h"
 #include "viewer/chrome/WindowLayout.h"
@@ -198,6 +199,8 @@ void TForm1::createFeatures(const FormSettings& settings) {
         *this, FMemory,
         {&navigator, &FCommands->actions(), &FEditing->menuActions(), &FDisplay->actions(), &FSearch->actions()}, this);
     connect(FMenu, &MainMenu::openRequested, this, &TForm1::openRequested);
+    connect(FMenu, &MainMenu::preferencesRequested, this,
+            [this, oneByOne] { PreferencesDialog(*FMemory, oneByOne, this).exec(); });
     // Above the form's area: the controls keep their places below it.
     FFrame.outer->setMenuBar(FMenu);
     resize(ClientSize + QSize(0, menuBarHeight()));

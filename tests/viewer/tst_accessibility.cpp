@@ -3,14 +3,16 @@
 // their menu commands, the menus and the grids' names in the locale's language
 // (run twice by CTest: English, and LANG=ru_RU.UTF-8 with QEL_EXPECT_LANGUAGE=ru),
 // the page files byte for byte whatever the language, F1's guide at the
-// section for the focus.
+// section for the focus, Preferences.
 
 #include "tests/support/window/TForm1Probe.h"
 #include "tests/support/window/WindowTestBase.h"
 #include "tests/viewer/TestSupport.h"
 #include "viewer/Unit1.h"
 #include "viewer/chrome/MainMenu.h"
+#include "viewer/chrome/PreferencesDialog.h"
 #include "viewer/chrome/UserGuide.h"
+#include "viewer/chrome/ViewMemory.h"
 #include "viewer/dataset/Table.h"
 #include "viewer/grids/DataGrid.h"
 #include "viewer/grids/Navigator.h"
@@ -20,8 +22,12 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QMenu>
+#include <QPushButton>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -123,6 +129,36 @@ private slots:
         const int id = form().ADOTable2->fieldByName("Id").asInteger();
         QCOMPARE(contents(FDir.filePath("ques.htm")), contents(expectedPage(id, "ques")));
         QCOMPARE(contents(FDir.filePath("ans.htm")), contents(expectedPage(id, "ans")));
+    }
+
+    // Ctrl+Comma opens it; the language chosen is kept for the next start, the
+    // answers' view follows at once, and Cancel changes nothing.
+    void preferences() {
+        ViewMemory memory(FDir.filePath("view.ini"));
+        QAction* answers = probe(form()).menu()->viewMenu()->actions().value(0);
+        for (QAction* action : probe(form()).menu()->viewMenu()->actions())
+            if (action->isCheckable()) answers = action;
+        QVERIFY(answers && answers->isCheckable());
+        const bool before = answers->isChecked();
+        {
+            PreferencesDialog dialog(memory, answers, &form());
+            dialog.languageBox()->setCurrentIndex(dialog.languageBox()->findData(QStringLiteral("ru")));
+            dialog.answersBox()->setChecked(!before);
+            dialog.reject();
+        }
+        QCOMPARE(memory.language(), QString());
+        QCOMPARE(answers->isChecked(), before);
+        {
+            PreferencesDialog dialog(memory, answers, &form());
+            QCOMPARE(dialog.languageBox()->currentData().toString(), QString());
+            dialog.languageBox()->setCurrentIndex(dialog.languageBox()->findData(QStringLiteral("ru")));
+            dialog.answersBox()->setChecked(!before);
+            dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        }
+        QCOMPARE(ViewMemory(FDir.filePath("view.ini")).language(), QStringLiteral("ru"));
+        QCOMPARE(answers->isChecked(), !before);
+        QCOMPARE(probe(form()).menu()->preferencesAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+        QVERIFY(probe(form()).menu()->editMenu()->actions().contains(probe(form()).menu()->preferencesAction()));
     }
 
     void helpAtTheSectionForTheFocus() {

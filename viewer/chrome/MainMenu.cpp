@@ -55,6 +55,11 @@ MainMenu::MainMenu(WindowServices& window, ViewMemory* memory, const QList<const
     all += features;
     layOut(all);
 
+    FPreferences = windowAction(FWindow.windowWidget(), tr("&Preferences..."), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    connect(FPreferences, &QAction::triggered, this, &MainMenu::preferencesRequested);
+    FEdit->addSeparator();
+    FEdit->addAction(FPreferences);
+
     FGuideAction = windowAction(FWindow.windowWidget(), tr("User &guide"), QKeySequence::HelpContents);
     connect(FGuideAction, &QAction::triggered, this, &MainMenu::showGuide);
     FHelp->addAction(FGuideAction);

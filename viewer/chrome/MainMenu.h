@@ -2,7 +2,7 @@
 // MainMenu: the window's menu bar, so that every command is found by looking,
 // each with its keys.
 //   File  Open database... (Ctrl+O), Open recent, Save task pages, Print, Quit (Ctrl+Q)
-//   Edit  the navigator's editing commands, the page editor's
+//   Edit  the navigator's editing commands, the page editor's, Preferences (Ctrl+Comma)
 //   View  zoom, the answers' view
 //   Go    the navigator's moves, go to a task, find, refresh
 //   Help  the user guide (F1, at the section for the focus), the keys, about
@@ -36,6 +36,7 @@ public:
     QAction* openAction() const { return FOpen; }
     QAction* quitAction() const { return FQuit; }
     QAction* guideAction() const { return FGuideAction; }
+    QAction* preferencesAction() const { return FPreferences; }
     // The guide's window once F1 or Help > User guide showed it.
     UserGuide* userGuide() const { return FGuide; }
 
@@ -48,6 +49,8 @@ public:
 signals:
     // Open or Open recent chose a bank.
     void openRequested(const QString& location);
+    // Edit > Preferences: whoever holds the settings' parts shows the dialog.
+    void preferencesRequested();
 
 private:
     void layOut(const QList<const ActionCollection*>& collections);
@@ -64,6 +67,7 @@ private:
     QMenu* FView;
     QMenu* FGo;
     QAction* FGuideAction = nullptr;
+    QAction* FPreferences = nullptr;
     UserGuide* FGuide = nullptr;
     QMenu* FHelp;
     QMenu* FRecent;

@@ -1,5 +1,7 @@
 #include "viewer/startup/Translations.h"
 
+#include "viewer/chrome/ViewMemory.h"
+
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -22,6 +24,11 @@ bool install(const QLocale& locale, const QString& name, const QString& director
 }
 
 }  // namespace
+
+QLocale chosenLocale() {
+    const QString code = ViewMemory(ViewMemory::defaultFile()).language();
+    return code.isEmpty() ? QLocale::system() : QLocale(code);
+}
 
 bool installTranslations(const QLocale& locale) {
     const QString qtDirectory = QLibraryInfo::path(QLibraryInfo::TranslationsPath);

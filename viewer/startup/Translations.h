@@ -6,8 +6,11 @@
 
 namespace qel::viewer {
 
+// The language chosen in Preferences, else the system locale's.
+QLocale chosenLocale();
+
 // Installs the translators on the application; English needs none. Returns
 // whether the window's own texts were found in one of the locale's languages.
-bool installTranslations(const QLocale& locale = QLocale::system());
+bool installTranslations(const QLocale& locale = chosenLocale());
 
 }  // namespace qel::viewer
