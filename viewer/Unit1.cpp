@@ -126,7 +126,7 @@ void TForm1::createComponents(const FormSettings& settings) {
         connect(source, &TableModel::error, this, &TForm1::reportError);
     connect(DBNavigator2, &Navigator::error, this, &TForm1::reportError);
     DBNavigator2->setDeleteAction([this] { FBank->deleteCurrentTask(); });
-    DBNavigator2->setBeforeRefresh([this] { return settleRowEdits("refresh"); });
+    DBNavigator2->setBeforeRefresh([this] { return settleRowEdits(QT_TRANSLATE_NOOP("LeavingPrompt", "refresh")); });
 }
 
 void TForm1::nameForAssistiveTools() {
@@ -258,9 +258,9 @@ void TForm1::openDatabase(const FormSettings& settings) {
 
 void TForm1::showReadOnlyHint(bool readOnly, bool server) {
     // The navigator greys its editing buttons out on a read-only table; say why.
-    const QString why = QStringLiteral("Read-only database: this %1 is opened for reading only, editing is off.")
-                            .arg(server ? QStringLiteral("database") : QStringLiteral("file"));
-    FReadOnlyHint->setText(QStringLiteral("Read-only database"));
+    const QString why = server ? tr("Read-only database: this database is opened for reading only, editing is off.")
+                               : tr("Read-only database: this file is opened for reading only, editing is off.");
+    FReadOnlyHint->setText(tr("Read-only database"));
     FReadOnlyHint->setToolTip(why);
     FReadOnlyHint->setVisible(readOnly);
     DBNavigator2->setToolTip(readOnly ? why : QString());
@@ -306,7 +306,7 @@ bool TForm1::mayLeaveBank(const char* what) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (!mayLeaveBank("close the window")) {
+    if (!mayLeaveBank(QT_TRANSLATE_NOOP("LeavingPrompt", "close the window"))) {
         event->ignore();
         return;
     }

@@ -4,6 +4,7 @@
 #include "viewer/panes/PageGuard.h"
 #include "viewer/panes/RendererMemory.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -253,15 +254,19 @@ void BrowserPane::stopRenderer(Stop why) {
 
 void BrowserPane::rendererEnded(QWebEnginePage::RenderProcessTerminationStatus status) {
     const QString tooMuchMemory =
-        QStringLiteral("it needed more than the %1 MiB of memory a page may take").arg(RendererMemoryBytes >> 20);
+        QCoreApplication::translate("BrowserPane", "it needed more than the %1 MiB of memory a page may take")
+            .arg(RendererMemoryBytes >> 20);
     QString why;
     if (FStopping == Stop::Unresponsive)
-        why = QStringLiteral("it stopped answering for %1 s").arg(UnresponsiveMilliseconds / 1000);
+        why = QCoreApplication::translate("BrowserPane", "it stopped answering for %1 s")
+                  .arg(UnresponsiveMilliseconds / 1000);
     else if (FStopping == Stop::Memory)
         why = tooMuchMemory;
     else if (status != QWebEnginePage::NormalTerminationStatus && FRenderer != FProfile.closedRenderer)
         // Ended by the engine itself: near its limit, most likely because it met it.
-        why = FRendererData >= RendererMemoryBytes / 2 ? tooMuchMemory : QStringLiteral("its renderer crashed");
+        why = FRendererData >= RendererMemoryBytes / 2
+                  ? tooMuchMemory
+                  : QCoreApplication::translate("BrowserPane", "its renderer crashed");
     FStopping = Stop::None;
     FRendererData = 0;
     const QString file = FShownFile;
@@ -280,8 +285,10 @@ void BrowserPane::rendererEnded(QWebEnginePage::RenderProcessTerminationStatus s
         FShownFile.clear();
     }
     if (why.isEmpty()) return;
-    showNotice(QStringLiteral("This page was stopped: %1.%2")
-                   .arg(why, FShownFile.isEmpty() ? QString() : QStringLiteral(" It is shown once more.")));
+    showNotice(QCoreApplication::translate("BrowserPane", "This page was stopped: %1.%2")
+                   .arg(why, FShownFile.isEmpty()
+                                 ? QString()
+                                 : QCoreApplication::translate("BrowserPane", " It is shown once more.")));
     emit pageStopped(file, why);
 }
 

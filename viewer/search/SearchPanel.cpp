@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -63,20 +64,24 @@ public:
 
 QString whereText(const SearchHit& hit) {
     if (hit.kind == PageKind::Question)
-        return hit.place == MatchPlace::Caption ? QStringLiteral("caption") : QStringLiteral("question");
-    return hit.place == MatchPlace::Caption ? QStringLiteral("answer %1 caption").arg(hit.rowId)
-                                            : QStringLiteral("answer %1").arg(hit.rowId);
+        return hit.place == MatchPlace::Caption ? QCoreApplication::translate("SearchPanel", "caption")
+                                                : QCoreApplication::translate("SearchPanel", "question");
+    return hit.place == MatchPlace::Caption
+               ? QCoreApplication::translate("SearchPanel", "answer %1 caption").arg(hit.rowId)
+               : QCoreApplication::translate("SearchPanel", "answer %1").arg(hit.rowId);
 }
 
 QString resultsText(int count) {
-    return count == 1 ? QStringLiteral("1 result") : QStringLiteral("%1 results").arg(count);
+    // %n: the languages with more than one plural form pick theirs.
+    return count == 1 ? QCoreApplication::translate("SearchPanel", "1 result")
+                      : QCoreApplication::translate("SearchPanel", "%n results", nullptr, count);
 }
 
 }  // namespace
 
 SearchPanel::SearchPanel(SearchBank bank, QWidget* parent)
     : QFrame(parent),
-      FOpenAction(new QAction(QStringLiteral("Find in &all tasks..."), this)),
+      FOpenAction(new QAction(QCoreApplication::translate("SearchPanel", "Find in &all tasks..."), this)),
       FBank(std::move(bank)),
       FSearch(new TaskSearch(this)) {
     setObjectName(QStringLiteral("SearchPanel"));
@@ -89,19 +94,19 @@ SearchPanel::SearchPanel(SearchBank bank, QWidget* parent)
     FActions.add(FOpenAction, MenuGroup::GoFind);
     setFrameShape(QFrame::StyledPanel);
     FField = new QLineEdit(this);
-    FField->setPlaceholderText(QStringLiteral("Find in every task"));
+    FField->setPlaceholderText(QCoreApplication::translate("SearchPanel", "Find in every task"));
     FField->setClearButtonEnabled(true);
-    FSearchButton = new QPushButton(QStringLiteral("Search"), this);
-    FStopButton = new QPushButton(QStringLiteral("Stop"), this);
+    FSearchButton = new QPushButton(QCoreApplication::translate("SearchPanel", "Search"), this);
+    FStopButton = new QPushButton(QCoreApplication::translate("SearchPanel", "Stop"), this);
     FStopButton->setEnabled(false);
-    auto* close = new QPushButton(QStringLiteral("Close"), this);
-    FCase = new QCheckBox(QStringLiteral("Match case"), this);
-    FWholeWord = new QCheckBox(QStringLiteral("Whole word"), this);
-    FRegex = new QCheckBox(QStringLiteral("Regex"), this);
-    FRegex->setToolTip(QStringLiteral("A regular expression (Perl syntax)"));
-    FCaptions = new QCheckBox(QStringLiteral("Captions"), this);
-    FQuestions = new QCheckBox(QStringLiteral("Questions"), this);
-    FAnswers = new QCheckBox(QStringLiteral("Answers"), this);
+    auto* close = new QPushButton(QCoreApplication::translate("SearchPanel", "Close"), this);
+    FCase = new QCheckBox(QCoreApplication::translate("SearchPanel", "Match case"), this);
+    FWholeWord = new QCheckBox(QCoreApplication::translate("SearchPanel", "Whole word"), this);
+    FRegex = new QCheckBox(QCoreApplication::translate("SearchPanel", "Regex"), this);
+    FRegex->setToolTip(QCoreApplication::translate("SearchPanel", "A regular expression (Perl syntax)"));
+    FCaptions = new QCheckBox(QCoreApplication::translate("SearchPanel", "Captions"), this);
+    FQuestions = new QCheckBox(QCoreApplication::translate("SearchPanel", "Questions"), this);
+    FAnswers = new QCheckBox(QCoreApplication::translate("SearchPanel", "Answers"), this);
     for (QCheckBox* where : {FCaptions, FQuestions, FAnswers}) where->setChecked(true);
     FProgress = new QProgressBar(this);
     FProgress->setRange(0, 1);
@@ -113,7 +118,8 @@ SearchPanel::SearchPanel(SearchBank bank, QWidget* parent)
     FResults->setRootIsDecorated(false);
     FResults->setUniformRowHeights(true);
     FResults->setHeaderLabels(
-        {QStringLiteral("Task"), QStringLiteral("Caption"), QStringLiteral("Where"), QStringLiteral("Snippet")});
+        {QCoreApplication::translate("SearchPanel", "Task"), QCoreApplication::translate("SearchPanel", "Caption"),
+         QCoreApplication::translate("SearchPanel", "Where"), QCoreApplication::translate("SearchPanel", "Snippet")});
     FResults->setItemDelegateForColumn(SnippetColumn, new SnippetDelegate(FResults));
     FResults->header()->resizeSection(TaskColumn, 40);
     FResults->header()->resizeSection(CaptionColumn, 90);
@@ -183,7 +189,8 @@ void SearchPanel::search() {
     scope.questions = FQuestions->isChecked();
     scope.answers = FAnswers->isChecked();
     if (!scope.captions && !scope.pages()) {
-        setStatus(QStringLiteral("Choose where to search: captions, questions or answers."));
+        setStatus(
+            QCoreApplication::translate("SearchPanel", "Choose where to search: captions, questions or answers."));
         return;
     }
     TaskSearchRequest request;
@@ -197,7 +204,7 @@ void SearchPanel::search() {
     FResults->clear();
     FHits.clear();
     FProgress->setRange(0, 0);  // busy until the rows are counted
-    setStatus(QStringLiteral("Searching..."));
+    setStatus(QCoreApplication::translate("SearchPanel", "Searching..."));
     request.pattern = pattern;
     request.regex = FRegex->isChecked();
     request.ignoreCase = !FCase->isChecked();
@@ -239,7 +246,7 @@ void SearchPanel::addHits(const QList<SearchHit>& hits) {
     FResults->addTopLevelItems(items);
     if (!FResults->currentItem() && FResults->topLevelItemCount() > 0)
         FResults->setCurrentItem(FResults->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
-    setStatus(QStringLiteral("Searching... ") + resultsText(int(FHits.size())));
+    setStatus(QCoreApplication::translate("SearchPanel", "Searching... ") + resultsText(int(FHits.size())));
 }
 
 void SearchPanel::choose(QTreeWidgetItem* item) {
@@ -252,11 +259,12 @@ void SearchPanel::ended(bool stopped, const QString& error) {
     FStopButton->setEnabled(false);
     if (FProgress->maximum() == 0) FProgress->setRange(0, 1);
     if (!error.isEmpty())
-        setStatus(QStringLiteral("The search failed: ") + error);
+        setStatus(QCoreApplication::translate("SearchPanel", "The search failed: ") + error);
     else if (stopped)
-        setStatus(QStringLiteral("Stopped: ") + resultsText(int(FHits.size())));
+        setStatus(QCoreApplication::translate("SearchPanel", "Stopped: ") + resultsText(int(FHits.size())));
     else
-        setStatus(FHits.isEmpty() ? QStringLiteral("No results") : resultsText(int(FHits.size())));
+        setStatus(FHits.isEmpty() ? QCoreApplication::translate("SearchPanel", "No results")
+                                  : resultsText(int(FHits.size())));
     if (!stopped && error.isEmpty()) FProgress->setValue(FProgress->maximum());
     emit searchEnded();
 }

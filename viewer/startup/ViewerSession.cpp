@@ -21,7 +21,7 @@ bool ViewerSession::start() {
 
 bool ViewerSession::open(const QString& location) {
     TForm1* old = form();
-    if (old && !old->mayLeaveBank("open another database")) return false;
+    if (old && !old->mayLeaveBank(QT_TRANSLATE_NOOP("LeavingPrompt", "open another database"))) return false;
     // What the old window remembers is what the new one starts with.
     if (old) old->rememberView();
     SettingsPlaces places = FPlaces;

@@ -1,5 +1,7 @@
 #include "viewer/startup/ViewerStartup.h"
 
+#include <QCoreApplication>
+
 #include "data/DataError.h"
 #include "data/DatabaseEngine.h"
 #include "data/engines/DatabaseOpener.h"
@@ -51,12 +53,14 @@ Startup startViewer(const SettingsPlaces& places, const StartupHooks& hooks) {
         if (request.askPrefix || request.askPassword) {
             std::optional<EnteredSecrets> entered = hooks.askSecrets(request);
             if (!entered)
-                return failed(hooks, QStringLiteral("Start-up cancelled: the viewer cannot run without its settings."),
+                return failed(hooks,
+                              QCoreApplication::translate(
+                                  "ViewerStartup", "Start-up cancelled: the viewer cannot run without its settings."),
                               StartupSettingsError);
             WipeOnExit wipeEntered(entered->contentKeyPrefix, entered->databasePassword);
             if (request.askPrefix) {
                 settings.contentKeyPrefix = entered->contentKeyPrefix;
-                settings.prefixSource = QStringLiteral("the settings dialog");
+                settings.prefixSource = QCoreApplication::translate("ViewerStartup", "the settings dialog");
             }
             if (request.askPassword) settings.databasePassword = entered->databasePassword;
             if (entered->remember) {
