@@ -121,6 +121,19 @@ private slots:
         QVERIFY(form().DBNavigator2->button(NavigateButton::Edit)->text() != QString::fromUtf8("\u25B2"));
     }
 
+    // The grid with the focus shows its selection in full colour, the other faded.
+    void selectionShowsTheFocus() {
+        const auto mark = [](QWidget* grid) { return grid->palette().color(QPalette::Active, QPalette::Highlight); };
+        form().DBGrid1->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), form().DBGrid1);
+        const QColor full = mark(form().DBGrid1);
+        QVERIFY(mark(form().DBGrid2) != full);
+        form().DBGrid2->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), form().DBGrid2);
+        QCOMPARE(mark(form().DBGrid2), full);
+        QVERIFY(mark(form().DBGrid1) != full);
+    }
+
     // The page files are the bank's bytes, whatever the window's language.
     void pageFilesByteExact() {
         // The pages are written when a key is released in the tasks grid.
