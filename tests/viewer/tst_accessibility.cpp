@@ -134,6 +134,18 @@ private slots:
         QVERIFY(mark(form().DBGrid1) != full);
     }
 
+    // A blank pane takes the window's (dark) colours; a bank page is on white.
+    void blankPaneFollowsThePalette() {
+        QVERIFY(form().WB1->shownFile().isEmpty());
+        QPalette dark = form().WB1->palette();
+        dark.setColor(QPalette::Base, QColor(30, 30, 30));
+        form().WB1->setPalette(dark);
+        QCOMPARE(form().WB1->page()->backgroundColor(), QColor(30, 30, 30));
+        QTest::keyClick(form().DBGrid1, Qt::Key_Down);
+        QTRY_VERIFY(!form().WB1->shownFile().isEmpty());
+        QCOMPARE(form().WB1->page()->backgroundColor(), QColor(Qt::white));
+    }
+
     // The page files are the bank's bytes, whatever the window's language.
     void pageFilesByteExact() {
         // The pages are written when a key is released in the tasks grid.

@@ -173,6 +173,7 @@ void BrowserPane::newPage() {
     connect(page, &QWebEnginePage::loadProgress, this, &BrowserPane::watchMemory);
     // The view deletes the page it had, as its child.
     setPage(page);
+    followPalette();
     FProbeAge.invalidate();
     ++FProbeNumber;  // answers to the old page's probe no longer count
 }
@@ -198,9 +199,19 @@ void BrowserPane::resizeEvent(QResizeEvent* event) {
     FNotice->setGeometry(0, 0, width(), FNotice->heightForWidth(width()));
 }
 
+void BrowserPane::followPalette() {
+    page()->setBackgroundColor(FShownFile.isEmpty() ? palette().color(QPalette::Base) : QColor(Qt::white));
+}
+
+void BrowserPane::changeEvent(QEvent* event) {
+    QWebEngineView::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) followPalette();
+}
+
 void BrowserPane::showFile(const QString& path) {
     showNotice(QString());
     FShownFile = path;
+    followPalette();
     FRestarted = false;
     load(QUrl::fromLocalFile(path));
     FWatch.start();
