@@ -76,16 +76,27 @@ private slots:
         FOpen.reset();
     }
 
-    // Every control a user can reach or click says what it is.
+    // Every control a user can reach or click says what it is: the window's,
+    // and those of the find bar, the search panel and the page editor opened.
     void everyControlHasAName() {
+        QTest::keyClick(form().DBGrid1, Qt::Key_Down);
+        QTRY_VERIFY(!form().WB1->shownFile().isEmpty());
+        QTest::keyClick(&form(), Qt::Key_F, Qt::ControlModifier);
+        probe(form()).findInTasks()->trigger();
+        probe(form()).editing()->editQuestionAction()->trigger();
         QStringList unnamed;
-        for (QWidget* widget : form().findChildren<QWidget*>()) {
-            if (!widget->isVisibleTo(&form())) continue;
+        QList<QWidget*> widgets;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible()) widgets << top->findChildren<QWidget*>();
+        for (QWidget* widget : widgets) {
+            if (!widget->isVisible()) continue;
             const bool reachable = widget->focusPolicy() != Qt::NoFocus || qobject_cast<QToolButton*>(widget);
             // The browser engine's own widget inside a pane answers for the pane.
             if (!reachable || qobject_cast<BrowserPane*>(widget->parentWidget())) continue;
             if (accessibleName(widget).trimmed().isEmpty())
-                unnamed << QStringLiteral("%1 (%2)").arg(widget->objectName(), widget->metaObject()->className());
+                unnamed << QStringLiteral("%1 (%2 in %3)")
+                               .arg(widget->objectName(), widget->metaObject()->className(),
+                                    widget->parentWidget() ? widget->parentWidget()->objectName() : QString());
         }
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
     }

@@ -56,6 +56,7 @@ bool askAboutConversion(QWidget* editor, Encoding encoding, const QString& missi
 
 SourceEdit* newSource(QWidget* parent) {
     auto* source = new SourceEdit(parent);
+    source->setAccessibleName(QCoreApplication::translate("PageEditor", "Page source"));
     new HtmlHighlighter(source->document());
     return source;
 }
@@ -71,6 +72,8 @@ PageEditor::PageEditor(PaneProfile& profile, QWidget* parent)
       FFind(new FindReplaceBar(this)),
       FPreview(new BrowserPane(profile, this)) {
     setObjectName(QStringLiteral("PageEditor"));
+    FTabs->setAccessibleName(QCoreApplication::translate("PageEditor", "Page sources"));
+    FPreview->setAccessibleName(QCoreApplication::translate("PageEditor", "Preview"));
     setAttribute(Qt::WA_DeleteOnClose);
     askUnsaved = [this](const char* what) { return askAboutUnsavedPage(this, what); };
     askConversion = [this](Encoding encoding, const QString& missing) {

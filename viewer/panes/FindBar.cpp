@@ -26,6 +26,7 @@ FindBar::FindBar(BrowserPane* question, BrowserPane* answers, QWidget* parent)
     setAutoFillBackground(true);
     FField->setPlaceholderText(QCoreApplication::translate("FindBar", "Find in pages"));
     FField->setClearButtonEnabled(true);
+    FField->setAccessibleName(QCoreApplication::translate("FindBar", "Find in pages"));
     FField->installEventFilter(this);
     FStatus->setMinimumWidth(70);
     FStatus->setAlignment(Qt::AlignCenter);
@@ -35,6 +36,9 @@ FindBar::FindBar(BrowserPane* question, BrowserPane* answers, QWidget* parent)
     FNext->setToolTip(QCoreApplication::translate("FindBar", "Next match (Enter, F3)"));
     FClose->setText(QStringLiteral("\u00D7"));
     FClose->setToolTip(QCoreApplication::translate("FindBar", "Close (Esc)"));
+    FPrevious->setAccessibleName(QCoreApplication::translate("FindBar", "Previous match"));
+    FNext->setAccessibleName(QCoreApplication::translate("FindBar", "Next match"));
+    FClose->setAccessibleName(QCoreApplication::translate("FindBar", "Close the find bar"));
     for (QToolButton* button : {FPrevious, FNext, FClose}) {
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);

@@ -96,6 +96,7 @@ SearchPanel::SearchPanel(SearchBank bank, QWidget* parent)
     FField = new QLineEdit(this);
     FField->setPlaceholderText(QCoreApplication::translate("SearchPanel", "Find in every task"));
     FField->setClearButtonEnabled(true);
+    FField->setAccessibleName(QCoreApplication::translate("SearchPanel", "Find in every task"));
     FSearchButton = new QPushButton(QCoreApplication::translate("SearchPanel", "Search"), this);
     FStopButton = new QPushButton(QCoreApplication::translate("SearchPanel", "Stop"), this);
     FStopButton->setEnabled(false);
@@ -115,6 +116,7 @@ SearchPanel::SearchPanel(SearchBank bank, QWidget* parent)
     FStatus = new QLabel(this);
     FStatus->setTextFormat(Qt::PlainText);
     FResults = new QTreeWidget(this);
+    FResults->setAccessibleName(QCoreApplication::translate("SearchPanel", "Search results"));
     FResults->setRootIsDecorated(false);
     FResults->setUniformRowHeights(true);
     FResults->setHeaderLabels(

@@ -75,6 +75,18 @@
         <source>%1 of %2</source>
         <translation>%1 из %2</translation>
     </message>
+    <message>
+        <source>Previous match</source>
+        <translation>Предыдущее совпадение</translation>
+    </message>
+    <message>
+        <source>Next match</source>
+        <translation>Следующее совпадение</translation>
+    </message>
+    <message>
+        <source>Close the find bar</source>
+        <translation>Закрыть панель поиска</translation>
+    </message>
 </context>
 <context>
     <name>FindReplaceBar</name>
@@ -425,6 +437,18 @@ Show their page (your text stays in a second tab of the editor), or overwrite it
         <source>The preview cannot be shown: </source>
         <translation>Предпросмотр показать нельзя: </translation>
     </message>
+    <message>
+        <source>Page source</source>
+        <translation>Исходный текст страницы</translation>
+    </message>
+    <message>
+        <source>Page sources</source>
+        <translation>Исходные тексты страницы</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Предпросмотр</translation>
+    </message>
 </context>
 <context>
     <name>QMessageBox</name>
@@ -547,6 +571,10 @@ Show their page (your text stays in a second tab of the editor), or overwrite it
     <message>
         <source>No results</source>
         <translation>Ничего не найдено</translation>
+    </message>
+    <message>
+        <source>Search results</source>
+        <translation>Результаты поиска</translation>
     </message>
 </context>
 <context>
