@@ -23,7 +23,10 @@ using namespace qel::data;
 
 namespace {
 
-const QString Writer = QCoreApplication::translate("PageEditing", "the page editor");
+// Asked for when needed: the translators are installed after static start-up.
+QString writer() {
+    return QCoreApplication::translate("PageEditing", "the page editor");
+}
 
 PageConflictChoice askAboutConflict(QWidget* parent, const QString& message) {
     const int choice = askPlainChoice(
@@ -127,7 +130,7 @@ void PageEditing::openEditor(qel::PageTable table) {
     QString readOnly;
     try {
         database.openTable(qel::tableName(table))
-            ->requireWriteAccess(database, {QStringLiteral("SELECT"), QStringLiteral("UPDATE")}, Writer);
+            ->requireWriteAccess(database, {QStringLiteral("SELECT"), QStringLiteral("UPDATE")}, writer());
     } catch (const DataError& e) {
         readOnly = e.text();
     }
@@ -165,7 +168,7 @@ bool PageEditing::save() {
     request.id = FId;
     request.page = *page;
     request.storedAsRead = FStoredAsRead;
-    request.writer = Writer;
+    request.writer = writer();
     for (;;) {
         try {
             const qel::PutOutcome outcome = FBank.put(request);
