@@ -935,7 +935,7 @@ Try '%1 --help' for more information.</source>
     </message>
     <message>
         <source>Open &amp;recent</source>
-        <translation>Н&amp;едавние</translation>
+        <translation>Открыть &amp;недавние</translation>
     </message>
     <message>
         <source>&amp;Quit</source>
