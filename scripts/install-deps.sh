@@ -22,6 +22,7 @@ build_packages=(
   libpq-dev
   qt6-l10n-tools
   qt6-tools-dev
+  libzip-dev
 )
 run_packages=(
   libqt6sql6-sqlite
@@ -47,6 +48,7 @@ test_packages=(
   postgresql-15
   openssl
   ccache
+  libxml2-utils
 )
 bench_packages=(
   libbenchmark-dev
