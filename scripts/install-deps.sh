@@ -20,11 +20,15 @@ build_packages=(
   libsqlite3-dev
   libcli11-dev
   libpq-dev
+  qtkeychain-qt6-dev
+  qt6-l10n-tools
+  qt6-tools-dev
   libzip-dev
 )
 run_packages=(
   libqt6sql6-sqlite
   fonts-dejavu-core
+  qt6-translations-l10n
 )
 test_packages=(
   libgtest-dev
@@ -45,6 +49,10 @@ test_packages=(
   postgresql-15
   openssl
   ccache
+  dbus
+  gnome-keyring
+  libsecret-tools
+  bsdutils
   libxml2-utils
 )
 bench_packages=(
