@@ -1,5 +1,7 @@
 #include "viewer/startup/FileLimit.h"
 
+#include <QCoreApplication>
+
 #include <sys/resource.h>
 
 namespace qel::viewer {
@@ -14,9 +16,10 @@ QString openFileLimitProblem() {
         limit.rlim_cur = rlim_t(NeededOpenFiles);
         if (setrlimit(RLIMIT_NOFILE, &limit) == 0) return QString();
     }
-    return QStringLiteral(
-               "The viewer cannot start its page panes: it may open only %1 files at once (ulimit -n), "
-               "and it needs %2. Raise the limit (e.g. ulimit -n 1024) and start it again.")
+    return QCoreApplication::translate("FileLimit",
+                                       "The viewer cannot start its page panes: it may open only %1 files at once "
+                                       "(ulimit -n), and it needs %2. Raise the limit (e.g. ulimit -n 1024) and "
+                                       "start it again.")
         .arg(qulonglong(had))
         .arg(NeededOpenFiles);
 }
