@@ -1,6 +1,7 @@
 #include "settings/Settings.h"
 
 #include "data/Location.h"
+#include "files/OwnerOnly.h"
 #include "files/PageFile.h"
 #include "rtl/SecureWipe.h"
 #include "secrets/SecretWipe.h"
@@ -298,12 +299,8 @@ void rememberSettings(const QString& userFile, const std::optional<QString>& con
     set(qel::settings::PasswordKey, databasePassword);
 
     const QFileInfo info(userFile);
-    if (!info.absoluteDir().exists()) {
-        if (!QDir().mkpath(info.absolutePath()))
-            throw SettingsError(QStringLiteral("Cannot create the directory %1").arg(info.absolutePath()));
-        QFile::setPermissions(info.absolutePath(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
+    if (!info.absoluteDir().exists() && !makeOwnerOnlyFolder(info.absolutePath()))
+        throw SettingsError(QStringLiteral("Cannot create the directory %1").arg(info.absolutePath()));
     // Written beside it owner-only from the start, then put in its place in one step.
     QByteArray content;
     WipeOnExit wipeContent(content);

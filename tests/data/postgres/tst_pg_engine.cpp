@@ -132,8 +132,13 @@ void TestPgEngine::locations_data() {
                                                 << "Sup3r";
     QTest::newRow("badly encoded password") << "postgresql://someone@db.example/bank?%70assword=Sup3r%zzS3cret"
                                             << ""
-                                            << "carries a password"
+                                            << "not a valid PostgreSQL URI"
                                             << "S3cret";
+    // The library reads a password up to the "@", whatever it holds.
+    QTest::newRow("password with #") << "postgresql://someone:Sup3r#S3cret@db.example/bank"
+                                     << ""
+                                     << "carries a password"
+                                     << "S3cret";
     QTest::newRow("unknown scheme") << "mysql://someone:Sup3rS3cret@db.example/bank"
                                     << ""
                                     << "no database of the kind \"mysql://\""
