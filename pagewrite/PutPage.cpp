@@ -91,9 +91,7 @@ std::optional<RowKey> rowWithId(RowStore& store, int32_t id, const QString& writ
     const QVector<RowKey> keys = store.keys(idEquals(id), std::nullopt, 2);
     if (keys.size() > 1)
         throw DataError(QStringLiteral("The table \"%1\" has several rows with Id %2; %3 changes none of them")
-                            .arg(store.name())
-                            .arg(id)
-                            .arg(writer));
+                            .arg(store.name(), QString::number(id), writer));
     if (keys.isEmpty()) return std::nullopt;
     return keys.first();
 }

@@ -114,14 +114,13 @@ FileValues readSettingsFile(const QString& path, bool mustBePrivate) {
         ++number;
         if (line.key.isEmpty()) continue;
         if (!line.text.contains('='))
-            throw SettingsError(QStringLiteral("Settings file %1, line %2: expected Key=value").arg(path).arg(number));
+            throw SettingsError(
+                QStringLiteral("Settings file %1, line %2: expected Key=value").arg(path, QString::number(number)));
         using namespace qel::settings;
         if (line.key != DatabaseKey && line.key != PasswordKey && line.key != PrefixKey && line.key != PageEncodingKey)
-            throw SettingsError(
-                QStringLiteral("Settings file %1, line %2: unknown key \"%3\" (known: %4, %5, %6, %7)")
-                    .arg(path)
-                    .arg(number)
-                    .arg(shortForMessage(line.key), DatabaseKey, PasswordKey, PrefixKey, PageEncodingKey));
+            throw SettingsError(QStringLiteral("Settings file %1, line %2: unknown key \"%3\" (known: %4, %5, %6, %7)")
+                                    .arg(path, QString::number(number), shortForMessage(line.key), DatabaseKey,
+                                         PasswordKey, PrefixKey, PageEncodingKey));
         values.values.insert(line.key, valueOf(line.text));
     }
     return values;

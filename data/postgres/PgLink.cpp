@@ -185,9 +185,7 @@ void PgLink::failStatement(pg_result* result) {
     if (FLastSqlState == QStringLiteral("57014"))
         throw DataError(QStringLiteral("The database server %1 did not finish within %2 s and the statement was "
                                        "cancelled (%3)")
-                            .arg(FShownLocation)
-                            .arg(FStatementTimeoutMs / 1000.0)
-                            .arg(reason));
+                            .arg(FShownLocation, QString::number(FStatementTimeoutMs / 1000.0), reason));
     throw DataError(QStringLiteral("%1: %2").arg(FShownLocation, reason));
 }
 

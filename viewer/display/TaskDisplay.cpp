@@ -255,7 +255,8 @@ void TaskDisplay::decryptContent(const Field& field, QByteArray& buffer, int32_t
     const QByteArray content = field.blobBytes();
     if (content.size() > std::numeric_limits<int>::max()) {
         WipeBytes(key, 0, sizeof key);
-        throw DataError(QStringLiteral("Field \"%1\" of row %2 is too large to decipher").arg(field.name()).arg(id));
+        throw DataError(
+            QStringLiteral("Field \"%1\" of row %2 is too large to decipher").arg(field.name(), QString::number(id)));
     }
     buffer.resize(content.size());
     count = 0;

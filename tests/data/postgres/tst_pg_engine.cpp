@@ -41,6 +41,7 @@ private slots:
     void locations_data();
     void locations();
     void pagesLazilyAndFilters();
+    void namesWithPlaceholders();
     void valuesRoundTrip();
     void secondEditOfARowIsRefusedAndKept();
     void readOnlyRole();
@@ -165,6 +166,16 @@ void TestPgEngine::locations() {
     });
     QVERIFY2(error.contains(message), qPrintable(error));
     if (!secret.isEmpty()) QVERIFY2(!error.contains(secret), qPrintable(error));
+}
+
+// A name holding "%1" or "%2" is quoted as it is, never rewritten by a later substitution.
+void TestPgEngine::namesWithPlaceholders() {
+    FCluster->sql(QStringLiteral("CREATE TABLE \"odd%1\" (\"Id\" integer PRIMARY KEY, \"x%1\" text, \"y%2\" text);"
+                                 "INSERT INTO \"odd%1\" VALUES (1, 'one', 'two');"),
+                  Bank);
+    auto odd = openTable(QStringLiteral("odd%1"));
+    QCOMPARE(odd->fieldByName(QStringLiteral("x%1")).asText(), QStringLiteral("one"));
+    QCOMPARE(odd->fieldByName(QStringLiteral("y%2")).asText(), QStringLiteral("two"));
 }
 
 void TestPgEngine::pagesLazilyAndFilters() {
