@@ -148,7 +148,7 @@ PaneProfile::~PaneProfile() = default;
 
 BrowserPane::BrowserPane(PaneProfile& profile, QWidget* parent)
     : QWebEngineView(parent), FProfile(profile), FNotice(new QLabel(this)) {
-    ClipboardGuard::instance().watch(this);
+    ClipboardGuard::instance().watch(this, [this] { return selectedText(); });
     FNotice->setTextFormat(Qt::PlainText);
     FNotice->setWordWrap(true);
     FNotice->setMargin(6);
@@ -177,8 +177,8 @@ void BrowserPane::newPage() {
 }
 
 void BrowserPane::copySelection() {
-    ClipboardGuard::instance().userCopies();
-    triggerPageAction(QWebEnginePage::Copy);
+    ClipboardGuard& guard = ClipboardGuard::instance();
+    guard.userCopies(guard.selectionAtMenu(this));
 }
 
 QString BrowserPane::notice() const {

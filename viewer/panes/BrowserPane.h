@@ -56,7 +56,8 @@ public:
     // What the pane says over a page it stopped; empty while it says nothing.
     QString notice() const;
 
-    // The user's Copy of the selection (pages themselves may not copy).
+    // The user's Copy of the selection as it was when the user right-clicked
+    // (pages themselves may not copy, nor change what the user copies).
     void copySelection();
 
     // How long a page may go without answering before it is closed.
