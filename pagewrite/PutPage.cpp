@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QSet>
 
+#include <exception>
+
 using namespace qel::taskpages;
 using namespace qel::data;
 
@@ -161,11 +163,19 @@ PutOutcome putPage(Database& database, std::string_view contentKeyPrefix, const 
         try {
             store->updateRowAsRead(*existing, now, values, changed);
         } catch (const DataError&) {
+            // Refused by the server (a constraint, a trigger) or changed by
+            // another user meanwhile. The failed transaction takes no more
+            // statements on some engines: the re-check has one of its own,
+            // and the server's own reason is what is said when nobody else
+            // changed the row.
+            const std::exception_ptr refused = std::current_exception();
+            transaction.rollback();
+            Transaction recheck(database);
             const std::optional<RowKey> still = rowWithId(*store, request.id, request.writer);
             if (!still) refuseChangedRow(request, true);
             if (contentBytes(store->rows({*still}).first().value(contentColumn)) != *request.storedAsRead)
                 refuseChangedRow(request, false);
-            throw;
+            std::rethrow_exception(refused);
         }
     } else if (existing) {
         store->updateRow(*existing, values, changed);
