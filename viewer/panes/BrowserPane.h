@@ -92,7 +92,8 @@ private:
     QString FShownFile;
     QTimer FWatch;
     QTimer FMemoryWatch;
-    QElapsedTimer FProbeAge;  // valid while a probe awaits its answer
+    QElapsedTimer FProbeAge;   // valid while a probe awaits its answer
+    QElapsedTimer FLastWatch;  // since the last look, to tell a busy window from a busy page
     quint64 FProbeNumber = 0;
     bool FRestarted = false;      // the shown file was loaded again after its renderer ended
     Stop FStopping = Stop::None;  // why the renderer was told to end
