@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QRegularExpression>
 #include <QStringList>
-#include <QUrl>
 
 #include <libpq-fe.h>
 
@@ -94,8 +93,9 @@ private:
     QString FError;
 };
 
+// The bytes as libpq read them, whatever their encoding.
 QString encoded(const char* value) {
-    return QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(value)));
+    return QString::fromLatin1(QByteArray(value).toPercentEncoding());
 }
 
 // A host written in the authority as it is: a name or an IPv4 or IPv6 address,
