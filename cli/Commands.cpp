@@ -13,11 +13,13 @@ Command importCommand();
 Command putCommand();
 Command rekeyCommand();
 Command indexCommand();
+Command newCommand();
+Command deleteCommand();
 
 std::vector<Command> allCommands() {
     return {
-        infoCommand(),   exportCommand(), searchCommand(), verifyCommand(),
-        importCommand(), putCommand(),    rekeyCommand(),  indexCommand(),
+        infoCommand(),   exportCommand(), searchCommand(), verifyCommand(), newCommand(),
+        importCommand(), putCommand(),    deleteCommand(), rekeyCommand(),  indexCommand(),
     };
 }
 

@@ -9,6 +9,7 @@
 #include "cli/ExportFile.h"
 #include "cli/Interrupt.h"
 #include "cli/Messages.h"
+#include "cli/PagesLayout.h"
 #include "cli/PipelineOptions.h"
 #include "cli/PrefixCheck.h"
 #include "cli/Progress.h"
@@ -40,6 +41,7 @@ struct ExportArguments {
     std::vector<int32_t> tasks;
     bool force = false;
     bool noCheck = false;
+    std::string layout = "viewer";
     EncodingOption encoding;
     PipelineOptions pipeline;
 };
@@ -351,6 +353,11 @@ private:
 
 int runExport(const ExportArguments& arguments) {
     const DatabaseFile file = locateDatabase(arguments.database);
+    if (arguments.layout == "pages") {
+        if (!arguments.tasks.empty())
+            throw DataError(QStringLiteral("--layout pages exports the whole bank; --task does not apply"));
+        return exportPagesLayout(file, arguments.directory, arguments.force, arguments.noCheck);
+    }
     // From here on Ctrl+C stops cleanly: no half-written file is left.
     watchInterrupts();
     ExportDirectory directory(arguments.directory, arguments.force);
@@ -366,7 +373,8 @@ Command exportCommand() {
     return {"export", "Write every task's question and answers pages, and an index.html, into a directory",
             [](CLI::App& sub) -> RunCommand {
                 auto arguments = std::make_shared<ExportArguments>();
-                sub.add_option("DB", arguments->database, "The database file (SQLite or Jet .mdb)")->required();
+                sub.add_option("DB", arguments->database, "The database: a file (SQLite, Jet .mdb) or a PostgreSQL URI")
+                    ->required();
                 sub.add_option("DIR", arguments->directory, "The directory for the pages (made 0700 if missing)")
                     ->required();
                 sub.add_option("--task", arguments->tasks, "Only the task with this Id (repeatable)")
@@ -376,6 +384,10 @@ Command exportCommand() {
                              "Write into an existing non-empty DIR, replacing files of the same names");
                 sub.add_flag("--no-check", arguments->noCheck,
                              "Export even when the first pages look like random bytes (a wrong prefix)");
+                sub.add_option("--layout", arguments->layout,
+                               "viewer: the viewer's pages and index.html; pages: one file per page and bank.json, "
+                               "which qel import reads back")
+                    ->check(CLI::IsMember({"viewer", "pages"}));
                 arguments->encoding.addTo(sub);
                 arguments->pipeline.addTo(sub);
                 sub.footer(
@@ -385,7 +397,12 @@ Command exportCommand() {
                     "they are, else in the --encoding code page. The first pages are checked first: when\n"
                     "they look like random bytes the content key prefix is wrong, and nothing is written.\n"
                     "Exit status: 0 done, 1 rows left out (no whole-number Id), 2 error, 130 interrupted.\n"
-                    "Example: qel export questions.sqlite pages/ --task 7 --task 12");
+                    "Example: qel export questions.sqlite pages/ --task 7 --task 12\n"
+                    "--layout pages: DIR/tasks/<Id>.htm, DIR/answers/<Id>.htm (each page's bytes as stored,\n"
+                    "deciphered) and DIR/bank.json (every task's Id, Caption, Score and every answer's Id,\n"
+                    "TaskID, Caption, IsRight in table order, one row per line); qel import DIR BANK\n"
+                    "reads it back, and exporting again gives the same files.\n"
+                    "Example: qel export mybank.sqlite mybank-pages/ --layout pages");
                 return [arguments] { return runExport(*arguments); };
             }};
 }

@@ -1,6 +1,8 @@
 #include "cli/Secrets.h"
 
 #include "cli/QelDatabase.h"
+#include "data/DataError.h"
+#include "data/Location.h"
 #include "import/Importer.h"
 #include "rtl/SecureWipe.h"
 #include "secrets/SecretWipe.h"
@@ -14,6 +16,7 @@
 #include <iostream>
 
 using namespace qel::settings;
+using namespace qel::data;
 
 namespace qel {
 
@@ -90,6 +93,15 @@ QelSecrets secretsFrom(const SecretSettings& settings, bool needPrefix, bool nee
 }
 
 }  // namespace
+
+QString destinationPassword(const QString& destination) {
+    if (!destinationWantsPassword(destination)) return QString();
+    if (!isatty(STDIN_FILENO))
+        throw DataError(QStringLiteral("%1 asks for a password: set PGPASSWORD or put it in ~/.pgpass (qel asks for it "
+                                       "only when standard input is a terminal)")
+                            .arg(displayLocation(destination)));
+    return promptWithoutEcho(QStringLiteral("Password for %1").arg(displayLocation(destination)));
+}
 
 // Read once: reading takes the secrets out of the environment.
 QelSecrets readQelSecrets(bool needPrefix, bool needPassword) {

@@ -60,6 +60,10 @@ std::optional<QByteArray> storedPage(qel::data::Database& database, PageTable ta
 // answer, several rows with the Id, a failed read-back); the database is then
 // as it was.
 PutOutcome putPage(qel::data::Database& database, std::string_view contentKeyPrefix, const PutRequest& request);
+// The same inside a transaction the caller holds, for many pages written
+// together: the caller commits, or rolls all of them back.
+PutOutcome putPageInTransaction(qel::data::Database& database, std::string_view contentKeyPrefix,
+                                const PutRequest& request);
 
 // "NAME=VALUE" as given on a command line; throws DataError when there is no "=" or no name.
 FieldSetting parseFieldSetting(const QString& text);
