@@ -26,8 +26,9 @@ std::string freshPrefix() {
         ssize_t got = getrandom(pool, sizeof pool, 0);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0)
-            throw SettingsError(QStringLiteral("Cannot draw a fresh ContentKeyPrefix from the system's random source: %1")
-                                    .arg(QString::fromLocal8Bit(std::strerror(errno))));
+            throw SettingsError(
+                QStringLiteral("Cannot draw a fresh ContentKeyPrefix from the system's random source: %1")
+                    .arg(QString::fromLocal8Bit(std::strerror(errno))));
         // Only bytes below a multiple of the alphabet's size, so that every letter is as likely.
         for (ssize_t i = 0; i < got && prefix.size() < 32; ++i)
             if (pool[i] < (256 / Letters) * Letters) prefix += Alphabet[pool[i] % Letters];

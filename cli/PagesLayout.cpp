@@ -45,7 +45,9 @@ void judgePrefix(Database& database, const QelSecrets& secrets) {
 bool bankExists(const QString& location, const QString& password) {
     if (!isUriLocation(location)) return QFileInfo(location).exists() && QFileInfo(location).size() > 0;
     const DatabaseFile file = locateDatabase(location.toStdString());
-    return file.engine->open(file.path, password)->tableNames().contains(QStringLiteral("t_Tasks"), Qt::CaseInsensitive);
+    return file.engine->open(file.path, password)
+        ->tableNames()
+        .contains(QStringLiteral("t_Tasks"), Qt::CaseInsensitive);
 }
 
 }  // namespace
@@ -86,12 +88,12 @@ int importPagesLayout(const QString& directory, const std::string& bank) {
         BankWriter writer(database.database(), secrets->contentKeyPrefix);
         const FolderCounts counts = readPagesFolder(directory, writer);
         writer.finish();
-        messages::note(QStringLiteral("Imported %1 task(s) and %2 answer(s) from %3 into %4%5, each page read back "
-                                      "and checked")
-                           .arg(counts.tasks)
-                           .arg(counts.answers)
-                           .arg(directory, displayLocation(location),
-                                made ? QStringLiteral(" (a new bank)") : QString()));
+        messages::note(
+            QStringLiteral("Imported %1 task(s) and %2 answer(s) from %3 into %4%5, each page read back "
+                           "and checked")
+                .arg(counts.tasks)
+                .arg(counts.answers)
+                .arg(directory, displayLocation(location), made ? QStringLiteral(" (a new bank)") : QString()));
         return ExitOk;
     } catch (...) {
         // A bank made for the import goes again with it: nothing is left behind.

@@ -26,7 +26,8 @@ void createBank(const QString& location, const QString& password) {
         target = openPgTarget(location, password, QString());
     } else {
         if (QFileInfo(location).exists() && QFileInfo(location).size() > 0)
-            throw DataError(QStringLiteral("%1 already exists and is not empty; a new bank needs a new file").arg(location));
+            throw DataError(
+                QStringLiteral("%1 already exists and is not empty; a new bank needs a new file").arg(location));
         target = openSqliteTarget(location);
     }
     target->prepare(importedTables(), false);

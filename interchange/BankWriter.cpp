@@ -94,6 +94,11 @@ void BankWriter::skipped(const QString& what) {
     FSkipped.append(what);
 }
 
+void BankWriter::idsToCome(const std::vector<int32_t>& taskIds, const std::vector<int32_t>& answerIds) {
+    for (const int32_t id : taskIds) FNextTaskId = std::max(FNextTaskId, int64_t(id) + 1);
+    for (const int32_t id : answerIds) FNextAnswerId = std::max(FNextAnswerId, int64_t(id) + 1);
+}
+
 void BankWriter::finish() {
     FTransaction.commit();
 }

@@ -29,6 +29,7 @@ public:
     // already has, a value that does not fit its field, a failed read-back).
     void task(TaskRecord&& task) override;
     void skipped(const QString& what) override;
+    void idsToCome(const std::vector<int32_t>& taskIds, const std::vector<int32_t>& answerIds) override;
     void finish();
 
     int64_t tasksWritten() const { return FTasks; }

@@ -34,8 +34,9 @@ QString pageName(const QString& folder, int32_t id) {
 void writeFile(const QString& directory, const QString& name, const QByteArray& bytes) {
     const QString path = QDir(directory).filePath(name);
     const QFileInfo info(path);
-    WholeFile file(QFile::encodeName(info.absolutePath()).toStdString(), QFile::encodeName(info.fileName()).toStdString(),
-                   QFile::encodeName(path).toStdString(), WholeFile::Options{});
+    WholeFile file(QFile::encodeName(info.absolutePath()).toStdString(),
+                   QFile::encodeName(info.fileName()).toStdString(), QFile::encodeName(path).toStdString(),
+                   WholeFile::Options{});
     file.write(std::string_view(bytes.constData(), size_t(bytes.size())));
     file.finish();
 }
@@ -135,7 +136,8 @@ struct PlannedTask {
 
 QByteArray readPage(const QString& directory, const QString& name) {
     QFile file(QDir(directory).filePath(name));
-    if (!file.open(QIODevice::ReadOnly)) refuse(file.fileName(), QStringLiteral("cannot be read: %1").arg(file.errorString()));
+    if (!file.open(QIODevice::ReadOnly))
+        refuse(file.fileName(), QStringLiteral("cannot be read: %1").arg(file.errorString()));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         refuse(file.fileName(), QStringLiteral("cannot be read: %1").arg(file.errorString()));
@@ -148,7 +150,8 @@ FolderCounts writePagesFolder(RecordSource& source, const QString& directory,
                               const std::function<void(const FolderCounts&)>& written) {
     for (const QString& folder : {TasksFolder, AnswersFolder})
         if (!QDir(directory).mkpath(folder))
-            throw FolderError(QStringLiteral("Cannot make the folder %1").arg(QDir(directory).filePath(folder)).toStdString());
+            throw FolderError(
+                QStringLiteral("Cannot make the folder %1").arg(QDir(directory).filePath(folder)).toStdString());
     QByteArray tasks = "{\n\"tasks\": [\n";
     QByteArray answers = "\"answers\": [\n";
     FolderCounts counts;
@@ -171,8 +174,8 @@ FolderCounts writePagesFolder(RecordSource& source, const QString& directory,
         ++counts.tasks;
         if (written) written(counts);
     }
-    writeFile(directory, ManifestName, tasks + (counts.tasks ? "\n" : "") + "],\n" + answers +
-                                           (counts.answers ? "\n" : "") + "]\n}\n");
+    writeFile(directory, ManifestName,
+              tasks + (counts.tasks ? "\n" : "") + "],\n" + answers + (counts.answers ? "\n" : "") + "]\n}\n");
     return counts;
 }
 
@@ -238,11 +241,14 @@ FolderCounts readPagesFolder(const QString& directory, RecordSink& sink) {
                            QDirIterator::Subdirectories);
         while (files.hasNext()) {
             const QString path = files.next();
-            if (!named.contains(QDir(QFileInfo(directory).absoluteFilePath()).relativeFilePath(QFileInfo(path).absoluteFilePath())))
+            if (!named.contains(
+                    QDir(QFileInfo(directory).absoluteFilePath()).relativeFilePath(QFileInfo(path).absoluteFilePath())))
                 refuse(path, QStringLiteral("no row of %1 names this page").arg(ManifestName));
         }
     }
 
+    std::vector<int32_t> taskIds(taskAt.keyBegin(), taskAt.keyEnd());
+    sink.idsToCome(taskIds, std::vector<int32_t>(answerIds.begin(), answerIds.end()));
     FolderCounts counts;
     for (PlannedTask& task : tasks) {
         task.record.page = readPage(directory, task.page);

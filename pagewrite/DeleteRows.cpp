@@ -17,7 +17,8 @@ QVector<RowKey> keysWhere(RowStore& store, const QString& field, int32_t value) 
     const RowFilter filter(FieldEquals{field, value});
     QVector<RowKey> all;
     for (;;) {
-        const QVector<RowKey> batch = store.keys(filter, all.isEmpty() ? std::nullopt : std::optional(all.last()), 1000);
+        const QVector<RowKey> batch =
+            store.keys(filter, all.isEmpty() ? std::nullopt : std::optional(all.last()), 1000);
         all += batch;
         if (batch.size() < 1000) return all;
     }
@@ -42,7 +43,8 @@ RowKey onlyRowWithId(RowStore& store, PageTable table, int32_t id) {
 int deleteTask(Database& database, int32_t id, bool withAnswers) {
     std::unique_ptr<RowStore> tasks = database.openTable(tableName(PageTable::Tasks));
     std::unique_ptr<RowStore> answers = database.openTable(tableName(PageTable::Answers));
-    tasks->requireWriteAccess(database, {QStringLiteral("SELECT"), QStringLiteral("DELETE")}, QStringLiteral("qel delete"));
+    tasks->requireWriteAccess(database, {QStringLiteral("SELECT"), QStringLiteral("DELETE")},
+                              QStringLiteral("qel delete"));
     Transaction transaction(database);
     const RowKey task = onlyRowWithId(*tasks, PageTable::Tasks, id);
     const QVector<RowKey> itsAnswers = keysWhere(*answers, TaskIdField, id);
