@@ -2,6 +2,7 @@
 // the same bytes the viewer writes to "ques.htm" and "ans.htm" for that task,
 // and an index.html that links them.
 
+#include "cli/BankFiles.h"
 #include "cli/BufferedPageFile.h"
 #include "cli/Command.h"
 #include "cli/EncodingOption.h"
@@ -9,7 +10,6 @@
 #include "cli/ExportFile.h"
 #include "cli/Interrupt.h"
 #include "cli/Messages.h"
-#include "cli/PagesLayout.h"
 #include "cli/PipelineOptions.h"
 #include "cli/PrefixCheck.h"
 #include "cli/Progress.h"
@@ -42,6 +42,7 @@ struct ExportArguments {
     bool force = false;
     bool noCheck = false;
     std::string layout = "viewer";
+    std::string format;
     EncodingOption encoding;
     PipelineOptions pipeline;
 };
@@ -353,10 +354,12 @@ private:
 
 int runExport(const ExportArguments& arguments) {
     const DatabaseFile file = locateDatabase(arguments.database);
-    if (arguments.layout == "pages") {
+    if (arguments.layout == "pages" || !arguments.format.empty()) {
         if (!arguments.tasks.empty())
-            throw DataError(QStringLiteral("--layout pages exports the whole bank; --task does not apply"));
-        return exportPagesLayout(file, arguments.directory, arguments.force, arguments.noCheck);
+            throw DataError(QStringLiteral("--layout pages and --format export the whole bank; --task does not apply"));
+        std::optional<formats::Format> format;
+        if (!arguments.format.empty()) format = formats::formatNamed(QString::fromStdString(arguments.format));
+        return exportBankFiles(file, arguments.directory, format, arguments.force, arguments.noCheck);
     }
     // From here on Ctrl+C stops cleanly: no half-written file is left.
     watchInterrupts();
@@ -388,6 +391,11 @@ Command exportCommand() {
                                "viewer: the viewer's pages and index.html; pages: one file per page and bank.json, "
                                "which qel import reads back")
                     ->check(CLI::IsMember({"viewer", "pages"}));
+                sub.add_option("--format", arguments->format,
+                               "moodle, qti or gift: the bank as one file of that format (DIR is then the file; "
+                               "a QTI package is a zip)")
+                    ->check(CLI::IsMember({"moodle", "qti", "gift"}))
+                    ->excludes("--layout");
                 arguments->encoding.addTo(sub);
                 arguments->pipeline.addTo(sub);
                 sub.footer(
@@ -402,7 +410,10 @@ Command exportCommand() {
                     "deciphered) and DIR/bank.json (every task's Id, Caption, Score and every answer's Id,\n"
                     "TaskID, Caption, IsRight in table order, one row per line); qel import DIR BANK\n"
                     "reads it back, and exporting again gives the same files.\n"
-                    "Example: qel export mybank.sqlite mybank-pages/ --layout pages");
+                    "Example: qel export mybank.sqlite mybank-pages/ --layout pages\n"
+                    "--format moodle|qti|gift: the whole bank as Moodle XML, a QTI 2.1 content package or\n"
+                    "GIFT text (docs/formats.md says how tasks and answers map); qel import reads them.\n"
+                    "Example: qel export mybank.sqlite mybank.xml --format moodle");
                 return [arguments] { return runExport(*arguments); };
             }};
 }

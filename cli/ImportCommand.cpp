@@ -1,10 +1,10 @@
 // qel import SOURCE DEST: a question bank into a new SQLite file or a
 // PostgreSQL database, all or nothing, checked on both sides (import/Importer.h).
 
+#include "cli/BankFiles.h"
 #include "cli/Command.h"
 #include "cli/Interrupt.h"
 #include "cli/Messages.h"
-#include "cli/PagesLayout.h"
 #include "cli/Progress.h"
 #include "cli/Secrets.h"
 #include "cli/TerminalText.h"
@@ -71,8 +71,10 @@ void printReport(const ImportReport& report) {
 
 int runImport(const ImportArguments& arguments) {
     try {
-        if (QFileInfo(QString::fromLocal8Bit(arguments.source.c_str())).isDir())
-            return importPagesLayout(QString::fromLocal8Bit(arguments.source.c_str()), arguments.destination);
+        // A folder of pages or a question file of another system goes into a bank.
+        const QString given = QString::fromLocal8Bit(arguments.source.c_str());
+        if (QFileInfo(given).isDir() || (!isUriLocation(given) && formats::detectFormat(given)))
+            return importBankFiles(given, arguments.destination);
         const QString source = location(arguments.source);
         const QString destination = location(arguments.destination);
         ImportOptions options;

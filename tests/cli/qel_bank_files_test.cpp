@@ -133,7 +133,8 @@ TEST_F(QelBankFilesTest, FolderThatIsNotRightIsRefusedNamingFileAndLine) {
         {"a page no row names", [&] { ASSERT_TRUE(writeFile(QDir(folder()).filePath("answers/999.htm"), "x")); },
          "answers/999.htm: no row of bank.json names this page"},
         {"a row without its page", [&] { ASSERT_TRUE(QFile::remove(page4)); }, "bank.json:6: its page tasks/4.htm"},
-        {"a task Id twice", [&] { editManifest("\"Id\":2,", "\"Id\":1,"); }, "bank.json:4: the task Id 1 is given twice"},
+        {"a task Id twice", [&] { editManifest("\"Id\":2,", "\"Id\":1,"); },
+         "bank.json:4: the task Id 1 is given twice"},
         {"an answer Id twice", [&] { editManifest("\"Id\":102,", "\"Id\":101,"); }, "the answer Id 101 is given twice"},
         {"an answer without its task", [&] { editManifest("\"TaskID\":1}", "\"TaskID\":77}"); },
          "the answer's task 77 is not among the tasks"},
@@ -226,6 +227,35 @@ TEST_F(QelBankFilesTest, DeleteIsAllOrNothing) {
     EXPECT_FALSE(left.contains("answers/105.htm"));
     EXPECT_TRUE(left.contains("tasks/2.htm"));
     EXPECT_EQ(left.size(), 5 + 8 + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The other systems' files through the same commands: out of a bank and into
+// a new one, every task and answer there; a file of no known kind refused.
+TEST_F(QelBankFilesTest, OtherSystemsFilesGoOutAndIn) {
+    for (const char* format : {"moodle", "qti", "gift"}) {
+        SCOPED_TRACE(format);
+        const QString file = path(QStringLiteral("bank.%1").arg(format));
+        const Result exported =
+            runQel({"export", dataPath("sample/sample.sqlite"), file, "--format", format}, environment());
+        ASSERT_EQ(exported.status, 0) << exported.err.toStdString();
+        const QString bank = path(QStringLiteral("from-%1.sqlite").arg(format));
+        const Result imported = runQel({"import", file, bank}, environment());
+        ASSERT_EQ(imported.status, 0) << imported.err.toStdString();
+        EXPECT_TRUE(imported.err.contains("and 13 answer(s)")) << imported.err.toStdString();
+        ASSERT_EQ(runQel({"export", bank, path(QStringLiteral("pages-%1").arg(format)), "--layout", "pages"},
+                         environment())
+                      .status,
+                  0);
+    }
+    ASSERT_TRUE(writeFile(path("notes.txt"), "just some words\n"));
+    const Result refused = runQel({"import", path("notes.txt"), path("notes.sqlite")}, environment());
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_TRUE(refused.err.startsWith("qel: error:")) << refused.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("notes.sqlite")));
 }
 
 }  // namespace

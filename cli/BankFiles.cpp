@@ -1,4 +1,4 @@
-#include "cli/PagesLayout.h"
+#include "cli/BankFiles.h"
 
 #include "cli/Command.h"
 #include "cli/ExportDirectory.h"
@@ -52,17 +52,37 @@ bool bankExists(const QString& location, const QString& password) {
 
 }  // namespace
 
-int exportPagesLayout(const DatabaseFile& file, const std::string& directory, bool force, bool noCheck) {
+int exportBankFiles(const DatabaseFile& file, const std::string& target, std::optional<formats::Format> format,
+                    bool force, bool noCheck) {
     const QelSecrets secrets = readQelSecrets(true, file);
     QelDatabase database(file, secrets.databasePassword);
     if (!noCheck) judgePrefix(database.database(), secrets);
-    ExportDirectory target(directory, force);
     BankReader reader(database.database(), secrets.contentKeyPrefix);
-    const FolderCounts counts = writePagesFolder(reader, QString::fromLocal8Bit(directory.c_str()));
-    messages::note(QStringLiteral("Wrote %1 task(s) and %2 answer(s) into %3 (tasks/, answers/, %4)")
-                       .arg(counts.tasks)
-                       .arg(counts.answers)
-                       .arg(QString::fromLocal8Bit(directory.c_str()), ManifestName));
+    const QString shown = QString::fromLocal8Bit(target.c_str());
+    if (format) {
+        if (!force && QFileInfo::exists(shown))
+            throw DataError(QStringLiteral("%1 exists; give --force to replace it").arg(shown));
+        const std::unique_ptr<formats::FormatWriter> writer = formats::writeFormat(*format, shown);
+        FolderCounts counts;
+        TaskRecord task;
+        while (reader.next(task)) {
+            ++counts.tasks;
+            counts.answers += int64_t(task.answers.size());
+            writer->task(std::move(task));
+        }
+        writer->finish();
+        messages::note(QStringLiteral("Wrote %1 task(s) and %2 answer(s) into %3")
+                           .arg(counts.tasks)
+                           .arg(counts.answers)
+                           .arg(shown));
+    } else {
+        ExportDirectory directory(target, force);
+        const FolderCounts counts = writePagesFolder(reader, shown);
+        messages::note(QStringLiteral("Wrote %1 task(s) and %2 answer(s) into %3 (tasks/, answers/, %4)")
+                           .arg(counts.tasks)
+                           .arg(counts.answers)
+                           .arg(shown, ManifestName));
+    }
     if (reader.rowsLeftOut() > 0) {
         messages::warning(QStringLiteral("%1 row(s) left out: their Id is not a whole number within 32 bits")
                               .arg(reader.rowsLeftOut()));
@@ -71,7 +91,13 @@ int exportPagesLayout(const DatabaseFile& file, const std::string& directory, bo
     return ExitOk;
 }
 
-int importPagesLayout(const QString& directory, const std::string& bank) {
+int importBankFiles(const QString& source, const std::string& bank) {
+    const bool folder = QFileInfo(source).isDir();
+    const std::optional<formats::Format> format = folder ? std::nullopt : formats::detectFormat(source);
+    if (!folder && !format)
+        throw DataError(QStringLiteral("%1 is neither a folder of pages nor a file of a known format (Moodle XML, "
+                                       "QTI 2.1 package or item, GIFT)")
+                            .arg(source));
     const QString given = QString::fromLocal8Bit(bank.c_str());
     const QString location = isUriLocation(given) ? given : QDir::current().absoluteFilePath(given);
     const QString password = destinationPassword(location);
@@ -86,14 +112,23 @@ int importPagesLayout(const QString& directory, const std::string& bank) {
         if (!secrets) secrets.emplace(readQelSecrets(true, file));
         QelDatabase database(file, secrets->databasePassword);
         BankWriter writer(database.database(), secrets->contentKeyPrefix);
-        const FolderCounts counts = readPagesFolder(directory, writer);
+        if (folder) {
+            readPagesFolder(source, writer);
+        } else {
+            try {
+                formats::readFormat(*format, source, writer);
+            } catch (const formats::FormatError& e) {
+                throw DataError(QString::fromUtf8(e.what()) + QStringLiteral("; nothing was written"));
+            }
+        }
         writer.finish();
-        messages::note(
-            QStringLiteral("Imported %1 task(s) and %2 answer(s) from %3 into %4%5, each page read back "
-                           "and checked")
-                .arg(counts.tasks)
-                .arg(counts.answers)
-                .arg(directory, displayLocation(location), made ? QStringLiteral(" (a new bank)") : QString()));
+        for (const QString& skipped : writer.skippedOnes())
+            messages::warning(QStringLiteral("skipped: %1").arg(skipped));
+        messages::note(QStringLiteral("Imported %1 task(s) and %2 answer(s) from %3 into %4%5, each page read back "
+                                      "and checked")
+                           .arg(writer.tasksWritten())
+                           .arg(writer.answersWritten())
+                           .arg(source, displayLocation(location), made ? QStringLiteral(" (a new bank)") : QString()));
         return ExitOk;
     } catch (...) {
         // A bank made for the import goes again with it: nothing is left behind.
