@@ -15,11 +15,12 @@ Command rekeyCommand();
 Command indexCommand();
 Command newCommand();
 Command deleteCommand();
+Command keyCommand();
 
 std::vector<Command> allCommands() {
     return {
-        infoCommand(),   exportCommand(), searchCommand(), verifyCommand(), newCommand(),
-        importCommand(), putCommand(),    deleteCommand(), rekeyCommand(),  indexCommand(),
+        infoCommand(), exportCommand(), searchCommand(), verifyCommand(), newCommand(), importCommand(),
+        putCommand(),  deleteCommand(), rekeyCommand(),  indexCommand(),  keyCommand(),
     };
 }
 

@@ -109,7 +109,10 @@ QelSecrets readQelSecrets(bool needPrefix, bool needPassword) {
 }
 
 QelSecrets readQelSecrets(bool needPrefix, const DatabaseFile& database) {
-    const SecretSettings settings = readSecretSettings(SettingsPlaces::fromSystem());
+    // The bank's own keys are looked up under its location.
+    SettingsPlaces places = SettingsPlaces::fromSystem();
+    places.databaseArgument = database.path;
+    const SecretSettings settings = readSecretSettings(places);
     const bool needPassword =
         database.isFile ? database.needsPassword : settings.databasePassword || destinationWantsPassword(database.path);
     return secretsFrom(settings, needPrefix, needPassword);

@@ -21,6 +21,7 @@ build_packages=(
   libcli11-dev
   libpq-dev
   libzip-dev
+  qtkeychain-qt6-dev
 )
 run_packages=(
   libqt6sql6-sqlite
@@ -46,6 +47,9 @@ test_packages=(
   openssl
   ccache
   libxml2-utils
+  dbus
+  gnome-keyring
+  libsecret-tools
 )
 bench_packages=(
   libbenchmark-dev

@@ -246,10 +246,10 @@ TEST_F(QelBankFilesTest, OtherSystemsFilesGoOutAndIn) {
         const Result imported = runQel({"import", file, bank}, environment());
         ASSERT_EQ(imported.status, 0) << imported.err.toStdString();
         EXPECT_TRUE(imported.err.contains("and 13 answer(s)")) << imported.err.toStdString();
-        ASSERT_EQ(runQel({"export", bank, path(QStringLiteral("pages-%1").arg(format)), "--layout", "pages"},
-                         environment())
-                      .status,
-                  0);
+        ASSERT_EQ(
+            runQel({"export", bank, path(QStringLiteral("pages-%1").arg(format)), "--layout", "pages"}, environment())
+                .status,
+            0);
     }
     ASSERT_TRUE(writeFile(path("notes.txt"), "just some words\n"));
     const Result refused = runQel({"import", path("notes.txt"), path("notes.sqlite")}, environment());
