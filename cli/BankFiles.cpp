@@ -108,6 +108,7 @@ int importBankFiles(const QString& source, const std::string& bank) {
         createBank(location, password);
     }
     try {
+        if (made) keepPrefixOfNewBank(location, *secrets);
         const DatabaseFile file = locateDatabase(location.toStdString());
         if (!secrets) secrets.emplace(readQelSecrets(true, file));
         QelDatabase database(file, secrets->databasePassword);

@@ -1,5 +1,6 @@
 #include "cli/NewBankPrefix.h"
 
+#include "keys/BankKeys.h"
 #include "rtl/SecureWipe.h"
 #include "secrets/SecretWipe.h"
 #include "settings/Settings.h"
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 using namespace qel::settings;
 
@@ -45,16 +47,25 @@ QelSecrets prefixForNewBank() {
     if (settings.contentKeyPrefix) {
         checkContentKeyPrefix(*settings.contentKeyPrefix, settings.prefixSource);
         secrets.contentKeyPrefix = settings.contentKeyPrefix->toLatin1().toStdString();
-        secrets.prefixSource = settings.prefixSource;
-        return secrets;
+    } else {
+        secrets.contentKeyPrefix = freshPrefix();
     }
-    secrets.contentKeyPrefix = freshPrefix();
-    const QString userFile = SettingsPlaces::fromSystem().userFile;
-    QString kept = QString::fromLatin1(secrets.contentKeyPrefix.c_str());
-    rememberSettings(userFile, kept, std::nullopt);
-    wipeSecret(kept);
-    secrets.prefixSource = userFile;
     return secrets;
+}
+
+void keepPrefixOfNewBank(const QString& location, QelSecrets& secrets) {
+    const std::unique_ptr<keys::BankKeys> store = keys::openBankKeys(keys::defaultFallbackFile());
+    const keys::BankId bank = keys::BankId::of(location);
+    QString kept = QString::fromLatin1(secrets.contentKeyPrefix.c_str());
+    try {
+        store->remember(bank, keys::SecretKind::ContentKeyPrefix, kept);
+    } catch (const keys::KeyStoreError& e) {
+        wipeSecret(kept);
+        throw SettingsError(QStringLiteral("Cannot keep the content key prefix of %1: %2")
+                                .arg(bank.shown, QString::fromUtf8(e.what())));
+    }
+    wipeSecret(kept);
+    secrets.prefixSource = QStringLiteral("the key kept for %1 in %2").arg(bank.shown, store->where());
 }
 
 }  // namespace qel

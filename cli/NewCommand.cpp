@@ -9,6 +9,7 @@
 #include "import/NewBank.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <memory>
 #include <string>
@@ -24,8 +25,15 @@ int runNew(const std::string& argument) {
     const QString location = isUriLocation(given) ? given : QDir::current().absoluteFilePath(given);
     const QString password = destinationPassword(location);
     // The prefix first: a bank made without one kept would be of no use.
-    const QelSecrets secrets = prefixForNewBank();
+    QelSecrets secrets = prefixForNewBank();
     createBank(location, password);
+    try {
+        keepPrefixOfNewBank(location, secrets);
+    } catch (...) {
+        // A bank whose key is not kept could not be read: it goes again.
+        if (!isUriLocation(location)) QFile::remove(location);
+        throw;
+    }
     messages::note(QStringLiteral("Made the bank %1 (tables t_Tasks and t_Answers, empty); its pages are enciphered "
                                   "under the ContentKeyPrefix from %2")
                        .arg(displayLocation(location), secrets.prefixSource));
@@ -45,8 +53,9 @@ Command newCommand() {
                     "Caption, HtmlContCmpr, IsRight), Id the primary key, an index on TaskID. A file that\n"
                     "exists and is not empty is refused; so is a database whose tables hold rows.\n"
                     "The content key prefix: the one set (QEL_CONTENT_KEY_PREFIX or the settings file),\n"
-                    "else 32 fresh characters from the system's random source, written to the user's\n"
-                    "owner-only settings file. It is never printed.\n"
+                    "else 32 fresh characters from the system's random source; kept as the bank's own key\n"
+                    "(the desktop keyring, else the owner-only bank-keys file; qel key where BANK says\n"
+                    "which). It is never printed.\n"
                     "Fill it with qel import DIR BANK or qel put. A server's password comes from\n"
                     "PGPASSWORD or ~/.pgpass, else it is asked for without echo.\n"
                     "Examples: qel new mybank.sqlite\n"

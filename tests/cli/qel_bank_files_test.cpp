@@ -87,27 +87,35 @@ TEST_F(QelBankFilesTest, NewBankFilledFromFolderExportsTheSameFiles) {
     EXPECT_EQ(readFile(path("viewer/1.ans.htm")), readFile(dataPath("sample/expected/1.ans.htm")));
 }
 
-// Without a prefix set, qel new draws one, keeps it in the owner-only settings
-// file and never shows it; the next bank and every later command use it.
+// Without a prefix set, qel new draws one, keeps it as the bank's own key and
+// never shows it; every later command on the bank finds it there.
 TEST_F(QelBankFilesTest, NewBankWithoutPrefixKeepsAFreshOneUnseen) {
     const QProcessEnvironment clean = cleanEnvironment(home());
-    const Result made = runQel({"new", path("fresh.sqlite")}, clean);
-    ASSERT_EQ(made.status, 0) << made.err.toStdString();
-    const QString settings = QDir(home()).filePath(".config/qel-viewer/viewer.ini");
-    const QRegularExpression line(QStringLiteral("ContentKeyPrefix=\"?([A-Za-z0-9]{32})\"?"));
-    const QRegularExpressionMatch kept = line.match(QString::fromLatin1(readFile(settings)));
-    ASSERT_TRUE(kept.hasMatch()) << readFile(settings).toStdString();
-    EXPECT_EQ(modeOf(settings) & 0777, mode_t(0600));
-    EXPECT_FALSE(made.out.contains(kept.captured(1)));
-    EXPECT_FALSE(made.err.contains(kept.captured(1)));
-    EXPECT_NE(kept.captured(1), SamplePrefix);
+    const QString keysFile = QDir(home()).filePath(".config/qel-viewer/bank-keys");
+    QStringList prefixes;
+    for (const char* name : {"fresh.sqlite", "fresh2.sqlite"}) {
+        const Result made = runQel({"new", path(name)}, clean);
+        ASSERT_EQ(made.status, 0) << made.err.toStdString();
+        EXPECT_TRUE(made.err.contains("the key kept for")) << made.err.toStdString();
+        // The kept value, as the file holds it (base64).
+        const QList<QByteArray> lines = readFile(keysFile).split('\n');
+        ASSERT_GE(lines.size(), 2) << readFile(keysFile).toStdString();
+        const QByteArray prefix = QByteArray::fromBase64(lines[lines.size() - 2].split('\t').value(2));
+        ASSERT_EQ(prefix.size(), 32);
+        EXPECT_TRUE(QRegularExpression("^[A-Za-z0-9]{32}$").match(QString::fromLatin1(prefix)).hasMatch());
+        EXPECT_FALSE(made.out.contains(QString::fromLatin1(prefix)));
+        EXPECT_FALSE(made.err.contains(QString::fromLatin1(prefix)));
+        prefixes << QString::fromLatin1(prefix);
+    }
+    EXPECT_EQ(modeOf(keysFile) & 0777, mode_t(0600));
+    EXPECT_NE(prefixes[0], prefixes[1]);
+    EXPECT_NE(prefixes[0], SamplePrefix);
 
-    // A folder imported into a new bank under that prefix comes back the same.
+    // Filled from the folder and read back under that key alone.
     const Result imported = runQel({"import", folder(), path("fresh2.sqlite")}, clean);
     ASSERT_EQ(imported.status, 0) << imported.err.toStdString();
     ASSERT_EQ(runQel({"export", path("fresh2.sqlite"), path("back"), "--layout", "pages"}, clean).status, 0);
     EXPECT_EQ(filesOf(path("back")), filesOf(folder()));
-    EXPECT_TRUE(line.match(QString::fromLatin1(readFile(settings))).captured(1) == kept.captured(1));
 }
 
 TEST_F(QelBankFilesTest, NewRefusesAFileThatHoldsData) {
