@@ -62,7 +62,8 @@ TEST(QelJson, InfoVerifyAndSearchGiveObjects) {
 
 // Text from a bank cannot reach a terminal as a command: C0 and C1 controls escaped.
 TEST(QelJson, ControlCharactersAreEscaped) {
-    const std::string line = qel::jsonLine({{"snippet", QString::fromUtf8("a\x1b]0;x\x07 \xc2\x9b" "2J")}});
+    const std::string line = qel::jsonLine({{"snippet", QString::fromUtf8("a\x1b]0;x\x07 \xc2\x9b"
+                                                                          "2J")}});
     EXPECT_EQ(line, "{\"snippet\":\"a\\u001b]0;x\\u0007 \\u009b2J\"}\n");
 }
 
