@@ -18,10 +18,10 @@ TEST(QelCompletion, BashAndZshOfferEverySubcommand) {
     for (const qel::Command& command : qel::allCommands()) commands.insert(QString::fromLatin1(command.name));
 
     QProcess bash;
-    bash.start(QStringLiteral("bash"),
-               {QStringLiteral("-c"), QStringLiteral("source \"$0\"; COMP_WORDS=(qel ''); COMP_CWORD=1; _qel; "
-                                                     "printf '%s\\n' \"${COMPREPLY[@]}\""),
-                Completions + QStringLiteral("/qel.bash")});
+    bash.start(QStringLiteral("bash"), {QStringLiteral("-c"),
+                                        QStringLiteral("source \"$0\"; COMP_WORDS=(qel ''); COMP_CWORD=1; _qel; "
+                                                       "printf '%s\\n' \"${COMPREPLY[@]}\""),
+                                        Completions + QStringLiteral("/qel.bash")});
     ASSERT_TRUE(bash.waitForFinished(10000));
     QSet<QString> offered;
     for (const QString& word : QString::fromUtf8(bash.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
