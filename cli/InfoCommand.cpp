@@ -133,8 +133,8 @@ Command infoCommand() {
             sub.footer(
                 "--json: {\"database\", \"engine\", \"fileSize\" (files), \"password\", \"keysKeptIn\",\n"
                 "\"server\" (servers), \"tables\": [{\"name\", \"rows\" or \"error\"}], \"taskIdIndex\"}.\n"
-                "Examples: qel info questions.sqlite\n"
-                "          qel info 'postgresql://reader@dbhost/questions' --json");
+                "Example: qel info questions.sqlite\n"
+                "Example: qel info 'postgresql://reader@dbhost/questions' --json");
             return [database, json] { return runInfo(*database, *json); };
         }};
 }

@@ -33,8 +33,8 @@ BankId bankOf(const std::string& argument) {
 }
 
 int where(keys::BankKeys& store, const BankId& bank) {
-    messages::reportLine(QStringLiteral("Bank:              %1").arg(bank.shown));
-    messages::reportLine(QStringLiteral("Kept in:           %1").arg(store.where()));
+    messages::reportLine(QStringLiteral("Bank:               %1").arg(bank.shown));
+    messages::reportLine(QStringLiteral("Kept in:            %1").arg(store.where()));
     const auto kept = [&](SecretKind kind) {
         std::optional<QString> value = store.find(bank, kind);
         const bool found = value.has_value();

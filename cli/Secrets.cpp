@@ -1,5 +1,6 @@
 #include "cli/Secrets.h"
 
+#include "cli/Messages.h"
 #include "cli/QelDatabase.h"
 #include "data/DataError.h"
 #include "data/Location.h"
@@ -92,6 +93,24 @@ QelSecrets secretsFrom(const SecretSettings& settings, bool needPrefix, bool nee
     return secrets;
 }
 
+// On a terminal a password the bank or the server refuses is asked again,
+// with its message, three times in all; the last refusal is the command's
+// error.
+void askAgainWhileRefused(const DatabaseFile& database, QString& password) {
+    constexpr int Tries = 3;
+    for (int tried = 1;; ++tried) {
+        try {
+            QelDatabase opened(database, password);
+            return;
+        } catch (const qel::data::DataError& e) {
+            if (tried == Tries) throw;
+            messages::error(e.text());
+        }
+        wipeSecret(password);
+        password = promptWithoutEcho(qel::settings::PasswordKey);
+    }
+}
+
 }  // namespace
 
 QString destinationPassword(const QString& destination) {
@@ -115,7 +134,9 @@ QelSecrets readQelSecrets(bool needPrefix, const DatabaseFile& database) {
     const SecretSettings settings = readSecretSettings(places);
     const bool needPassword =
         database.isFile ? database.needsPassword : settings.databasePassword || destinationWantsPassword(database.path);
-    return secretsFrom(settings, needPrefix, needPassword);
+    QelSecrets secrets = secretsFrom(settings, needPrefix, needPassword);
+    if (needPassword && isatty(STDIN_FILENO)) askAgainWhileRefused(database, secrets.databasePassword);
+    return secrets;
 }
 
 }  // namespace qel

@@ -50,6 +50,7 @@ test_packages=(
   dbus
   gnome-keyring
   libsecret-tools
+  bsdutils
 )
 bench_packages=(
   libbenchmark-dev

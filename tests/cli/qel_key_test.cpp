@@ -77,3 +77,33 @@ TEST_F(QelKeyTest, anUnknownActionIsNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a terminal (script(1) gives qel one) a refused password is asked again
+// with the bank's message, three times in all.
+TEST_F(QelKeyTest, aRefusedPasswordIsAskedAgainOnATerminal) {
+    const QString jet = FDir.filePath("sample.mdb");
+    ASSERT_TRUE(QFile::copy(dataPath("jet/sample.mdb"), jet));
+    const auto run = [&](const QByteArray& typed) {
+        QProcess process;
+        process.setProcessEnvironment(FEnvironment);
+        process.start("script", {"-qec", QStringLiteral(QEL_PROGRAM) + " info '" + jet + "'", "/dev/null"});
+        process.write(typed);
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return std::pair{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
+    };
+    const auto [right, rightOut] = run("one\ntwo\n" + SamplePassword.toLatin1() + "\n");
+    EXPECT_EQ(right, 0) << rightOut.toStdString();
+    EXPECT_EQ(rightOut.count("DatabasePassword:"), 3) << rightOut.toStdString();
+    EXPECT_EQ(rightOut.count("does not match"), 2) << rightOut.toStdString();
+    EXPECT_TRUE(rightOut.contains("t_Answers"));
+
+    const auto [wrong, wrongOut] = run("one\ntwo\nthree\n" + SamplePassword.toLatin1() + "\n");
+    EXPECT_EQ(wrong, 2);
+    EXPECT_EQ(wrongOut.count("DatabasePassword:"), 3) << wrongOut.toStdString();
+    EXPECT_FALSE(wrongOut.contains("t_Answers"));
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include "viewer/dataset/Table.h"
 #include "viewer/startup/ViewerSession.h"
 
+#include <QAction>
 #include <QDialogButtonBox>
 #include <QDirIterator>
 #include <QLabel>
@@ -47,6 +48,7 @@ private:
     SettingsPlaces FPlaces;
     QString FBankA, FBankB;
     QStringList FErrors;
+    QStringList FNotes;
     // What the user types, dialog after dialog: a prefix or a password each.
     QStringList FTyped;
     QStringList FAskedFor;  // the banks the dialogs named
@@ -77,6 +79,7 @@ private:
             return std::nullopt;
         };
         result.showError = [this](const QString& message) { FErrors << message; };
+        result.showNote = [this](const QString& message) { FNotes << message; };
         return result;
     }
 
@@ -119,6 +122,7 @@ private slots:
         QVERIFY2(FPlaces.bankKeys->where().contains(keyring ? "keyring" : "bank-keys"),
                  qPrintable(FPlaces.bankKeys->where()));
         FErrors.clear();
+        FNotes.clear();
         FTyped.clear();
         FAskedFor.clear();
         FProblems.clear();
@@ -194,6 +198,24 @@ private slots:
         QCOMPARE(FErrors.size(), 1);
         FPlaces.bankKeys->forget(keys::BankId::of(jet), keys::SecretKind::ContentKeyPrefix);
         FPlaces.bankKeys->forget(keys::BankId::of(jet), keys::SecretKind::DatabasePassword);
+    }
+
+    // File > Forget this bank's key: asked for again the next time, the other bank's key kept.
+    void forgetFromTheMenu() {
+        FPlaces.bankKeys->remember(keys::BankId::of(FBankA), keys::SecretKind::ContentKeyPrefix, demoPrefix());
+        FPlaces.bankKeys->remember(keys::BankId::of(FBankB), keys::SecretKind::ContentKeyPrefix, PrefixB);
+        QVERIFY(startOn(FBankB));
+        QVERIFY(FAskedFor.isEmpty());
+        auto* forget = form().findChild<QAction*>("ForgetBankKey");
+        QVERIFY(forget);
+        forget->trigger();
+        QCOMPARE(FNotes.size(), 1);
+        QVERIFY2(FNotes[0].contains("b.sqlite") && !FNotes[0].contains(PrefixB), qPrintable(FNotes[0]));
+        QVERIFY(!FPlaces.bankKeys->find(keys::BankId::of(FBankB), keys::SecretKind::ContentKeyPrefix));
+        QVERIFY(FPlaces.bankKeys->find(keys::BankId::of(FBankA), keys::SecretKind::ContentKeyPrefix));
+        FTyped = {PrefixB};
+        QVERIFY(FSession->open(FBankB));
+        QCOMPARE(FAskedFor, QStringList{"b.sqlite"});
     }
 
     // After the tests no secret in any file of the test's home but the store's own.

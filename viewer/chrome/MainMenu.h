@@ -40,6 +40,8 @@ public:
 
     // The dialog's hook; tests answer it instead (empty: cancelled).
     std::function<QString()> askLocation;
+    // Where each bank's keys are kept, in words, for Help > About.
+    QString keyStore;
 
 signals:
     // Open or Open recent chose a bank.

@@ -1,6 +1,7 @@
 #include "viewer/startup/BankKeyCheck.h"
 
 #include "data/DataError.h"
+#include "data/Location.h"
 #include "data/engines/DatabaseOpener.h"
 #include "pages/KeyEvidence.h"
 #include "pages/PageCipher.h"
@@ -37,7 +38,11 @@ BankKeyCheck checkBankKeys(const QString& location, const QString& password, con
     try {
         bank = std::make_unique<OpenedBank>(engineForLocation(location).open(location, password));
     } catch (const DataError& e) {
-        check.outcome = needsPassword ? BankKeyCheck::Outcome::Refused : BankKeyCheck::Outcome::CannotOpen;
+        // A server may take no password (libpq's own sources serve): only one
+        // that says it wants a password, or another one, is asked one.
+        const bool refused = needsPassword || (isUriLocation(location) &&
+                                               e.text().contains(QStringLiteral("password"), Qt::CaseInsensitive));
+        check.outcome = refused ? BankKeyCheck::Outcome::Refused : BankKeyCheck::Outcome::CannotOpen;
         check.message = e.text();
         return check;
     }

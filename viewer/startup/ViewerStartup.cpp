@@ -2,6 +2,7 @@
 
 #include "data/DataError.h"
 #include "data/DatabaseEngine.h"
+#include "data/Location.h"
 #include "data/engines/DatabaseOpener.h"
 #include "keys/BankKeys.h"
 #include "secrets/SecretWipe.h"
@@ -9,6 +10,8 @@
 #include "viewer/chrome/ViewMemory.h"
 #include "viewer/dataset/Connection.h"
 #include "viewer/panes/PlainMessageBox.h"
+
+#include <QApplication>
 
 #include <cstdio>
 
@@ -44,10 +47,15 @@ Startup failed(const StartupHooks& hooks, const QString& message, int status) {
 }  // namespace
 
 StartupHooks StartupHooks::interactive() {
-    return {&SecretsDialog::ask, [](const QString& message) {
+    return {&SecretsDialog::ask,
+            [](const QString& message) {
                 // Also on the error output, for a start from a terminal or a script.
                 std::fprintf(stderr, "%s\n", qPrintable(message));
                 showPlainMessage(nullptr, QMessageBox::Critical, QStringLiteral("Form1"), message);
+            },
+            [](const QString& message) {
+                showPlainMessage(QApplication::activeWindow(), QMessageBox::Information, QStringLiteral("Form1"),
+                                 message);
             }};
 }
 
@@ -57,6 +65,8 @@ Startup startViewer(const SettingsPlaces& places, const StartupHooks& hooks) {
         WipeOnExit wipeSettings(settings.databasePassword, settings.contentKeyPrefix);
         const DatabaseEngine& engine = engineForLocation(settings.databasePath);
         const bool needsPassword = engine.needsPassword(settings.databasePath);
+        // A server is tried first: whether it wants a password it says when asked.
+        const bool server = isUriLocation(settings.databasePath);
         const keys::BankId bank = keys::BankId::of(settings.databasePath);
 
         SecretsRequest request;
@@ -74,7 +84,7 @@ Startup startViewer(const SettingsPlaces& places, const StartupHooks& hooks) {
         };
         const bool judgePrefix = !given(settings.prefixOrigin);
         if (!request.askPrefix && !request.askPassword &&
-            (judgePrefix || (needsPassword && !given(settings.passwordOrigin)))) {
+            (judgePrefix || ((needsPassword || server) && !given(settings.passwordOrigin)))) {
             const BankKeyCheck kept =
                 checkBankKeys(settings.databasePath, settings.databasePassword.value_or(QString()),
                               *settings.contentKeyPrefix, judgePrefix, needsPassword);

@@ -4,5 +4,5 @@
 # password in the test's HOME, gone with the bus when the test ends.
 set -eu
 exec dbus-run-session -- sh -c '
-  printf "keyring-test" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+  printf "keyring-test" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
   exec "$@"' with-keyring "$@"
