@@ -41,7 +41,7 @@ public:
             FXml.writeStartElement(QStringLiteral("answer"));
             FXml.writeAttribute(QStringLiteral("fraction"), answer.isRight ? share : QStringLiteral("0"));
             FXml.writeAttribute(QStringLiteral("format"), QStringLiteral("html"));
-            FXml.writeTextElement(QStringLiteral("text"), xmlSafe(pageText(answer.page)));
+            writeText(pageText(answer.page));
             FXml.writeEndElement();
         }
         FXml.writeEndElement();
@@ -61,7 +61,15 @@ private:
     void writeRich(const QString& element, const QByteArray& page) {
         FXml.writeStartElement(element);
         FXml.writeAttribute(QStringLiteral("format"), QStringLiteral("html"));
-        FXml.writeTextElement(QStringLiteral("text"), xmlSafe(pageText(page)));
+        writeText(pageText(page));
+        FXml.writeEndElement();
+    }
+
+    // A page as CDATA, as Moodle writes it: no markup escaped, so the file stays
+    // near the pages' size and reads back in one token.
+    void writeText(const QString& html) {
+        FXml.writeStartElement(QStringLiteral("text"));
+        FXml.writeCDATA(xmlSafe(html));
         FXml.writeEndElement();
     }
 

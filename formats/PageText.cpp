@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <string>
 
 namespace qel::formats {
@@ -20,10 +21,12 @@ QByteArray pageBytes(const QString& html) {
 }
 
 QString xmlSafe(QString text) {
-    text.removeIf([](QChar c) {
+    const auto unfit = [](QChar c) {
         const ushort u = c.unicode();
         return (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u == 0xFFFE || u == 0xFFFF;
-    });
+    };
+    // Looked for first: removing would copy every page, and almost none has one.
+    if (std::any_of(text.cbegin(), text.cend(), unfit)) text.removeIf(unfit);
     return text;
 }
 

@@ -39,15 +39,20 @@ void declaration(QXmlStreamWriter& xml, const QString& identifier, const QString
     xml.writeEndElement();
 }
 
+// The document and its root in `ns`, naming the schema that describes it.
+void startRoot(QXmlStreamWriter& xml, const QString& ns, const QString& root, const QString& schema) {
+    xml.writeStartDocument();
+    xml.writeDefaultNamespace(ns);
+    xml.writeNamespace(SchemaInstance, QStringLiteral("xsi"));
+    xml.writeStartElement(ns, root);
+    xml.writeAttribute(SchemaInstance, QStringLiteral("schemaLocation"), ns + QLatin1Char(' ') + schema);
+}
+
 void writeItem(QIODevice& device, const TaskRecord& task, const QString& identifier) {
     // No indenting: inside a page's elements it would change the text.
     QXmlStreamWriter xml(&device);
-    xml.writeStartDocument();
-    xml.writeDefaultNamespace(QtiNamespace);
-    xml.writeNamespace(SchemaInstance, QStringLiteral("xsi"));
-    xml.writeStartElement(QtiNamespace, QStringLiteral("assessmentItem"));
-    xml.writeAttribute(SchemaInstance, QStringLiteral("schemaLocation"),
-                       QtiNamespace + QStringLiteral(" http://www.imsglobal.org/xsd/qti/qtiv2p1/imsqti_v2p1.xsd"));
+    startRoot(xml, QtiNamespace, QStringLiteral("assessmentItem"),
+              QStringLiteral("http://www.imsglobal.org/xsd/qti/qtiv2p1/imsqti_v2p1.xsd"));
     xml.writeAttribute(QStringLiteral("identifier"), identifier);
     xml.writeAttribute(QStringLiteral("title"), xmlSafe(task.caption));
     xml.writeAttribute(QStringLiteral("adaptive"), QStringLiteral("false"));
@@ -145,12 +150,7 @@ public:
         const QString cp = QStringLiteral("http://www.imsglobal.org/xsd/imscp_v1p1");
         QXmlStreamWriter xml(&buffer);
         xml.setAutoFormatting(true);
-        xml.writeStartDocument();
-        xml.writeDefaultNamespace(cp);
-        xml.writeNamespace(SchemaInstance, QStringLiteral("xsi"));
-        xml.writeStartElement(cp, QStringLiteral("manifest"));
-        xml.writeAttribute(SchemaInstance, QStringLiteral("schemaLocation"),
-                           cp + QStringLiteral(" http://www.imsglobal.org/xsd/imscp_v1p1.xsd"));
+        startRoot(xml, cp, QStringLiteral("manifest"), QStringLiteral("http://www.imsglobal.org/xsd/imscp_v1p1.xsd"));
         xml.writeAttribute(QStringLiteral("identifier"), QStringLiteral("manifest-qel"));
         xml.writeEmptyElement(QStringLiteral("organizations"));
         xml.writeStartElement(QStringLiteral("resources"));

@@ -23,15 +23,20 @@ TARGET = 2.0
 
 
 def timed(command, env):
-    """(wall seconds, peak RSS in MB) of one run; exits on failure."""
-    with tempfile.TemporaryFile() as err:
+    """(seconds, peak RSS in MB) of one run: the wall time of the process, or the
+    seconds it prints of its own phase ("seconds S"); exits on failure."""
+    with tempfile.TemporaryFile() as err, tempfile.TemporaryFile() as out:
         start = time.monotonic()
-        proc = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=err)
+        proc = subprocess.Popen(command, env=env, stdout=out, stderr=err)
         _, status, usage = os.wait4(proc.pid, 0)
         seconds = time.monotonic() - start
         if os.waitstatus_to_exitcode(status) != 0:
             err.seek(0)
             sys.exit("%s failed:\n%s" % (" ".join(command[:2]), err.read().decode(errors="replace")))
+        out.seek(0)
+        for line in out.read().decode(errors="replace").splitlines():
+            if line.startswith("seconds "):
+                seconds = float(line.split()[1])
     return seconds, usage.ru_maxrss / 1024.0
 
 
@@ -85,7 +90,10 @@ def main():
     print("qel import sqlite -> sqlite  %7.2f s  peak %6.1f MB" % (med(0, 0), med(0, 1)))
     print("Moodle XML write             %7.2f s  peak %6.1f MB" % (med(1, 0), med(1, 1)))
     print("Moodle XML read              %7.2f s  peak %6.1f MB" % (med(2, 0), med(2, 1)))
-    print("ratio (write + read) / import  x%.2f  (target at most x%.1f): %s" % (
+    for name, k in (("write", 1), ("read", 2)):
+        print("ratio %-5s / import            x%.2f  (target at most x%.1f): %s" % (
+            name, med(k, 0) / med(0, 0), TARGET, "pass" if med(k, 0) / med(0, 0) <= TARGET else "FAIL"))
+    print("ratio (write + read) / import    x%.2f  (target at most x%.1f): %s" % (
         ratio, TARGET, "pass" if ratio <= TARGET else "FAIL"))
     return 0
 

@@ -2,15 +2,18 @@
 // exports generated tasks (the pages gen_large_db makes, the same seed and
 // lengths) through the format writer, "read FILE" reads them back through the
 // streaming reader into a sink that counts and drops them. The script times each
-// run as a process of its own, with its peak memory.
+// run as a process of its own, with its peak memory; the program prints the
+// seconds of its phase (making up the pages is not counted).
 
 #include "bench/bench_main.h"
 #include "bench/bench_pages.h"
 #include "formats/Formats.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 using namespace qel;
@@ -44,7 +47,14 @@ int main(int argc, char** argv) {
     const int answersPerTask = argc > 4 ? std::atoi(argv[4]) : 10;
     return bench::runReportingErrors("moodle_roundtrip", [&] {
         if (std::strcmp(argv[1], "write") == 0) {
-            const auto writer = formats::writeFormat(formats::Format::Moodle, path);
+            std::chrono::steady_clock::duration spent{};
+            const auto timedCall = [&](auto&& call) {
+                const auto start = std::chrono::steady_clock::now();
+                call();
+                spent += std::chrono::steady_clock::now() - start;
+            };
+            std::unique_ptr<formats::FormatWriter> writer;
+            timedCall([&] { writer = formats::writeFormat(formats::Format::Moodle, path); });
             int32_t answerId = 0;
             for (int32_t id = 1; id <= tasks; ++id) {
                 interchange::TaskRecord task;
@@ -57,13 +67,17 @@ int main(int argc, char** argv) {
                     task.answers.push_back(interchange::AnswerRecord{
                         answerId, {}, a == 0, page(bench::PageTable::Answers, answerId, 40, 1200)});
                 }
-                writer->task(std::move(task));
+                timedCall([&] { writer->task(std::move(task)); });
             }
-            writer->finish();
+            timedCall([&] { writer->finish(); });
+            std::printf("seconds %.6f\n", std::chrono::duration<double>(spent).count());
             return;
         }
         Counting sink;
+        const auto start = std::chrono::steady_clock::now();
         formats::readFormat(formats::Format::Moodle, path, sink);
-        std::printf("%ld tasks, %ld answers\n", sink.tasks, sink.answers);
+        std::printf("seconds %.6f\n%ld tasks, %ld answers\n",
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), sink.tasks,
+                    sink.answers);
     });
 }

@@ -1,5 +1,8 @@
 #include "FormatsTestSupport.h"
 
+#include <QDir>
+#include <QFile>
+
 namespace qeltest {
 
 using namespace qel::formats;
@@ -19,6 +22,14 @@ void writeFile(Format format, const QString& path, const std::vector<TaskRecord>
 
 QString fixture(const char* name) {
     return QStringLiteral(QEL_FORMATS_FIXTURES "/") + QLatin1String(name);
+}
+
+QString writtenFile(const QString& dir, const char* name, const QByteArray& bytes) {
+    const QString path = QDir(dir).filePath(QLatin1String(name));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+    return path;
 }
 
 }  // namespace qeltest

@@ -23,5 +23,7 @@ CollectingSink readFile(qel::formats::Format format, const QString& path);
 void writeFile(qel::formats::Format format, const QString& path,
                const std::vector<qel::interchange::TaskRecord>& tasks);
 QString fixture(const char* name);
+// `bytes` as the file `name` in `dir`; its path.
+QString writtenFile(const QString& dir, const char* name, const QByteArray& bytes);
 
 }  // namespace qeltest

@@ -60,6 +60,10 @@ struct RoundTrip {
     bool keepsTaskWithoutAnswers;
 };
 
+void PrintTo(const RoundTrip& trip, std::ostream* out) {
+    *out << trip.name;
+}
+
 class FormatRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(FormatRoundTrip, KeepsEveryTaskItsTextChoicesAndWhichAreRight) {
@@ -188,11 +192,7 @@ TEST(Gift, KeepsChoiceAndTrueFalseQuestionsAndNamesEveryOtherKind) {
 
 TEST(Gift, AnUnclosedAnswerBlockIsAnErrorAtItsLine) {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("broken.gift"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("::A:: fine {T}\n\n// note\n::B:: broken {\n=one\n");
-    file.close();
+    const QString path = writtenFile(dir.path(), "broken.gift", "::A:: fine {T}\n\n// note\n::B:: broken {\n=one\n");
     EXPECT_THAT([&] { readFile(Format::Gift, path); },
                 ThrowsMessage<FormatError>(HasSubstr("broken.gift:4: the answers opened with { are not closed")));
 }

@@ -20,13 +20,6 @@ using ::testing::ThrowsMessage;
 
 namespace {
 
-QString written(const QTemporaryDir& dir, const char* name, const QByteArray& bytes) {
-    const QString path = dir.filePath(QLatin1String(name));
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly)) file.write(bytes);
-    return path;
-}
-
 struct HostileXml {
     const char* name;
     Format format;
@@ -55,7 +48,7 @@ TEST(HostileInput, XmlIsRefusedWithWhatIsWrongAndWhere) {
     };
     for (const auto& c : cases) {
         QTemporaryDir dir;
-        const QString path = written(dir, "file.xml", c.bytes);
+        const QString path = writtenFile(dir.path(), "file.xml", c.bytes);
         EXPECT_THAT([&] { readFile(c.format, path); }, ThrowsMessage<FormatError>(HasSubstr(c.error))) << c.name;
     }
 }
@@ -120,7 +113,7 @@ TEST(HostileInput, PackagesThatClimbOutOrUnpackTooFarAreRefused) {
         {package("missing.zip", {{"imsmanifest.xml", manifestNaming("a.xml")}}),
          "the manifest names \"a.xml\", which the package lacks"},
         {package("bare.zip", {{"a.xml", item}}), "no imsmanifest.xml"},
-        {written(dir, "notzip.zip", "PK\x03\x04 but no more"), "not a readable zip package"},
+        {writtenFile(dir.path(), "notzip.zip", "PK\x03\x04 but no more"), "not a readable zip package"},
     };
     for (const auto& c : cases)
         EXPECT_THAT([&] { readFile(Format::QtiPackage, c.path); }, ThrowsMessage<FormatError>(HasSubstr(c.error)))

@@ -9,6 +9,7 @@
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzScratch.h"
 
+#include <QBuffer>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -46,6 +47,17 @@ inline void checkReader(const QString& file, const std::function<void(qel::inter
         for (size_t a = 0; a < sink.tasks[i].answers.size(); ++a)
             FUZZ_CHECK(back.tasks[i].answers[a].isRight == sink.tasks[i].answers[a].isRight);
     }
+}
+
+// The input as a file named "input" given to a reader of a stream.
+inline void checkStreamReader(
+    const uint8_t* data, size_t size,
+    const std::function<void(QIODevice&, const QString&, qel::interchange::RecordSink&)>& read) {
+    QBuffer buffer;
+    buffer.setData(reinterpret_cast<const char*>(data), qsizetype(size));
+    buffer.open(QIODevice::ReadOnly);
+    const QString file = QStringLiteral("input");
+    checkReader(file, [&](qel::interchange::RecordSink& sink) { read(buffer, file, sink); });
 }
 
 }  // namespace qeltest

@@ -1,7 +1,6 @@
 // The Moodle XML reader on any file: it reads it or refuses it with a FormatError
 // naming where; what it reads comes back the same through Moodle XML.
 
-#include <QBuffer>
 #include <QCoreApplication>
 
 #include "tests/fuzz/FormatReading.h"
@@ -16,10 +15,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    QBuffer buffer;
-    buffer.setData(reinterpret_cast<const char*>(data), qsizetype(size));
-    buffer.open(QIODevice::ReadOnly);
-    const QString file = QStringLiteral("input");
-    checkReader(file, [&](interchange::RecordSink& sink) { readMoodle(buffer, file, sink); });
+    checkStreamReader(data, size, readMoodle);
     return 0;
 }

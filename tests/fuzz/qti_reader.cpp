@@ -2,7 +2,6 @@
 // else a single item. It reads it or refuses it with a FormatError naming where;
 // what it reads comes back the same through Moodle XML.
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 
@@ -34,13 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         checkReader(path, [&](interchange::RecordSink& sink) { readFormat(Format::QtiPackage, path, sink); });
         return 0;
     }
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    const QString file = QStringLiteral("input");
-    checkReader(file, [&](interchange::RecordSink& sink) {
+    checkStreamReader(data, size, [](QIODevice& device, const QString& file, interchange::RecordSink& sink) {
         readQtiItem(
-            buffer, file, [](const QString&) { return std::nullopt; }, sink);
+            device, file, [](const QString&) { return std::nullopt; }, sink);
     });
     return 0;
 }
