@@ -4,7 +4,6 @@
 
 #include "cli/Command.h"
 #include "cli/Messages.h"
-#include "cli/QelDatabase.h"
 #include "keys/BankKeys.h"
 #include "rtl/SecureWipe.h"
 #include "secrets/SecretWipe.h"
@@ -28,8 +27,9 @@ struct KeyOptions {
     bool toStandardOutput = false;
 };
 
+// Not opened: the keys of a bank that is gone can still be forgotten.
 BankId bankOf(const std::string& argument) {
-    return BankId::of(locateDatabase(argument).path);
+    return BankId::of(QString::fromLocal8Bit(argument.c_str()));
 }
 
 int where(keys::BankKeys& store, const BankId& bank) {

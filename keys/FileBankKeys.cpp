@@ -125,7 +125,9 @@ private:
             const qsizetype tab1 = line.indexOf('\t');
             const qsizetype tab2 = tab1 < 0 ? -1 : line.indexOf('\t', tab1 + 1);
             if (tab2 < 0) fail(QStringLiteral("line %1 is not \"kind, bank, value\"").arg(number));
-            QByteArray value = QByteArray::fromBase64(line.sliced(tab2 + 1).toByteArray());
+            QByteArray encoded = line.sliced(tab2 + 1).toByteArray();
+            QByteArray value = QByteArray::fromBase64(encoded);
+            wipeSecret(encoded);
             entries.append(
                 Entry(line.first(tab1).toByteArray(),
                       QString::fromUtf8(QByteArray::fromBase64(line.sliced(tab1 + 1, tab2 - tab1 - 1).toByteArray())),

@@ -20,8 +20,8 @@ build_packages=(
   libsqlite3-dev
   libcli11-dev
   libpq-dev
-  libzip-dev
   qtkeychain-qt6-dev
+  libzip-dev
 )
 run_packages=(
   libqt6sql6-sqlite
@@ -46,11 +46,11 @@ test_packages=(
   postgresql-15
   openssl
   ccache
-  libxml2-utils
   dbus
   gnome-keyring
   libsecret-tools
   bsdutils
+  libxml2-utils
 )
 bench_packages=(
   libbenchmark-dev

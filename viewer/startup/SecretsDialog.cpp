@@ -54,7 +54,7 @@ SecretsDialog::SecretsDialog(const SecretsRequest& request, QWidget* parent) : Q
 
     FRemember =
         new QCheckBox(request.keyStore.isEmpty() ? tr("Remember in %1 (readable only by you)").arg(request.settingsFile)
-                                                 : tr("Remember the key (in %1)").arg(request.keyStore),
+                                                 : tr("Remember the key in %1").arg(request.keyStore),
                       this);
     FRemember->setChecked(true);
     layout->addWidget(FRemember);
