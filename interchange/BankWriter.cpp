@@ -72,7 +72,7 @@ void BankWriter::task(TaskRecord&& task) {
     request.fields.append({QStringLiteral("Caption"), task.caption});
     if (task.score) request.fields.append({QStringLiteral("Score"), QString::number(*task.score)});
     request.page = std::move(task.page);
-    putPageInTransaction(FDatabase, FPrefix, request);
+    putPageInTransaction(FDatabase, FTransaction, FPrefix, request);
     ++FTasks;
     for (AnswerRecord& answer : task.answers) {
         const int32_t answerId = answer.id ? *answer.id : newId(true);
@@ -85,7 +85,7 @@ void BankWriter::task(TaskRecord&& task) {
         put.fields.append({QStringLiteral("Caption"), answer.caption});
         put.fields.append({QStringLiteral("IsRight"), answer.isRight ? QStringLiteral("1") : QStringLiteral("0")});
         put.page = std::move(answer.page);
-        putPageInTransaction(FDatabase, FPrefix, put);
+        putPageInTransaction(FDatabase, FTransaction, FPrefix, put);
         ++FAnswers;
     }
 }

@@ -125,12 +125,13 @@ FieldSetting parseFieldSetting(const QString& text) {
 
 PutOutcome putPage(Database& database, std::string_view contentKeyPrefix, const PutRequest& request) {
     Transaction transaction(database);
-    PutOutcome outcome = putPageInTransaction(database, contentKeyPrefix, request);
+    PutOutcome outcome = putPageInTransaction(database, transaction, contentKeyPrefix, request);
     transaction.commit();
     return outcome;
 }
 
-PutOutcome putPageInTransaction(Database& database, std::string_view contentKeyPrefix, const PutRequest& request) {
+PutOutcome putPageInTransaction(Database& database, Transaction& transaction, std::string_view contentKeyPrefix,
+                                const PutRequest& request) {
     std::unique_ptr<RowStore> store = database.openTable(tableName(request.table));
     store->requireWriteAccess(database, {QStringLiteral("SELECT"), QStringLiteral("UPDATE")}, request.writer);
     const int idColumn = requiredColumn(*store, IdField);
