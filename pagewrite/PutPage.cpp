@@ -125,6 +125,14 @@ FieldSetting parseFieldSetting(const QString& text) {
 }
 
 PutOutcome putPage(Database& database, std::string_view contentKeyPrefix, const PutRequest& request) {
+    Transaction transaction(database);
+    PutOutcome outcome = putPageInTransaction(database, transaction, contentKeyPrefix, request);
+    transaction.commit();
+    return outcome;
+}
+
+PutOutcome putPageInTransaction(Database& database, Transaction& transaction, std::string_view contentKeyPrefix,
+                                const PutRequest& request) {
     std::unique_ptr<RowStore> store = database.openTable(tableName(request.table));
     store->requireWriteAccess(database, {QStringLiteral("SELECT"), QStringLiteral("UPDATE")}, request.writer);
     const int idColumn = requiredColumn(*store, IdField);
@@ -144,7 +152,6 @@ PutOutcome putPage(Database& database, std::string_view contentKeyPrefix, const 
     changed[contentColumn] = true;
 
     PutOutcome outcome;
-    Transaction transaction(database);
     // A rekey holds both tables: this waits for it, and then judges the pages it left.
     store->holdOffOtherWriters();
     if (request.checkPrefix) requireBankPrefix(database, contentKeyPrefix, request.writer);
@@ -207,7 +214,6 @@ PutOutcome putPage(Database& database, std::string_view contentKeyPrefix, const 
                                        "nothing was changed")
                             .arg(rowKindName(request.table))
                             .arg(request.id));
-    transaction.commit();
     outcome.stored = readBack;
     return outcome;
 }
