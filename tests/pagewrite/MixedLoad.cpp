@@ -139,15 +139,24 @@ MixedLoadOutcome runMixedLoad(const QString& location, const std::string& prefix
             const std::string& from = prefixes[step];
             const std::string& to = prefixes[1 - step];
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            try {
-                Rekey rekey(*db, from, to, RekeyOptions());
-                const RekeyResult result = rekey.rewrite();
-                shared.setPrefix(to);
-                ++outcome.rekeys;
-                if (!result.verifiedEqual && !result.othersWroteMeanwhile())
-                    shared.fault(QStringLiteral("the check after a rekey's commit found a fault"));
-            } catch (const DataError& e) {
-                shared.fault(QStringLiteral("a rekey failed: ") + e.text());
+            // A rekey that cannot get the lock from the writers changes nothing: it is tried again.
+            for (int attempt = 0;; ++attempt) {
+                try {
+                    Rekey rekey(*db, from, to, RekeyOptions());
+                    const RekeyResult result = rekey.rewrite();
+                    shared.setPrefix(to);
+                    ++outcome.rekeys;
+                    if (!result.verifiedEqual && !result.othersWroteMeanwhile())
+                        shared.fault(QStringLiteral("the check after a rekey's commit found a fault"));
+                    break;
+                } catch (const DataError& e) {
+                    if (attempt < 100 && e.text().contains(QStringLiteral("locked"))) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                        continue;
+                    }
+                    shared.fault(QStringLiteral("a rekey failed: ") + e.text());
+                    break;
+                }
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
