@@ -2,6 +2,7 @@
 // event loop.
 
 #include "viewer/grids/DataGrid.h"
+#include "viewer/startup/BrowserSandbox.h"
 #include "viewer/startup/Diagnostics.h"
 #include "viewer/startup/ProcessProtection.h"
 #include "viewer/startup/StartTimes.h"
@@ -36,6 +37,13 @@ int main(int argc, char* argv[]) {
             return StartupUsageError;
         case ViewerArguments::Action::Run:
             break;
+    }
+
+    // Before the engine starts, which would end the process without a word.
+    const QString refusal = sandboxRefusal();
+    if (!refusal.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(refusal));
+        return StartupEnvironmentError;
     }
 
     SettingsPlaces places = SettingsPlaces::fromSystem();

@@ -6,6 +6,7 @@
 #include "rtl/SecureWipe.h"
 #include "secrets/SecretWipe.h"
 #include "taskpages/TaskPages.h"
+#include "viewer/bank/EditHistory.h"
 #include "viewer/dataset/Table.h"
 
 using namespace qel;
@@ -22,7 +23,8 @@ WindowBank::WindowBank(Connection& connection, Table& tasks, Table& answers, con
       FAnswers(answers),
       FLocation(location),
       FPassword(password),
-      FContentKeyPrefix(latin1Secret(contentKeyPrefix)) {}
+      FContentKeyPrefix(latin1Secret(contentKeyPrefix)),
+      FHistory(std::make_unique<EditHistory>(connection, tasks, answers)) {}
 
 WindowBank::~WindowBank() {
     wipe();
@@ -103,10 +105,13 @@ void WindowBank::deleteCurrentTask() {
     // The Id as stored (an edit under way may have changed it); a task without
     // a whole-number Id has no answers.
     const RowKeyId id = rowKeyId(FTasks.currentStoredValue(FTasks.fieldIndex(IdField)));
-    Transaction transaction(FConnection.database());
-    if (choice == TaskDeletionChoice::TaskAndAnswers && id.hasKey()) FAnswers.deleteStoredRows(TaskIdField, *id.id);
-    // The task leaves the grid only once both deletions are committed.
-    FTasks.deleteCurrent([&] { transaction.commit(); });
+    // Undone together: the task with the answers that went with it.
+    FHistory->asOneStep([&] {
+        Transaction transaction(FConnection.database());
+        if (choice == TaskDeletionChoice::TaskAndAnswers && id.hasKey()) FAnswers.deleteStoredRows(TaskIdField, *id.id);
+        // The task leaves the grid only once both deletions are committed.
+        FTasks.deleteCurrent([&] { transaction.commit(); });
+    });
 }
 
 void WindowBank::wipe() {

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace qel {
@@ -27,6 +28,8 @@ class Table;
 }  // namespace qel::data
 
 namespace qel::viewer {
+
+class EditHistory;
 
 class WindowBank {
 public:
@@ -74,6 +77,9 @@ public:
     // The secrets overwritten.
     void wipe();
 
+    // Undo and redo of this window's writes to both tables.
+    EditHistory& history() { return *FHistory; }
+
     // The questions (UnpostedEditPrompts.h); tests answer them instead.
     std::function<UnpostedEditChoice(const char* what)> askUnpostedEdit;
     std::function<TaskDeletionChoice()> askTaskDeletion;
@@ -85,6 +91,7 @@ private:
     QString FLocation;
     QString FPassword;
     std::string FContentKeyPrefix;
+    std::unique_ptr<EditHistory> FHistory;
 };
 
 }  // namespace qel::viewer

@@ -14,14 +14,19 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWebEngineScript>
+
+#include <algorithm>
 
 using namespace qel;
 
@@ -89,24 +94,32 @@ PageEditor::PageEditor(PaneProfile& profile, QWidget* parent)
             [this] { FFind->setEditor(qobject_cast<SourceEdit*>(FTabs->currentWidget())); });
     FFind->setEditor(FSource);
 
+    // The menu gives each command its mnemonic; the toolbar keeps them one click away.
+    auto* menuBar = new QMenuBar(this);
+    QMenu* fileMenu = menuBar->addMenu(tr("&File"));
+    QMenu* editMenu = menuBar->addMenu(tr("&Edit"));
     auto* toolbar = new QToolBar(this);
-    FSave = addCommand(QStringLiteral("Save"), QKeySequence::Save, [this] { saveNow(); });
-    toolbar->addAction(FSave);
-    toolbar->addAction(addCommand(QStringLiteral("Undo"), QKeySequence(), [this] { FSource->undo(); }));
-    toolbar->addAction(addCommand(QStringLiteral("Redo"), QKeySequence(), [this] { FSource->redo(); }));
-    toolbar->addAction(addCommand(QStringLiteral("Find"), QKeySequence::Find, [this] { FFind->open(false); }));
-    toolbar->addAction(
-        addCommand(QStringLiteral("Replace"), QKeySequence(Qt::CTRL | Qt::Key_H), [this] { FFind->open(true); }));
-    FConvert = addCommand(QStringLiteral("Convert to UTF-8"), QKeySequence(), [this] { convertToUtf8(); });
-    toolbar->addAction(FConvert);
-    toolbar->addAction(addCommand(QStringLiteral("Close"), QKeySequence(Qt::Key_Escape), [this] {
+    FSave = addCommand(tr("&Save"), QKeySequence::Save, [this] { saveNow(); });
+    FConvert = addCommand(tr("&Convert to UTF-8"), QKeySequence(), [this] { convertToUtf8(); });
+    QAction* closeEditor = addCommand(tr("C&lose"), QKeySequence(Qt::Key_Escape), [this] {
         if (FFind->isVisible() && FFind->isAncestorOf(QApplication::focusWidget())) {
             FFind->hide();
             FSource->setFocus();
             return;
         }
         close();
-    }));
+    });
+    QAction* undo = addCommand(tr("&Undo"), QKeySequence(), [this] { FSource->undo(); });
+    QAction* redo = addCommand(tr("&Redo"), QKeySequence(), [this] { FSource->redo(); });
+    QAction* find = addCommand(tr("&Find"), QKeySequence::Find, [this] { FFind->open(false); });
+    QAction* replace = addCommand(tr("R&eplace"), QKeySequence(Qt::CTRL | Qt::Key_H), [this] { FFind->open(true); });
+    fileMenu->addActions({FSave, FConvert});
+    fileMenu->addSeparator();
+    fileMenu->addAction(closeEditor);
+    editMenu->addActions({undo, redo});
+    editMenu->addSeparator();
+    editMenu->addActions({find, replace});
+    toolbar->addActions({FSave, undo, redo, find, replace, FConvert, closeEditor});
 
     auto* left = new QWidget(this);
     auto* leftLayout = new QVBoxLayout(left);
@@ -122,6 +135,7 @@ PageEditor::PageEditor(PaneProfile& profile, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->setMenuBar(menuBar);
     layout->addWidget(toolbar);
     layout->addWidget(FBanner);
     layout->addWidget(split, 1);
@@ -148,6 +162,26 @@ QAction* PageEditor::addCommand(const QString& text, const QKeySequence& keys, c
     }
     connect(action, &QAction::triggered, this, run);
     return action;
+}
+
+void PageEditor::present(const QWidget& form) {
+    const QScreen* screen = form.screen();
+    if (screen) {
+        const QRect available = screen->availableGeometry();
+        const QRect beside = form.frameGeometry();
+        const QSize size = QSize(width(), height()).boundedTo(available.size() - QSize(16, 40));
+        resize(size);
+        // Right of the form, else left of it, else as far right as the screen allows.
+        int x = beside.right() + 1;
+        if (x + size.width() + 16 > available.right()) x = beside.left() - size.width() - 16;
+        if (x < available.left()) x = available.right() - size.width() - 16;
+        const int y = std::clamp(beside.top(), available.top(), available.bottom() - size.height() - 40);
+        move(std::max(x, available.left()), std::max(y, available.top()));
+    }
+    FSource->setFocus();
+    show();
+    raise();
+    activateWindow();
 }
 
 void PageEditor::setPage(const QString& what, const QByteArray& page, Encoding fallback,

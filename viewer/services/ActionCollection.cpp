@@ -8,6 +8,7 @@ MenuName menuOf(MenuGroup group) {
         case MenuGroup::FileTask:
         case MenuGroup::FileQuit:
             return MenuName::File;
+        case MenuGroup::EditUndo:
         case MenuGroup::EditTask:
             return MenuName::Edit;
         case MenuGroup::ViewZoom:

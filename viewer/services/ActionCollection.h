@@ -15,6 +15,7 @@ enum class MenuGroup {
     FileOpen,  // open a bank, the recent ones
     FileTask,  // save, print the shown task
     FileQuit,
+    EditUndo,  // undo, redo
     EditTask,  // the tasks' and the pages' editing commands
     ViewZoom,
     ViewOptions,

@@ -15,9 +15,10 @@ namespace qel::viewer {
 
 enum StartupStatus : int {
     StartupOk = 0,
-    StartupDatabaseError = 1,  // the database, a table or a field could not be opened
-    StartupSettingsError = 2,  // settings missing, unsafe, invalid or not entered
-    StartupUsageError = 2,     // a command line the viewer does not accept
+    StartupDatabaseError = 1,     // the database, a table or a field could not be opened
+    StartupSettingsError = 2,     // settings missing, unsafe, invalid or not entered
+    StartupUsageError = 2,        // a command line the viewer does not accept
+    StartupEnvironmentError = 3,  // run as root with the browser sandbox on
 };
 
 struct StartupHooks {
