@@ -1,6 +1,5 @@
 #include "viewer/bank/EditHistory.h"
 
-#include "data/DataError.h"
 #include "data/Transaction.h"
 #include "taskpages/TaskPages.h"
 #include "viewer/dataset/Connection.h"
@@ -95,7 +94,7 @@ void EditHistory::undo() {
         emit changed();
         return;
     }
-    apply(FUndo.last(), true);
+    if (!apply(FUndo.last(), true)) return;
     FRedo << FUndo.takeLast();
     emit changed();
 }
@@ -103,12 +102,12 @@ void EditHistory::undo() {
 void EditHistory::redo() {
     if (FRedo.isEmpty()) return;
     dropUnposted();
-    apply(FRedo.last(), false);
+    if (!apply(FRedo.last(), false)) return;
     FUndo << FRedo.takeLast();
     emit changed();
 }
 
-void EditHistory::apply(Step& step, bool backwards) {
+bool EditHistory::apply(Step& step, bool backwards) {
     // The keys as they will be once committed; the step learns them only then.
     QVector<RowKey> keys;
     for (const Write& write : step) keys << write.write.key;
@@ -124,8 +123,8 @@ void EditHistory::apply(Step& step, bool backwards) {
             Table& table = *step[i].table;
             const RowWrite& write = step[i].write;
             // What the row holds now if nobody else wrote it, and what it gets.
-            const bool wasThere = backwards ? write.kind != Kind::Insert : write.kind != Kind::Delete;
-            const bool willBe = backwards ? write.kind != Kind::Delete : write.kind != Kind::Insert;
+            const bool wasThere = backwards ? write.kind != Kind::Delete : write.kind != Kind::Insert;
+            const bool willBe = backwards ? write.kind != Kind::Insert : write.kind != Kind::Delete;
             const RowValues& expected = backwards ? write.after : write.before;
             const RowValues& wanted = backwards ? write.before : write.after;
             const std::optional<RowValues> stored = table.storedValues(keys[i]);
@@ -135,13 +134,11 @@ void EditHistory::apply(Step& step, bool backwards) {
             else if (wasThere && !holds(*stored, expected, write.columns))
                 conflict = QStringLiteral("%1 was changed by another user since").arg(rowName(table, expected));
             if (!conflict.isEmpty()) {
-                const QString question = QStringLiteral("%1: %2 would overwrite their change.")
-                                             .arg(conflict, backwards ? QStringLiteral("undoing")
-                                                                      : QStringLiteral("redoing"));
-                if (!askOverwrite || !askOverwrite(question))
-                    throw DataError(QStringLiteral("Not %1: %2, whose change is kept.")
-                                        .arg(backwards ? QStringLiteral("undone") : QStringLiteral("redone"),
-                                             conflict));
+                const QString question =
+                    QStringLiteral("%1: %2 would overwrite their change.")
+                        .arg(conflict, backwards ? QStringLiteral("undoing") : QStringLiteral("redoing"));
+                // Theirs is kept; the step stays to be tried again.
+                if (!askOverwrite || !askOverwrite(question)) return false;
             }
             if (!willBe) {
                 if (stored) table.deleteStored(keys[i], *stored);
@@ -155,13 +152,13 @@ void EditHistory::apply(Step& step, bool backwards) {
     }
     for (int i = 0; i < step.size(); ++i) step[i].write.key = keys[i];
     // Both tables read afresh, the current task the one the step touched when it is still there.
-    const Write& first = step.first();
     for (Table* table : {&FTasks, &FAnswers}) {
         if (!table->isActive()) continue;
-        const std::optional<RowKey> current =
-            table == first.table ? std::optional<RowKey>(first.write.key) : table->currentKey();
-        table->reloadAt(current);
+        const auto touched =
+            std::find_if(step.cbegin(), step.cend(), [table](const Write& write) { return write.table == table; });
+        table->reloadAt(touched != step.cend() ? std::optional<RowKey>(touched->write.key) : table->currentKey());
     }
+    return true;
 }
 
 }  // namespace qel::viewer

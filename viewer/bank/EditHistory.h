@@ -27,7 +27,8 @@ public:
 
     bool canUndo() const;
     bool canRedo() const;
-    // Throw DataError; the step then stays where it was and the bank as it was.
+    // Throw DataError; the step then stays where it was and the bank as it
+    // was, as it does when the user keeps another's change.
     void undo();
     void redo();
     // The writes `run` makes are one step; none when it throws.
@@ -48,8 +49,9 @@ private:
     using Step = QVector<Write>;
 
     void record(qel::data::Table* table, const qel::data::RowWrite& write);
-    // Applies the step backwards (undo) or forwards; the keys it gets back go into it.
-    void apply(Step& step, bool backwards);
+    // Applies the step backwards (undo) or forwards; the keys it gets back go
+    // into it. False: the user kept another's change, nothing was written.
+    bool apply(Step& step, bool backwards);
     bool dropUnposted();
 
     qel::data::Connection& FConnection;

@@ -13,9 +13,9 @@ QString sandboxRefusal(bool root, const QByteArray& disableSandbox, const QByteA
     if (!disable.isEmpty() && disable != "0") return {};
     if (engineFlags.split(' ').contains("--no-sandbox")) return {};
     return QStringLiteral(
-        "The viewer is running as root, and its browser panes cannot run as root with their sandbox on. Run it "
-        "as an ordinary user, or, if root is meant, switch the sandbox off for this run: "
-        "QTWEBENGINE_DISABLE_SANDBOX=1 %1 (scripts/run.sh does so for root).")
+               "The viewer is running as root, and its browser panes cannot run as root with their sandbox on. Run it "
+               "as an ordinary user, or, if root is meant, switch the sandbox off for this run: "
+               "QTWEBENGINE_DISABLE_SANDBOX=1 %1 (scripts/run.sh does so for root).")
         .arg(QStringLiteral("Project1"));
 }
 
