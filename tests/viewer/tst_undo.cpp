@@ -164,8 +164,7 @@ private slots:
             QCOMPARE(form().DataSource1->headerData(0, Qt::Vertical).toString(), qel::data::TableModel::editMark());
             key(drop, drop == Qt::Key_Z ? Qt::ControlModifier : Qt::NoModifier);
             QCOMPARE(form().ADOTable2->state(), Table::State::Browse);
-            QCOMPARE(form().DataSource1->headerData(0, Qt::Vertical).toString(),
-                     qel::data::TableModel::browseMark());
+            QCOMPARE(form().DataSource1->headerData(0, Qt::Vertical).toString(), qel::data::TableModel::browseMark());
             QCOMPARE(contents(), before);
         }
     }

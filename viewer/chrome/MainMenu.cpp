@@ -27,7 +27,7 @@ MainMenu::MainMenu(WindowServices& window, ViewMemory* memory, const QList<const
                    QWidget* parent)
     : QMenuBar(parent), FWindow(window), FMemory(memory) {
     setObjectName(QStringLiteral("MainMenu"));
-    askLocation = [this] { return OpenDatabaseDialog::ask(FWindow.windowWidget()); };
+    askLocation = [this] { return FAsked = OpenDatabaseDialog::ask(FWindow.windowWidget(), FAsked); };
     FFile = addMenu(QStringLiteral("&File"));
     FEdit = addMenu(QStringLiteral("&Edit"));
     FView = addMenu(QStringLiteral("&View"));

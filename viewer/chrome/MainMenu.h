@@ -60,6 +60,8 @@ private:
     QMenu* FGo;
     QMenu* FHelp;
     QMenu* FRecent;
+    // The location last asked for: this window's bank did not change, so it did not open.
+    QString FAsked;
     QAction* FOpen;
     QAction* FQuit;
 };

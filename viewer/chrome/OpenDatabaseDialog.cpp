@@ -1,13 +1,18 @@
 #include "viewer/chrome/OpenDatabaseDialog.h"
 
+#include "data/Location.h"
+
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QUrl>
 
 namespace qel::viewer {
+
+using namespace qel::data;
 
 OpenDatabaseDialog::OpenDatabaseDialog(QWidget* parent)
     : QDialog(parent), FFile(new QLineEdit(this)), FUri(new QLineEdit(this)) {
@@ -41,8 +46,13 @@ void OpenDatabaseDialog::browse() {
     if (!file.isEmpty()) FFile->setText(file);
 }
 
-QString OpenDatabaseDialog::ask(QWidget* parent) {
+QString OpenDatabaseDialog::ask(QWidget* parent, const QString& previous) {
     OpenDatabaseDialog dialog(parent);
+    if (isUriLocation(previous))
+        // A password typed into it is not shown again.
+        dialog.FUri->setText(QUrl(previous).toString(QUrl::RemovePassword));
+    else
+        dialog.FFile->setText(previous);
     return dialog.exec() == QDialog::Accepted ? dialog.location() : QString();
 }
 

@@ -178,10 +178,10 @@ void PageEditor::present(const QWidget& form) {
         const int y = std::clamp(beside.top(), available.top(), available.bottom() - size.height() - 40);
         move(std::max(x, available.left()), std::max(y, available.top()));
     }
-    FSource->setFocus();
     show();
     raise();
     activateWindow();
+    FSource->setFocus();
 }
 
 void PageEditor::setPage(const QString& what, const QByteArray& page, Encoding fallback,
