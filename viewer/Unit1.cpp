@@ -159,6 +159,7 @@ void TForm1::placeNoticeBand() {
 }
 
 void TForm1::createFeatures(const FormSettings& settings) {
+    FNotices->setBank(FBank->name(), displayLocation(FBank->location()));
     connect(FNotices->notice(), &KeyPrefixNotice::shownChanged, this, &TForm1::placeNoticeBand);
     placeNoticeBand();
     FFindBar = new FindBar(WB1, WB2, FFrame.canvas);
@@ -195,6 +196,7 @@ void TForm1::createFeatures(const FormSettings& settings) {
         {&undo, &navigator, &FCommands->actions(), &FEditing->menuActions(), &FDisplay->actions(), &FSearch->actions()},
         this);
     connect(FMenu, &MainMenu::openRequested, this, &TForm1::openRequested);
+    FMenu->bankName = displayLocation(FBank->location());
     // Above the form's area: the controls keep their places below it.
     FFrame.outer->setMenuBar(FMenu);
     resize(ClientSize + QSize(0, menuBarHeight()));

@@ -1,5 +1,6 @@
 #include "viewer/bank/WindowBank.h"
 
+#include "data/Location.h"
 #include "data/Transaction.h"
 #include "pages/PageCipher.h"
 #include "pagewrite/PutPage.h"
@@ -8,6 +9,8 @@
 #include "taskpages/TaskPages.h"
 #include "viewer/bank/EditHistory.h"
 #include "viewer/dataset/Table.h"
+
+#include <QFileInfo>
 
 using namespace qel;
 
@@ -25,6 +28,10 @@ WindowBank::WindowBank(Connection& connection, Table& tasks, Table& answers, con
       FPassword(password),
       FContentKeyPrefix(latin1Secret(contentKeyPrefix)),
       FHistory(std::make_unique<EditHistory>(connection, tasks, answers)) {}
+
+QString WindowBank::name() const {
+    return isUriLocation(FLocation) ? displayLocation(FLocation) : QFileInfo(FLocation).fileName();
+}
 
 WindowBank::~WindowBank() {
     wipe();

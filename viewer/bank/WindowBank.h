@@ -45,6 +45,8 @@ public:
     void open(const qel::data::DatabaseWrapper& wrap);
     // As opened (a URI may carry a password: never shown as it is).
     QString location() const { return FLocation; }
+    // As the window names it: a file's name, a server's location without a password.
+    QString name() const;
     qel::data::Database& database();
 
     // The current row of a table, as its page is edited: whether there is one,

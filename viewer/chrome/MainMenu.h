@@ -40,6 +40,8 @@ public:
 
     // The dialog's hook; tests answer it instead (empty: cancelled).
     std::function<QString()> askLocation;
+    // The bank shown, named in the About box.
+    QString bankName;
 
 signals:
     // Open or Open recent chose a bank.

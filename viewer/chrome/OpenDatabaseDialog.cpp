@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QUrl>
 
 namespace qel::viewer {
 
@@ -50,7 +49,7 @@ QString OpenDatabaseDialog::ask(QWidget* parent, const QString& previous) {
     OpenDatabaseDialog dialog(parent);
     if (isUriLocation(previous))
         // A password typed into it is not shown again.
-        dialog.FUri->setText(QUrl(previous).toString(QUrl::RemovePassword));
+        dialog.FUri->setText(locationWithoutPassword(previous));
     else
         dialog.FFile->setText(previous);
     return dialog.exec() == QDialog::Accepted ? dialog.location() : QString();

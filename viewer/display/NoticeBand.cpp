@@ -23,6 +23,7 @@ QLabel* plainLabel(const char* name, QWidget* parent) {
 
 NoticeBand::NoticeBand(QWidget* canvas, const QString& prefixSource, const QString& pageDirectoryNote)
     : QObject(canvas),
+      FBank(plainLabel("BankName", canvas)),
       FRowNote(nullptr),
       FNotice(nullptr),
       FPageDirectoryNote(plainLabel("PageDirectoryNote", canvas)),
@@ -33,7 +34,19 @@ NoticeBand::NoticeBand(QWidget* canvas, const QString& prefixSource, const QStri
     FPageDirectoryNote->setVisible(!FPageDirectoryText.isEmpty());
 }
 
+void NoticeBand::setBank(const QString& name, const QString& whole) {
+    FBank->setText(tr("Bank: %1").arg(name));
+    FBank->setToolTip(qel::viewer::plainToolTip(whole));
+    FBank->show();
+}
+
 void NoticeBand::place(QRect band) {
+    if (!FBank->isHidden()) {
+        const int width = std::min(FBank->sizeHint().width() + 8, band.width() / 3);
+        FBank->setGeometry(band.right() - width + 1, band.y() + 1, width - 4, band.height() - 2);
+        FBank->setText(FBank->fontMetrics().elidedText(FBank->text(), Qt::ElideMiddle, width - 4));
+        band.setRight(band.right() - width);
+    }
     if (!FRowNote->isHidden()) {
         const int width = std::min(FRowNote->sizeHint().width() + 8, band.width() / 2);
         FRowNote->setGeometry(band.x() + 4, band.y() + 1, width - 4, band.height() - 2);
