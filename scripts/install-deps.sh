@@ -20,6 +20,7 @@ build_packages=(
   libsqlite3-dev
   libcli11-dev
   libpq-dev
+  libzip-dev
 )
 run_packages=(
   libqt6sql6-sqlite
@@ -44,6 +45,7 @@ test_packages=(
   postgresql-15
   openssl
   ccache
+  libxml2-utils
 )
 bench_packages=(
   libbenchmark-dev

@@ -5,6 +5,7 @@
 
 #include "settings/Settings.h"
 #include "tests/support/SampleSecrets.h"
+#include "tests/support/SettingsWorld.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,24 +20,13 @@ namespace {
 const QString PrefixA = QString(32, 'A');
 const QString PrefixB = QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb!");
 
-struct World {
-    QTemporaryDir dir;
-    SettingsPlaces places;
-
+struct World : qeltest::SettingsWorld {
     World() {
-        for (const char* sub : {"program", "work", "env", "config/qel-viewer"}) QDir(dir.path()).mkpath(sub);
-        places.programDir = dir.filePath("program");
-        places.currentDir = dir.filePath("work");
-        places.userFile = dir.filePath("config/qel-viewer/viewer.ini");
+        for (const char* sub : {"env", "config/qel-viewer"}) QDir(dir.path()).mkpath(sub);
     }
-
     // A database file is only looked for, never opened, so any bytes do.
     QString putFile(const QString& name, const QByteArray& bytes = "bank") {
-        QFile file(dir.filePath(name));
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(name));
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        return file.fileName();
+        return SettingsWorld::putFile(name, bytes);
     }
 };
 

@@ -2,6 +2,7 @@
 // dialog, and the failures that end the program before the window shows.
 
 #include "settings/Settings.h"
+#include "tests/support/SettingsWorld.h"
 #include "tests/support/window/TForm1Probe.h"
 #include "tests/viewer/TestSupport.h"
 #include "viewer/panes/BrowserPane.h"
@@ -32,22 +33,8 @@ namespace {
 const QString PrefixA = QString(32, 'A');
 const QString PrefixB = QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb!");
 
-// A scratch world: a program directory, a working directory, a settings file
-// path, and an environment of our own.
-struct World {
-    QTemporaryDir dir;
-    SettingsPlaces places;
-
-    World() {
-        QDir(dir.path()).mkpath("program");
-        QDir(dir.path()).mkpath("work");
-        places.programDir = dir.filePath("program");
-        places.currentDir = dir.filePath("work");
-        places.userFile = dir.filePath("config/qel-viewer/viewer.ini");
-    }
-
-    void setEnvironment(const QString& name, const QString& value) { places.environment.insert(name, value); }
-
+// The settings' scratch world, and the demo put in it.
+struct World : SettingsWorld {
     // The demo database and its settings file in `directory` below the scratch directory.
     void putDemo(const QString& directory) {
         QVERIFY(QDir(dir.path()).mkpath(directory));
@@ -55,16 +42,6 @@ struct World {
         QFile demo(dir.filePath(directory + "/demo.ini"));
         QVERIFY(demo.open(QIODevice::WriteOnly));
         demo.write(QString("ContentKeyPrefix=%1\n").arg(demoPrefix()).toUtf8());
-    }
-
-    void writeSettings(const QString& text,
-                       QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner) {
-        QDir().mkpath(QFileInfo(places.userFile).path());
-        QFile file(places.userFile);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text.toUtf8());
-        file.close();
-        QVERIFY(file.setPermissions(permissions));
     }
 };
 
