@@ -122,10 +122,11 @@ void TForm1::createComponents(const FormSettings& settings) {
             [this](int key, Qt::KeyboardModifiers shift) { handle([&] { DBGrid1KeyUp(key, shift); }); });
     connect(DBNavigator2, &Navigator::clicked, this, [this](NavigateButton button) {
         handle([&] { DBNavigator2Click(button); });
-        // The keys go on to the tasks, wherever the focus was before the click
-        // (a cell editor of the grid keeps it: leaving it would write it again).
+        // The keys go on to the tasks, from a pane or the answers grid; a text
+        // field keeps them (the find bar searches on, a cell being typed in
+        // would be written again on leaving it).
         QWidget* focused = QApplication::focusWidget();
-        if (focused != DBGrid1 && !DBGrid1->isAncestorOf(focused)) DBGrid1->setFocus();
+        if (!qobject_cast<QLineEdit*>(focused) && focused != DBGrid1) DBGrid1->setFocus();
     });
     for (DataGrid* grid : {DBGrid1, DBGrid2}) connect(grid, &DataGrid::error, this, &TForm1::reportError);
     for (TableModel* source : {DataSource1, DataSource2})

@@ -33,13 +33,7 @@ private:
     }
 
 private slots:
-    void init() {
-        FFile = copySample(FDir);
-        FOpen = openForm(FFile, FDir.path());
-        form().show();
-        QVERIFY(QTest::qWaitForWindowActive(&form()));
-        form().DBGrid1->setFocus();
-    }
+    void init() { openSampleWindow(); }
 
     void cleanup() {
         QVERIFY2(FOpen->errors.isEmpty(), qPrintable(FOpen->errors.join('\n')));

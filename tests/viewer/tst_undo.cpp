@@ -55,11 +55,8 @@ private:
 
 private slots:
     void init() {
-        FFile = copySample(FDir);
-        FOpen = openForm(FFile, FDir.path());
-        form().show();
-        QVERIFY(QTest::qWaitForWindowActive(&form()));
-        form().DBGrid1->setFocus();
+        openSampleWindow();
+        if (QTest::currentTestFailed()) return;
         // No box: a question nobody expects fails the test.
         probe(form()).bank().history().askOverwrite = [this](const QString& what) {
             FOpen->errors << "asked: " + what;

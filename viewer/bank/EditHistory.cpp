@@ -111,6 +111,8 @@ bool EditHistory::apply(Step& step, bool backwards) {
     // The keys as they will be once committed; the step learns them only then.
     QVector<RowKey> keys;
     for (const Write& write : step) keys << write.write.key;
+    // A row taken out, whole as it was stored, so that it comes back whole (an insert's Id).
+    QVector<std::optional<RowValues>> removed(step.size());
     {
         FApplying = true;
         struct Reset {
@@ -142,6 +144,7 @@ bool EditHistory::apply(Step& step, bool backwards) {
             }
             if (!willBe) {
                 if (stored) table.deleteStored(keys[i], *stored);
+                removed[i] = stored;
             } else if (wasThere && stored) {
                 table.writeStored(keys[i], *stored, wanted, write.columns);
             } else {
@@ -150,7 +153,13 @@ bool EditHistory::apply(Step& step, bool backwards) {
         }
         transaction.commit();
     }
-    for (int i = 0; i < step.size(); ++i) step[i].write.key = keys[i];
+    for (int i = 0; i < step.size(); ++i) {
+        RowWrite& write = step[i].write;
+        write.key = keys[i];
+        if (!removed[i] || write.kind != Kind::Insert) continue;
+        write.after = *removed[i];
+        write.columns = QVector<bool>(write.after.size(), true);
+    }
     // Both tables read afresh, the current task the one the step touched when it is still there.
     for (Table* table : {&FTasks, &FAnswers}) {
         if (!table->isActive()) continue;

@@ -412,10 +412,10 @@ void Table::post() {
         }
     } else if (FState == State::Insert) {
         const RowKey key = store().insertRow(FBuffer);
-        // As stored, with what the engine filled in (the Id).
-        const RowValues stored = storedValues(key).value_or(FBuffer);
+        // What was typed; what the engine filled in (the Id) is read when it is undone.
+        const RowWrite write{RowWrite::Kind::Insert, key, emptyRow(), FBuffer, FChanged};
         reloadAfterWrite(key);
-        emit rowWritten({RowWrite::Kind::Insert, key, emptyRow(), stored, QVector<bool>(FFields.size(), true)});
+        emit rowWritten(write);
     }
 }
 

@@ -33,7 +33,8 @@ namespace qel::data {
 
 // A write this table made for the user, as it can be taken back: the row's key
 // after the write, its values before and after (null rows for an insert's
-// before and a deletion's after), the columns written.
+// before and a deletion's after), the columns written (an insert's: those
+// typed, its `after` holding only them).
 struct RowWrite {
     enum class Kind { Update, Insert, Delete };
     Kind kind = Kind::Update;
