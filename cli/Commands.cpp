@@ -13,11 +13,12 @@ Command importCommand();
 Command putCommand();
 Command rekeyCommand();
 Command indexCommand();
+Command keyCommand();
 
 std::vector<Command> allCommands() {
     return {
-        infoCommand(),   exportCommand(), searchCommand(), verifyCommand(),
-        importCommand(), putCommand(),    rekeyCommand(),  indexCommand(),
+        infoCommand(), exportCommand(), searchCommand(), verifyCommand(), importCommand(),
+        putCommand(),  rekeyCommand(),  indexCommand(),  keyCommand(),
     };
 }
 

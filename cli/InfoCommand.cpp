@@ -6,6 +6,7 @@
 #include "cli/Secrets.h"
 #include "cli/TerminalText.h"
 #include "data/DataError.h"
+#include "keys/BankKeys.h"
 #include "settings/Settings.h"
 
 #include <QFileInfo>
@@ -43,6 +44,7 @@ int runInfo(const std::string& databaseArgument) {
     line(QStringLiteral("Password"), !file.isFile ? QStringLiteral("DatabasePassword, else PGPASSWORD or ~/.pgpass")
                                      : file.needsPassword ? QStringLiteral("needed (DatabasePassword)")
                                                           : QStringLiteral("not needed"));
+    line(QStringLiteral("Keys kept in"), keys::openBankKeys(keys::defaultFallbackFile())->where());
     std::fflush(stdout);
 
     const QelSecrets secrets = readQelSecrets(false, file);

@@ -5,7 +5,8 @@
 namespace qel {
 
 void PipelineOptions::addTo(CLI::App& sub) {
-    sub.add_option("-j,--jobs", jobs, "Deciphering threads (default: one per core)")->check(CLI::Range(1, 1024));
+    sub.add_option("-j,--jobs", jobs, "Deciphering threads (default: one per CPU this process may use)")
+        ->check(CLI::Range(1, 1024));
     sub.add_flag("-q,--quiet", quiet, "No progress line");
 }
 

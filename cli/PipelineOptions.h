@@ -6,7 +6,7 @@
 namespace qel {
 
 struct PipelineOptions {
-    int jobs = 0;  // 0: all cores
+    int jobs = 0;  // 0: one per usable CPU
     bool quiet = false;
 
     void addTo(CLI::App& sub);

@@ -1,6 +1,8 @@
 #include "cli/Secrets.h"
 
+#include "cli/Messages.h"
 #include "cli/QelDatabase.h"
+#include "data/DataError.h"
 #include "import/Importer.h"
 #include "rtl/SecureWipe.h"
 #include "secrets/SecretWipe.h"
@@ -89,6 +91,24 @@ QelSecrets secretsFrom(const SecretSettings& settings, bool needPrefix, bool nee
     return secrets;
 }
 
+// On a terminal a password the bank or the server refuses is asked again,
+// with its message, three times in all; the last refusal is the command's
+// error.
+void askAgainWhileRefused(const DatabaseFile& database, QString& password) {
+    constexpr int Tries = 3;
+    for (int tried = 1;; ++tried) {
+        try {
+            QelDatabase opened(database, password);
+            return;
+        } catch (const qel::data::DataError& e) {
+            if (tried == Tries) throw;
+            messages::error(e.text());
+        }
+        wipeSecret(password);
+        password = promptWithoutEcho(qel::settings::PasswordKey);
+    }
+}
+
 }  // namespace
 
 // Read once: reading takes the secrets out of the environment.
@@ -97,10 +117,15 @@ QelSecrets readQelSecrets(bool needPrefix, bool needPassword) {
 }
 
 QelSecrets readQelSecrets(bool needPrefix, const DatabaseFile& database) {
-    const SecretSettings settings = readSecretSettings(SettingsPlaces::fromSystem());
+    // The bank's own keys are looked up under its location.
+    SettingsPlaces places = SettingsPlaces::fromSystem();
+    places.databaseArgument = database.path;
+    const SecretSettings settings = readSecretSettings(places);
     const bool needPassword =
         database.isFile ? database.needsPassword : settings.databasePassword || destinationWantsPassword(database.path);
-    return secretsFrom(settings, needPrefix, needPassword);
+    QelSecrets secrets = secretsFrom(settings, needPrefix, needPassword);
+    if (needPassword && isatty(STDIN_FILENO)) askAgainWhileRefused(database, secrets.databasePassword);
+    return secrets;
 }
 
 }  // namespace qel

@@ -20,6 +20,7 @@ build_packages=(
   libsqlite3-dev
   libcli11-dev
   libpq-dev
+  qtkeychain-qt6-dev
   libzip-dev
 )
 run_packages=(
@@ -45,6 +46,10 @@ test_packages=(
   postgresql-15
   openssl
   ccache
+  dbus
+  gnome-keyring
+  libsecret-tools
+  bsdutils
   libxml2-utils
 )
 bench_packages=(

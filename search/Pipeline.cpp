@@ -2,6 +2,7 @@
 
 #include "pages/BatchDecipherer.h"
 #include "rtl/SecureWipe.h"
+#include "search/UsableCpus.h"
 
 #include <condition_variable>
 #include <deque>
@@ -243,8 +244,7 @@ void runPipeline(int jobs, std::string_view contentKeyPrefix, const PipelineStep
 }
 
 int defaultJobs() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : int(cores);
+    return usableCpus();
 }
 
 }  // namespace qel

@@ -87,7 +87,7 @@ struct PipelineSteps {
 // here once every thread has stopped (the one checkStop threw, when it did).
 void runPipeline(int jobs, std::string_view contentKeyPrefix, const PipelineSteps& steps);
 
-// All cores unless told otherwise.
+// One per CPU the process may use (UsableCpus.h), unless told otherwise.
 int defaultJobs();
 
 }  // namespace qel

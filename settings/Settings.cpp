@@ -2,6 +2,7 @@
 
 #include "data/Location.h"
 #include "files/PageFile.h"
+#include "keys/BankKeys.h"
 #include "rtl/SecureWipe.h"
 #include "secrets/SecretWipe.h"
 
@@ -136,16 +137,37 @@ std::optional<QString> fileValue(const FileValues& file, const QString& key) {
     return found == file.values.constEnd() || found->isEmpty() ? std::nullopt : std::optional<QString>(*found);
 }
 
-// Each secret from its environment variable, else from the user's settings file.
-SecretSettings secretsFrom(const SettingsPlaces& places, const FileValues& user) {
+std::optional<QString> keptValue(const SettingsPlaces& places, const QString& location, keys::SecretKind kind) {
+    if (!places.bankKeys || location.isEmpty()) return std::nullopt;
+    try {
+        return places.bankKeys->find(keys::BankId::of(location), kind);
+    } catch (const keys::KeyStoreError& e) {
+        throw SettingsError(QString::fromUtf8(e.what()));
+    }
+}
+
+// Each secret from its environment variable, else the bank's own keys, else
+// the user's settings file.
+SecretSettings secretsFrom(const SettingsPlaces& places, const FileValues& user, const QString& location) {
     using namespace qel::settings;
     SecretSettings secrets;
-    if ((secrets.contentKeyPrefix = environmentValue(places.environment, PrefixVariable)))
+    if ((secrets.contentKeyPrefix = environmentValue(places.environment, PrefixVariable))) {
         secrets.prefixSource = QStringLiteral("environment variable %1").arg(PrefixVariable);
-    else if ((secrets.contentKeyPrefix = fileValue(user, PrefixKey)))
+        secrets.prefixOrigin = SecretOrigin::Environment;
+    } else if ((secrets.contentKeyPrefix = keptValue(places, location, keys::SecretKind::ContentKeyPrefix))) {
+        secrets.prefixSource =
+            QStringLiteral("the key kept for %1 in %2").arg(keys::BankId::of(location).shown, places.bankKeys->where());
+        secrets.prefixOrigin = SecretOrigin::BankKeys;
+    } else if ((secrets.contentKeyPrefix = fileValue(user, PrefixKey))) {
         secrets.prefixSource = QStringLiteral("the settings file %1").arg(places.userFile);
-    secrets.databasePassword = environmentValue(places.environment, PasswordVariable);
-    if (!secrets.databasePassword) secrets.databasePassword = fileValue(user, PasswordKey);
+        secrets.prefixOrigin = SecretOrigin::SettingsFile;
+    }
+    if ((secrets.databasePassword = environmentValue(places.environment, PasswordVariable)))
+        secrets.passwordOrigin = SecretOrigin::Environment;
+    else if ((secrets.databasePassword = keptValue(places, location, keys::SecretKind::DatabasePassword)))
+        secrets.passwordOrigin = SecretOrigin::BankKeys;
+    else if ((secrets.databasePassword = fileValue(user, PasswordKey)))
+        secrets.passwordOrigin = SecretOrigin::SettingsFile;
     return secrets;
 }
 
@@ -166,8 +188,12 @@ QString installedDataDirectory(const QString& programDir) {
 }
 
 SettingsPlaces SettingsPlaces::fromSystem() {
-    SettingsPlaces places{QProcessEnvironment::systemEnvironment(), defaultUserFile(),
-                          QCoreApplication::applicationDirPath(), QDir::currentPath(), QString()};
+    SettingsPlaces places{QProcessEnvironment::systemEnvironment(),
+                          defaultUserFile(),
+                          QCoreApplication::applicationDirPath(),
+                          QDir::currentPath(),
+                          QString(),
+                          keys::openBankKeys(keys::defaultFallbackFile())};
     // Read now; every process started from here on (the browser engine's
     // helpers, renderers included) must not inherit them, and the process's
     // own first environment (its /proc/<pid>/environ) must not keep them.
@@ -227,19 +253,25 @@ ViewerSettings readSettings(const SettingsPlaces& places) {
         result.contentKeyPrefix = fileValue(demo, PrefixKey);
         result.databasePassword = fileValue(demo, PasswordKey);
         result.prefixSource = QStringLiteral("the demo settings file %1").arg(demoFile);
+        result.prefixOrigin = result.passwordOrigin = SecretOrigin::Demo;
         return result;
     }
 
-    const SecretSettings secrets = secretsFrom(places, user);
+    const SecretSettings secrets = secretsFrom(places, user, result.databasePath);
     result.contentKeyPrefix = secrets.contentKeyPrefix;
     result.prefixSource = secrets.prefixSource;
     result.databasePassword = secrets.databasePassword;
+    result.prefixOrigin = secrets.prefixOrigin;
+    result.passwordOrigin = secrets.passwordOrigin;
     return result;
 }
 
 SecretSettings readSecretSettings(const SettingsPlaces& places) {
     const FileValues user = QFileInfo::exists(places.userFile) ? readSettingsFile(places.userFile, true) : FileValues();
-    return secretsFrom(places, user);
+    const QString location = places.databaseArgument.isEmpty() || isUriLocation(places.databaseArgument)
+                                 ? places.databaseArgument
+                                 : QDir(places.currentDir).absoluteFilePath(places.databaseArgument);
+    return secretsFrom(places, user, location);
 }
 
 std::optional<QString> readPageEncoding(const QString& userFile) {

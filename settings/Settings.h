@@ -2,8 +2,10 @@
 // The viewer's settings and where they come from.
 //
 // - DatabasePassword, ContentKeyPrefix: environment variables
-//   QEL_DATABASE_PASSWORD and QEL_CONTENT_KEY_PREFIX, else the user's settings
-//   file, else the start-up dialog (which may remember them in that file).
+//   QEL_DATABASE_PASSWORD and QEL_CONTENT_KEY_PREFIX (for scripts), else the
+//   bank's own keys (keys/: the desktop keyring, else an owner-only file),
+//   else the user's settings file, else the dialog that asks for the bank's
+//   keys (which may remember them as the bank's own).
 // - PageEncoding: qel's code page for pages that neither declare one nor are
 //   UTF-8 (the settings file only).
 // - The database: the command line's DATABASE, else QEL_DATABASE, else "Database" in the settings file, else
@@ -23,7 +25,12 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+namespace qel::keys {
+class BankKeys;
+}
 
 namespace qel::settings {
 
@@ -55,14 +62,20 @@ struct SettingsPlaces {
     QString currentDir;
     // The database named on the command line; it goes before QEL_DATABASE.
     QString databaseArgument;
+    // Each bank's own keys; none in tests that do not need them.
+    std::shared_ptr<qel::keys::BankKeys> bankKeys;
 
-    // Takes QEL_DATABASE_PASSWORD and QEL_CONTENT_KEY_PREFIX out of the
-    // process environment once copied, their values overwritten where they
-    // were: call it before the browser engine starts.
+    // The bank keys are the user's store (keys::openBankKeys). Takes QEL_DATABASE_PASSWORD and QEL_CONTENT_KEY_PREFIX
+    // out of the process environment once copied, their values overwritten where they were: call it before the browser
+    // engine starts.
     static SettingsPlaces fromSystem();
     // <user configuration directory>/qel-viewer/viewer.ini
     static QString defaultUserFile();
 };
+
+// Where a secret was found: the window judges and asks again about what it did
+// not come from the environment, which scripts set on purpose.
+enum class SecretOrigin { None, Environment, BankKeys, SettingsFile, Demo };
 
 struct ViewerSettings {
     QString databasePath;
@@ -71,6 +84,8 @@ struct ViewerSettings {
     std::optional<QString> contentKeyPrefix;
     // Where the prefix came from, for messages ("environment variable ...").
     QString prefixSource;
+    SecretOrigin prefixOrigin = SecretOrigin::None;
+    SecretOrigin passwordOrigin = SecretOrigin::None;
 };
 
 // Throws SettingsError (unsafe or unreadable settings file, no database found).
@@ -81,13 +96,16 @@ ViewerSettings readSettings(const SettingsPlaces& places);
 // not installed (the build tree).
 QString installedDataDirectory(const QString& programDir);
 
-// The two secrets alone, for a program that is given its database: each from
-// its environment variable, else from the user's settings file (which must be
-// private). Throws SettingsError.
+// The two secrets alone, for a program that is given its database
+// (places.databaseArgument, whose own keys are looked up when it is set): each
+// from its environment variable, else the bank's keys, else the user's
+// settings file (which must be private). Throws SettingsError.
 struct SecretSettings {
     std::optional<QString> databasePassword;
     std::optional<QString> contentKeyPrefix;
     QString prefixSource;  // see ViewerSettings
+    SecretOrigin prefixOrigin = SecretOrigin::None;
+    SecretOrigin passwordOrigin = SecretOrigin::None;
 };
 SecretSettings readSecretSettings(const SettingsPlaces& places);
 

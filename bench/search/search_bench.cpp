@@ -4,7 +4,9 @@
 // output read), and the panel's time to its first result. Prints each side's
 // median, the ratio panel / qel, and the machine.
 //
-// usage: search_bench --db DB --prefix-file FILE --qel QEL [--word W]... [--runs N]
+// usage: search_bench --db DB --prefix-file FILE --qel QEL [--word W]... [--runs N] [--targets FILE]
+// With --targets (bench/targets.json), each word's row says whether it meets
+// the "search" targets.
 // The prefix is read from the file and handed over in the environment, never
 // on a command line.
 
@@ -14,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTextStream>
@@ -32,7 +36,19 @@ struct Options {
     QString db, prefixFile, qel;
     QStringList words;
     int runs = 5;
+    QString targets;
 };
+
+struct Targets {
+    double maxRatio = 0, maxFirst = 0;  // 0: none
+};
+
+Targets readTargets(const QString& path) {
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return {};
+    const QJsonObject search = QJsonDocument::fromJson(file.readAll()).object().value("search").toObject();
+    return {search.value("max_ratio").toDouble(), search.value("max_first_seconds").toDouble()};
+}
 
 QString readPrefix(const QString& path) {
     QFile file(path);
@@ -110,6 +126,8 @@ int main(int argc, char* argv[]) {
             options.qel = args[i + 1];
         else if (args[i] == "--word")
             options.words << args[i + 1];
+        else if (args[i] == "--targets")
+            options.targets = args[i + 1];
         else if (args[i] == "--runs")
             options.runs = std::max(1, args[i + 1].toInt());
     }
@@ -126,7 +144,9 @@ int main(int argc, char* argv[]) {
         return request;
     });
     std::printf("processor: %s, %d threads\n", qPrintable(processorModel()), QThread::idealThreadCount());
-    std::printf("%-12s %8s %8s %10s %10s %10s %8s\n", "word", "results", "qel", "qel s", "panel s", "first s", "ratio");
+    const Targets targets = readTargets(options.targets);
+    std::printf("%-12s %8s %8s %10s %10s %10s %8s%s\n", "word", "results", "qel", "qel s", "panel s", "first s",
+                "ratio", targets.maxRatio > 0 ? "  target" : "");
     for (const QString& word : options.words) {
         std::vector<double> qelTimes, panelTimes, firstTimes;
         int lines = 0, results = 0;
@@ -136,8 +156,11 @@ int main(int argc, char* argv[]) {
             panelTimes.push_back(runPanel(panel, word, first, results));
             firstTimes.push_back(first);
         }
-        std::printf("%-12s %8d %8d %10.3f %10.3f %10.3f %8.2f\n", qPrintable(word), results, lines, median(qelTimes),
-                    median(panelTimes), median(firstTimes), median(panelTimes) / median(qelTimes));
+        const double ratio = median(panelTimes) / median(qelTimes);
+        const bool met = ratio <= targets.maxRatio && median(firstTimes) <= targets.maxFirst;
+        std::printf("%-12s %8d %8d %10.3f %10.3f %10.3f %8.2f%s\n", qPrintable(word), results, lines, median(qelTimes),
+                    median(panelTimes), median(firstTimes), ratio,
+                    targets.maxRatio > 0 ? (met ? "  pass" : "  FAIL") : "");
     }
     return 0;
 }

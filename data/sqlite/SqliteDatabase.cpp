@@ -17,7 +17,11 @@ namespace qel::data {
 
 namespace {
 
-constexpr qint64 MappedBytes = qint64(1) << 32;
+// Mapped pages count in the process's resident memory as a process monitor
+// shows it: a bound keeps a large bank's window at the size of a small one's,
+// and the first part of the file (the schema, the tables' upper levels) is
+// the part read most.
+constexpr qint64 MappedBytes = qint64(128) << 20;
 
 QString newConnectionName() {
     static QAtomicInt counter;
@@ -79,7 +83,7 @@ SqliteDatabase::SqliteDatabase(const QString& path) : FPath(path), FConnectionNa
         }
         // Pages are read through a map of the file rather than copied out of
         // it one read call at a time, which halves the cost of reading rows
-        // with large pages. SQLite caps the size at what it was built for.
+        // with large pages; past the map, pages are read as usual.
         // The price: an I/O error while reading a mapped page ends the program
         // with a signal instead of an error message.
         QSqlQuery(db).exec(QStringLiteral("PRAGMA mmap_size = %1").arg(MappedBytes));

@@ -3,6 +3,7 @@
 // file, working and program directories). What the user sees of the same rules
 // at start-up is the window's start-up test.
 
+#include "keys/BankKeys.h"
 #include "settings/Settings.h"
 #include "tests/support/SampleSecrets.h"
 #include "tests/support/SettingsWorld.h"
@@ -81,6 +82,57 @@ private slots:
             QVERIFY2(e.text().contains("chmod 600 " + userFile), qPrintable(e.text()));
             QVERIFY(!e.text().contains(PrefixB));
         }
+    }
+
+    // Each secret: the environment (scripts), else the bank's own kept key,
+    // else the settings file; the bank's key is the bank's alone.
+    void secretOrder_data() {
+        QTest::addColumn<QString>("environment");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("origin");
+        QTest::newRow("environment first")
+            << PrefixA << PrefixB << PrefixB << PrefixA << int(SecretOrigin::Environment);
+        QTest::newRow("kept before file") << "" << PrefixA << PrefixB << PrefixA << int(SecretOrigin::BankKeys);
+        QTest::newRow("file last") << ""
+                                   << "" << PrefixB << PrefixB << int(SecretOrigin::SettingsFile);
+        QTest::newRow("none") << ""
+                              << ""
+                              << ""
+                              << "" << int(SecretOrigin::None);
+    }
+
+    void secretOrder() {
+        QFETCH(QString, environment);
+        QFETCH(QString, kept);
+        QFETCH(QString, file);
+        QFETCH(QString, expected);
+        QFETCH(int, origin);
+        World world;
+        const QString bank = world.putFile("work/bank.sqlite");
+        const QString other = world.putFile("work/other.sqlite");
+        world.places.bankKeys = keys::fileBankKeys(world.dir.filePath("config/qel-viewer/bank-keys"));
+        world.setEnvironment(PrefixVariable, environment);
+        if (!kept.isEmpty()) {
+            world.places.bankKeys->remember(keys::BankId::of(bank), keys::SecretKind::ContentKeyPrefix, kept);
+            world.places.bankKeys->remember(keys::BankId::of(bank), keys::SecretKind::DatabasePassword, "pw");
+        }
+        if (!file.isEmpty()) world.writeSettings(QStringLiteral("ContentKeyPrefix=%1\n").arg(file));
+
+        world.places.databaseArgument = bank;
+        const ViewerSettings read = readSettings(world.places);
+        QCOMPARE(read.contentKeyPrefix.value_or(QString()), expected);
+        QCOMPARE(int(read.prefixOrigin), origin);
+        QCOMPARE(read.databasePassword.value_or(QString()), kept.isEmpty() ? QString() : QStringLiteral("pw"));
+        QVERIFY(!read.prefixSource.contains(expected.isEmpty() ? QStringLiteral("@") : expected));
+        // qel's reading (a relative argument) finds the same kept key.
+        world.places.databaseArgument = "bank.sqlite";
+        QCOMPARE(readSecretSettings(world.places).contentKeyPrefix.value_or(QString()), expected);
+
+        world.places.databaseArgument = other;
+        const ViewerSettings unkept = readSettings(world.places);
+        QCOMPARE(unkept.contentKeyPrefix.value_or(QString()), environment.isEmpty() ? file : environment);
     }
 };
 

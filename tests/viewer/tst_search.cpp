@@ -1,5 +1,7 @@
 // The search panel (Ctrl+Shift+F): what it finds, in table order, the options,
-// Stop, and a result showing its task with the match looked for in the panes.
+// Stop (at once), the results bounded and counted, a place not searched to its
+// end reported, and a result showing its task with the match looked for in
+// the panes.
 
 #include "tests/support/window/TForm1Probe.h"
 #include "tests/support/window/WindowTestBase.h"
@@ -179,18 +181,48 @@ private slots:
         QVERIFY(panel().searching());
         QVERIFY(panel().stopButton()->isEnabled());
         QTest::mouseClick(panel().stopButton(), Qt::LeftButton);
-        QVERIFY(ended.wait(10000));
+        // Over at once: the window never waits for the search's thread.
+        QCOMPARE(ended.count(), 1);
         QVERIFY(!panel().searching());
         QVERIFY(!panel().stopButton()->isEnabled());
         QVERIFY2(panel().status().startsWith("Stopped: "), qPrintable(panel().status()));
         const int stoppedAt = panel().results()->topLevelItemCount();
+        // Nothing of the stopped search arrives later.
+        QTest::qWait(300);
+        QCOMPARE(panel().results()->topLevelItemCount(), stoppedAt);
+        QCOMPARE(ended.count(), 1);
 
-        // Run to its end: every answer captioned "Row 3" or "Row 2", 2^14 times over.
-        const QStringList all = searchFor("Row");
-        QCOMPARE(all.size(), 2 + 2 * (1 << 14));
-        QVERIFY(stoppedAt < all.size());
+        // Run to its end: every answer captioned "Row 3" or "Row 2", 2^14 times
+        // over; the first ones kept, all of them counted.
+        const QStringList kept = searchFor("Row");
+        QCOMPARE(kept.size(), SearchPanel::ResultLimit);
+        QCOMPARE(panel().status(),
+                 QStringLiteral("%1 of %2 results shown").arg(SearchPanel::ResultLimit).arg(2 + 2 * (1 << 14)));
+        QVERIFY(stoppedAt < kept.size());
         QCOMPARE(panel().progress()->value(), panel().progress()->maximum());
-        QCOMPARE(all.first(), QString("6|answer 112 caption|Row 3"));
+        QCOMPARE(kept.first(), QString("6|answer 112 caption|Row 3"));
+
+        // Closed, the panel lets its results go.
+        panel().close();
+        QCOMPARE(panel().results()->topLevelItemCount(), 0);
+    }
+
+    // A caption whose backtracking meets the matcher's limit: said in the
+    // status, never a bare "No results"; the other matches kept.
+    void aPlaceNotSearchedToItsEndIsReported() {
+        cleanup();
+        execute(FFile, "UPDATE t_Tasks SET Caption = 'x' || replace(hex(zeroblob(15000)), '0', 'a') WHERE Id = 4");
+        execute(FFile, "UPDATE t_Tasks SET Caption = 'xa' WHERE Id = 5");
+        openWindow(FFile);
+        probe(form()).findInTasks()->trigger();
+        setOptions(false, false, true, true, false, false);
+        QCOMPARE(searchFor("x(a|aa)+$"), QStringList{"5|caption|xa"});
+        QVERIFY2(panel().status().startsWith("1 result; 1 page or caption not searched to the end"),
+                 qPrintable(panel().status()));
+        execute(FFile, "UPDATE t_Tasks SET Caption = 'none' WHERE Id = 5");
+        QCOMPARE(searchFor("x(a|aa)+$"), QStringList{});
+        QVERIFY2(panel().status().startsWith("0 results; 1 page or caption not searched to the end"),
+                 qPrintable(panel().status()));
     }
 };
 

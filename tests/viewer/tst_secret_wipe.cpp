@@ -172,7 +172,7 @@ private slots:
         const Secret password = Secret::random();
         EnteredSecrets entered;
         {
-            SecretsDialog dialog(SecretsRequest{true, true, QStringLiteral("settings.ini")});
+            SecretsDialog dialog(SecretsRequest{true, true, QStringLiteral("settings.ini"), {}, {}, {}, {}});
             for (auto [edit, secret] : {std::pair{dialog.prefixEdit(), &prefix}, {dialog.passwordEdit(), &password}}) {
                 QString typed = secret->text();
                 QTest::keyClicks(edit, typed);

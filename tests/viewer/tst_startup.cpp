@@ -225,7 +225,8 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("expected");  // empty: asked in the dialog
         QTest::newRow("environment before file") << PrefixA << PrefixB << PrefixA;
-        QTest::newRow("file without environment") << "" << PrefixB << PrefixB;
+        // The file's prefix is judged on the bank: it must be the sample's.
+        QTest::newRow("file without environment") << "" << demoPrefix() << demoPrefix();
         QTest::newRow("neither: dialog") << ""
                                          << ""
                                          << "";
@@ -271,7 +272,7 @@ private slots:
         QFETCH(bool, refused);
         World world;
         world.setEnvironment(qel::settings::DatabaseVariable, copySample(world.dir));
-        world.writeSettings(QString("ContentKeyPrefix=%1\n").arg(PrefixB), QFileDevice::Permissions(permissions));
+        world.writeSettings(QString("ContentKeyPrefix=%1\n").arg(demoPrefix()), QFileDevice::Permissions(permissions));
 
         const Run run = start(world);
         checkNoSecretShown(run);
@@ -520,7 +521,7 @@ private slots:
     }
 
     void dialogMasksAndChecks() {
-        SecretsDialog dialog({true, true, "/somewhere/viewer.ini"});
+        SecretsDialog dialog({true, true, "/somewhere/viewer.ini", {}, {}, {}, {}});
         QCOMPARE(dialog.prefixEdit()->echoMode(), QLineEdit::Password);
         QCOMPARE(dialog.passwordEdit()->echoMode(), QLineEdit::Password);
         QVERIFY(dialog.rememberBox()->text().contains("/somewhere/viewer.ini"));
@@ -533,7 +534,7 @@ private slots:
         QCOMPARE(dialog.entered().contentKeyPrefix.value_or(QString()), PrefixA);
         QCOMPARE(dialog.entered().databasePassword.value_or(QString()), QString("pw"));
 
-        SecretsDialog prefixOnly({true, false, "/somewhere/viewer.ini"});
+        SecretsDialog prefixOnly({true, false, "/somewhere/viewer.ini", {}, {}, {}, {}});
         QVERIFY(!prefixOnly.passwordEdit());
         QVERIFY(!prefixOnly.entered().databasePassword);
     }

@@ -123,18 +123,20 @@ void MainMenu::showKeys() {
 }
 
 void MainMenu::showAbout() {
-    const QString text = QStringLiteral(
-                             "QEL viewer %1\n\n"
-                             "Shows question banks whose pages are stored enciphered.\n\n"
-                             "Bank: %3\n\n"
-                             "Built with:\n"
-                             "Qt %2 (Widgets, SQL, WebEngine, Print Support): LGPL 3\n"
-                             "SQLite: public domain\n"
-                             "libpq (PostgreSQL): PostgreSQL licence\n"
-                             "mdbtools (libmdb): LGPL 2\n"
-                             "CLI11 (qel): BSD 3-clause\n"
-                             "The browser engine includes Chromium: BSD 3-clause and others")
-                             .arg(QStringLiteral(QEL_VERSION), QString::fromLatin1(qVersion()), bankName);
+    const QString text =
+        QStringLiteral(
+            "QEL viewer %1\n\n"
+            "Shows question banks whose pages are stored enciphered.\n\n"
+            "Bank: %3\n\n"
+            "Built with:\n"
+            "Qt %2 (Widgets, SQL, WebEngine, Print Support): LGPL 3\n"
+            "SQLite: public domain\n"
+            "libpq (PostgreSQL): PostgreSQL licence\n"
+            "mdbtools (libmdb): LGPL 2\n"
+            "CLI11 (qel): BSD 3-clause\n"
+            "The browser engine includes Chromium: BSD 3-clause and others")
+            .arg(QStringLiteral(QEL_VERSION), QString::fromLatin1(qVersion()), bankName) +
+        (keyStore.isEmpty() ? QString() : QStringLiteral("\n\nEach bank's key is kept in %1.").arg(keyStore));
     QMessageBox box(QMessageBox::Information, QStringLiteral("About"), text, QMessageBox::Ok, FWindow.windowWidget());
     box.setTextFormat(Qt::PlainText);
     box.exec();

@@ -42,6 +42,8 @@ public:
     std::function<QString()> askLocation;
     // The bank shown, named in the About box.
     QString bankName;
+    // Where each bank's keys are kept, in words, for Help > About.
+    QString keyStore;
 
 signals:
     // Open or Open recent chose a bank.

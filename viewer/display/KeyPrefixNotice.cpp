@@ -32,13 +32,12 @@ KeyPrefixNotice::KeyPrefixNotice(const QString& prefixSource, QWidget* parent)
     // Short enough for the band; the whole of it in the tool tip.
     const QString lead = QStringLiteral("<b>These pages do not look like text:</b> the %1 is probably wrong")
                              .arg(qel::settings::PrefixKey);
-    FWholeText =
-        lead + QStringLiteral(". Set it in %1 or the settings file and restart.").arg(qel::settings::PrefixVariable);
+    FWholeText = lead + QStringLiteral(". Use File > Forget this bank's key and open the bank again.");
     FCompactText = lead + QLatin1Char('.');
     FText->setText(FWholeText);
     FText->setToolTip(
-        qel::viewer::plainToolTip(QStringLiteral("The %1 was taken from %2. Set the right one there and start the "
-                                                 "viewer again.")
+        qel::viewer::plainToolTip(QStringLiteral("The %1 was taken from %2. Forget this bank's key (File menu) and "
+                                                 "open the bank again to be asked for it, or set the right one there.")
                                       .arg(qel::settings::PrefixKey, where)));
     FText->setTextFormat(Qt::RichText);
     FClose->setText(QStringLiteral("\u00D7"));

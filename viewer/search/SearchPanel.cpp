@@ -68,8 +68,23 @@ QString whereText(const SearchHit& hit) {
                                             : QStringLiteral("answer %1").arg(hit.rowId);
 }
 
-QString resultsText(int count) {
+QString resultsText(qint64 count) {
     return count == 1 ? QStringLiteral("1 result") : QStringLiteral("%1 results").arg(count);
+}
+
+// "12 results", or "10000 of 725238 results shown" past the limit; then the
+// places not searched to their end, where a match may be missing.
+QString foundText(qint64 shown, const SearchProgress& progress) {
+    QString text = progress.matches > shown
+                       ? QStringLiteral("%1 of %2 shown").arg(shown).arg(resultsText(progress.matches))
+                       : resultsText(shown);
+    if (progress.cutShort > 0)
+        text += QStringLiteral(
+                    "; %1 not searched to the end (the pattern is too costly there): "
+                    "a match may be missing")
+                    .arg(progress.cutShort == 1 ? QStringLiteral("1 page or caption")
+                                                : QStringLiteral("%1 pages or captions").arg(progress.cutShort));
+    return text;
 }
 
 }  // namespace
@@ -148,7 +163,9 @@ SearchPanel::SearchPanel(SearchBank bank, QWidget* parent)
     connect(close, &QPushButton::clicked, this, &SearchPanel::close);
     connect(FResults, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { choose(item); });
     connect(FSearch, &TaskSearch::found, this, &SearchPanel::addHits);
-    connect(FSearch, &TaskSearch::progressed, this, [this](qint64 done, qint64 total) {
+    connect(FSearch, &TaskSearch::progressed, this, [this](const SearchProgress& progress) {
+        FTally = progress;
+        const qint64 done = progress.rowsDone, total = progress.rowsTotal;
         // The bar counts in thousands of rows past what an int holds.
         const int scale = total > 1000000000 ? 1000 : 1;
         FProgress->setRange(0, int(std::max<qint64>(total, 1) / scale));
@@ -166,8 +183,15 @@ void SearchPanel::open() {
 
 void SearchPanel::close() {
     FSearch->stop();
+    releaseResults();
     hide();
     emit closed();
+}
+
+void SearchPanel::releaseResults() {
+    FResults->clear();
+    FHits = QList<SearchHit>();
+    FTally = SearchProgress();
 }
 
 void SearchPanel::search() {
@@ -194,8 +218,7 @@ void SearchPanel::search() {
         return;
     }
     FSearch->stop();
-    FResults->clear();
-    FHits.clear();
+    releaseResults();
     FProgress->setRange(0, 0);  // busy until the rows are counted
     setStatus(QStringLiteral("Searching..."));
     request.pattern = pattern;
@@ -203,6 +226,7 @@ void SearchPanel::search() {
     request.ignoreCase = !FCase->isChecked();
     request.wholeWord = FWholeWord->isChecked();
     request.scope = scope;
+    request.keep = ResultLimit;
     FStopButton->setEnabled(true);
     FSearch->start(std::move(request));
 }
@@ -239,7 +263,7 @@ void SearchPanel::addHits(const QList<SearchHit>& hits) {
     FResults->addTopLevelItems(items);
     if (!FResults->currentItem() && FResults->topLevelItemCount() > 0)
         FResults->setCurrentItem(FResults->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
-    setStatus(QStringLiteral("Searching... ") + resultsText(int(FHits.size())));
+    setStatus(QStringLiteral("Searching... ") + resultsText(FHits.size()));
 }
 
 void SearchPanel::choose(QTreeWidgetItem* item) {
@@ -254,9 +278,11 @@ void SearchPanel::ended(bool stopped, const QString& error) {
     if (!error.isEmpty())
         setStatus(QStringLiteral("The search failed: ") + error);
     else if (stopped)
-        setStatus(QStringLiteral("Stopped: ") + resultsText(int(FHits.size())));
+        setStatus(QStringLiteral("Stopped: ") + foundText(FHits.size(), FTally));
+    else if (FHits.isEmpty() && FTally.cutShort == 0)
+        setStatus(QStringLiteral("No results"));
     else
-        setStatus(FHits.isEmpty() ? QStringLiteral("No results") : resultsText(int(FHits.size())));
+        setStatus(foundText(FHits.size(), FTally));
     if (!stopped && error.isEmpty()) FProgress->setValue(FProgress->maximum());
     emit searchEnded();
 }

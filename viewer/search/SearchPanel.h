@@ -3,8 +3,10 @@
 // grids. A field, the options (case, whole word, regular expression; where:
 // captions, questions, answers), and the results as they arrive: task Id,
 // caption, where it matched and the snippet with the match marked, in table
-// order. The search runs in the background (TaskSearch.h) with its progress
-// and a Stop button. Enter or a click on a result asks the window to show that
+// order, at most ResultLimit of them (the status says how many in all, and
+// where a match may be missing). The search runs in the background
+// (TaskSearch.h) with its progress and a Stop button; closing the panel stops
+// it and gives the results' memory back. Enter or a click on a result asks the window to show that
 // task and find the match in its panes. Outside text is shown as plain text.
 
 #include "viewer/search/TaskSearch.h"
@@ -57,7 +59,10 @@ public:
     QPushButton* stopButton() const { return FStopButton; }
     QProgressBar* progress() const { return FProgress; }
     QTreeWidget* results() const { return FResults; }
-    // "12 results", "Stopped: 3 results", an error.
+    // The most results kept; past it the status says how many there were.
+    static constexpr int ResultLimit = 10000;
+    // "12 results", "10000 of 32770 results shown", "Stopped: 3 results",
+    // the pages not searched to their end, an error.
     QString status() const;
     // The hit a result item shows.
     const SearchHit& hitOf(const QTreeWidgetItem* item) const;
@@ -79,6 +84,8 @@ private:
     void choose(QTreeWidgetItem* item);
     void ended(bool stopped, const QString& error);
     void setStatus(const QString& text);
+    // Empties the list and gives its memory back.
+    void releaseResults();
 
     SearchBank FBank;
     TaskSearch* FSearch;
@@ -95,6 +102,7 @@ private:
     QLabel* FStatus;
     QTreeWidget* FResults;
     QList<SearchHit> FHits;
+    SearchProgress FTally;
 };
 
 }  // namespace qel::viewer

@@ -17,11 +17,23 @@ using namespace qel::settings;
 namespace qel::viewer {
 
 SecretsDialog::SecretsDialog(const SecretsRequest& request, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(tr("Viewer settings"));
+    setWindowTitle(request.bankName.isEmpty() ? tr("Viewer settings") : tr("Keys for %1").arg(request.bankName));
     auto* layout = new QVBoxLayout(this);
-    auto* intro = new QLabel(tr("The viewer needs these settings to open the database and read its pages."), this);
+    auto* intro =
+        new QLabel(request.bankName.isEmpty()
+                       ? tr("The viewer needs these settings to open the database and read its pages.")
+                       : tr("The viewer needs the keys of %1 to open it and read its pages.").arg(request.bankName),
+                   this);
     intro->setWordWrap(true);
+    intro->setTextFormat(Qt::PlainText);
     layout->addWidget(intro);
+    FProblem = new QLabel(request.problem, this);
+    FProblem->setWordWrap(true);
+    FProblem->setTextFormat(Qt::PlainText);
+    FProblem->setStyleSheet(QStringLiteral("color: #b00020"));
+    FProblem->setVisible(!request.problem.isEmpty());
+    layout->addWidget(FProblem);
+    FCheck = request.check;
 
     auto* form = new QFormLayout;
     if (request.askPrefix) {
@@ -40,10 +52,18 @@ SecretsDialog::SecretsDialog(const SecretsRequest& request, QWidget* parent) : Q
     }
     layout->addLayout(form);
 
-    FRemember = new QCheckBox(tr("Remember in %1 (readable only by you)").arg(request.settingsFile), this);
+    FRemember =
+        new QCheckBox(request.keyStore.isEmpty() ? tr("Remember in %1 (readable only by you)").arg(request.settingsFile)
+                                                 : tr("Remember the key in %1").arg(request.keyStore),
+                      this);
+    FRemember->setChecked(true);
     layout->addWidget(FRemember);
     FButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(FButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    FAnyway = FButtons->addButton(tr("Open anyway"), QDialogButtonBox::AcceptRole);
+    FAnyway->setVisible(false);
+    // Going on past a wrong judgement is the user's choice, never the default.
+    connect(FAnyway, &QPushButton::clicked, this, [this] { QDialog::accept(); });
+    connect(FButtons->button(QDialogButtonBox::Ok), &QPushButton::clicked, this, &SecretsDialog::accept);
     connect(FButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(FButtons);
     updateState();
@@ -64,12 +84,36 @@ void SecretsDialog::wipeEntries() {
     }
 }
 
+void SecretsDialog::accept() {
+    if (!FCheck) return QDialog::accept();
+    EnteredSecrets typed = entered();
+    WipeOnExit wipeTyped(typed.contentKeyPrefix, typed.databasePassword);
+    FLastCheck = FCheck(typed);
+    FAnyway->setVisible(FLastCheck.outcome == BankKeyCheck::Outcome::WrongPrefix);
+    FProblem->setText(FLastCheck.message);
+    FProblem->setVisible(!FLastCheck.message.isEmpty());
+    switch (FLastCheck.outcome) {
+        case BankKeyCheck::Outcome::Fine:
+            return QDialog::accept();
+        case BankKeyCheck::Outcome::CannotOpen:
+            return reject();
+        case BankKeyCheck::Outcome::WrongPrefix:
+            if (FPrefix) FPrefix->setFocus();
+            return;
+        case BankKeyCheck::Outcome::Refused:
+            if (FPassword) FPassword->setFocus();
+            return;
+    }
+}
+
 void SecretsDialog::updateState() {
     bool valid = true;
     if (FPrefix) {
         const QString prefix = FPrefix->text();
         const bool printable = isPrintableAscii(prefix);
         valid = printable && prefix.size() == qel::settings::PrefixLength;
+        // A prefix changed since its judgement is judged afresh.
+        if (FAnyway) FAnyway->setVisible(false);
         FPrefixHint->setText(printable ? tr("%1 of %2 characters").arg(prefix.size()).arg(qel::settings::PrefixLength)
                                        : tr("Only printable ASCII characters are allowed"));
     }

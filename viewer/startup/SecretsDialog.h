@@ -1,28 +1,41 @@
 #pragma once
-// SecretsDialog: asks at start-up for the settings that were found nowhere
-// else, with masked input, and offers to remember them in the settings file.
+// SecretsDialog: asks for a bank's keys that were found nowhere else (or were
+// found wrong), naming the bank, with masked input; tries what is typed on the
+// bank before it closes (`check`), and offers to remember the keys as the
+// bank's own (checked by default).
+
+#include "viewer/startup/BankKeyCheck.h"
 
 #include <QDialog>
 
+#include <functional>
 #include <optional>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QDialogButtonBox;
+class QPushButton;
 
 namespace qel::viewer {
-
-struct SecretsRequest {
-    bool askPrefix = false;
-    bool askPassword = false;
-    QString settingsFile;  // where "remember" writes
-};
 
 struct EnteredSecrets {
     std::optional<QString> contentKeyPrefix;
     std::optional<QString> databasePassword;
-    bool remember = false;
+    bool remember = true;
+};
+
+struct SecretsRequest {
+    bool askPrefix = false;
+    bool askPassword = false;
+    QString settingsFile;  // where "remember" writes when there is no key store
+    QString bankName;      // the bank asked about, as messages name it
+    QString keyStore;      // where "remember" keeps the keys, in words
+    QString problem;       // why it is asked again (a wrong kept prefix, the server's refusal)
+    // Tries what was typed; Fine closes the dialog, WrongPrefix offers to go
+    // on anyway, Refused asks again, CannotOpen gives up (the dialog is
+    // rejected). None: accepted as typed.
+    std::function<BankKeyCheck(const EnteredSecrets&)> check;
 };
 
 class SecretsDialog : public QDialog {
@@ -38,8 +51,15 @@ public:
     QLineEdit* passwordEdit() const { return FPassword; }
     QCheckBox* rememberBox() const { return FRemember; }
     QDialogButtonBox* buttons() const { return FButtons; }
+    QLabel* problemLabel() const { return FProblem; }
+    // Shown once the typed prefix was judged wrong.
+    QPushButton* anywayButton() const { return FAnyway; }
+    // What made the dialog give up (CannotOpen), for the caller's message.
+    BankKeyCheck lastCheck() const { return FLastCheck; }
 
-    // Shows the dialog; nullopt when the user cancels.
+    void accept() override;
+
+    // Shows the dialog; nullopt when the user cancels or the check gave up.
     static std::optional<EnteredSecrets> ask(const SecretsRequest& request);
 
 private:
@@ -53,6 +73,10 @@ private:
     QLabel* FPrefixHint = nullptr;
     QCheckBox* FRemember = nullptr;
     QDialogButtonBox* FButtons = nullptr;
+    QLabel* FProblem = nullptr;
+    QPushButton* FAnyway = nullptr;
+    std::function<BankKeyCheck(const EnteredSecrets&)> FCheck;
+    BankKeyCheck FLastCheck;
 };
 
 }  // namespace qel::viewer

@@ -1,6 +1,10 @@
 #include "viewer/startup/ViewerSession.h"
 
+#include "keys/BankKeys.h"
+#include "viewer/chrome/MainMenu.h"
 #include "viewer/grids/DataGrid.h"
+
+#include <QMenu>
 
 using namespace qel::settings;
 
@@ -49,8 +53,38 @@ void ViewerSession::adopt(Startup startup) {
         QMetaObject::invokeMethod(
             this, [this, location] { open(location); }, Qt::QueuedConnection);
     });
+    offerForgetting(*form);
     if (prepareForm) prepareForm(*form);
     emit formChanged(form);
+}
+
+void ViewerSession::offerForgetting(TForm1& form) {
+    auto* menu = form.findChild<MainMenu*>();
+    if (!menu || !FPlaces.bankKeys) return;
+    menu->keyStore = FPlaces.bankKeys->where();
+    auto* forget = new QAction(QStringLiteral("&Forget this bank's key"), menu);
+    forget->setObjectName(QStringLiteral("ForgetBankKey"));
+    connect(forget, &QAction::triggered, this, &ViewerSession::forgetBankKeys);
+    menu->fileMenu()->insertAction(menu->quitAction(), forget);
+    menu->fileMenu()->insertSeparator(menu->quitAction());
+}
+
+void ViewerSession::forgetBankKeys() {
+    if (!form() || !FPlaces.bankKeys) return;
+    const keys::BankId bank = keys::BankId::of(form()->databaseLocation());
+    try {
+        const bool prefix = FPlaces.bankKeys->forget(bank, keys::SecretKind::ContentKeyPrefix);
+        const bool password = FPlaces.bankKeys->forget(bank, keys::SecretKind::DatabasePassword);
+        if (FHooks.showNote)
+            FHooks.showNote(
+                prefix || password
+                    ? QStringLiteral("The key of %1 is forgotten (%2). It is asked for the next time "
+                                     "the bank is opened.")
+                          .arg(bank.shown, FPlaces.bankKeys->where())
+                    : QStringLiteral("No key of %1 was kept in %2.").arg(bank.shown, FPlaces.bankKeys->where()));
+    } catch (const keys::KeyStoreError& e) {
+        FHooks.showError(QString::fromUtf8(e.what()));
+    }
 }
 
 }  // namespace qel::viewer

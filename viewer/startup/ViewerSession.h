@@ -28,12 +28,17 @@ public:
     // Tests: what each new window is made ready with before it is shown.
     std::function<void(TForm1&)> prepareForm;
 
+    // File > Forget this bank's key: the shown bank's prefix and password
+    // taken out of the key store; it is asked for the next time it opens.
+    void forgetBankKeys();
+
 signals:
     // A new window took the place of the old one.
     void formChanged(TForm1* form);
 
 private:
     void adopt(Startup startup);
+    void offerForgetting(TForm1& form);
 
     qel::settings::SettingsPlaces FPlaces;
     StartupHooks FHooks;

@@ -24,6 +24,8 @@ enum StartupStatus : int {
 struct StartupHooks {
     std::function<std::optional<EnteredSecrets>(const SecretsRequest&)> askSecrets;
     std::function<void(const QString& message)> showError;
+    // What the user asked for was done ("Forgot the key of ..."); none: not said.
+    std::function<void(const QString& message)> showNote;
 
     // The dialog and a message box.
     static StartupHooks interactive();
