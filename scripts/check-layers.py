@@ -106,6 +106,11 @@ def configure(build_dir):
     return dot
 
 
+# Qt's built-in resources of a library (qt_add_resources, qt_add_translations)
+# are object libraries of their own: a part of that library, not a layer.
+RESOURCES = re.compile(r'_resources_\d+$')
+
+
 def read_graph(dot):
     """Direct links of every target: {name: {dependency: 'public'|'private'|'interface'}}."""
     labels = {}
@@ -122,7 +127,7 @@ def read_graph(dot):
     graph = defaultdict(dict)
     for source, targets in edges.items():
         for target, style in targets.items():
-            if labels[target] not in NOT_LINKS:
+            if labels[target] not in NOT_LINKS and not RESOURCES.search(labels[target]):
                 graph[labels[source]][labels[target]] = style
     return graph
 
@@ -175,7 +180,7 @@ def main():
     problems = [p for p in [picture_problem(rows)] if p]
 
     # The table against the build.
-    libraries = {n for n, (kind, _) in targets.items() if kind.endswith('_LIBRARY')}
+    libraries = {n for n, (kind, _) in targets.items() if kind.endswith('_LIBRARY') and not RESOURCES.search(n)}
     # Test and benchmark helpers are not layers.
     project_libraries = {n for n in libraries if not any(s.startswith(('tests/', 'bench/')) for s in targets[n][1])}
     for name in sorted(project_libraries - rows.keys()):

@@ -21,11 +21,14 @@ build_packages=(
   libcli11-dev
   libpq-dev
   qtkeychain-qt6-dev
+  qt6-l10n-tools
+  qt6-tools-dev
   libzip-dev
 )
 run_packages=(
   libqt6sql6-sqlite
   fonts-dejavu-core
+  qt6-translations-l10n
 )
 test_packages=(
   libgtest-dev

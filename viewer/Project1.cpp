@@ -6,6 +6,7 @@
 #include "viewer/startup/Diagnostics.h"
 #include "viewer/startup/ProcessProtection.h"
 #include "viewer/startup/StartTimes.h"
+#include "viewer/startup/Translations.h"
 #include "viewer/startup/ViewerArguments.h"
 #include "viewer/startup/ViewerSession.h"
 #include "viewer/startup/ViewerStartup.h"
@@ -25,6 +26,7 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qel-viewer"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QEL_VERSION));
+    installTranslations();
 
     const ViewerArguments commandLine = parseViewerArguments(QCoreApplication::arguments());
     switch (commandLine.action) {

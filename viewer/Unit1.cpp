@@ -9,6 +9,7 @@
 #include "viewer/chrome/FormFrame.h"
 #include "viewer/chrome/FormPlacement.h"
 #include "viewer/chrome/MainMenu.h"
+#include "viewer/chrome/PreferencesDialog.h"
 #include "viewer/chrome/ViewMemory.h"
 #include "viewer/chrome/ViewerCommands.h"
 #include "viewer/chrome/WindowLayout.h"
@@ -113,6 +114,7 @@ void TForm1::createComponents(const FormSettings& settings) {
     WB2 = named(new BrowserPane(*FPaneProfile, FLayout->answersParent()), "WB2");
     DBGrid2 = named(new DataGrid(FLayout->rightParent()), "DBGrid2");
     DBGrid2->setDataSource(DataSource2);
+    nameForAssistiveTools();
     FReadOnlyHint = named(new QLabel(FFrame.canvas), "ReadOnlyHint");
     FReadOnlyHint->setTextFormat(Qt::PlainText);
     FReadOnlyHint->hide();
@@ -133,7 +135,19 @@ void TForm1::createComponents(const FormSettings& settings) {
         connect(source, &TableModel::error, this, &TForm1::reportError);
     connect(DBNavigator2, &Navigator::error, this, &TForm1::reportError);
     DBNavigator2->setDeleteAction([this] { FBank->deleteCurrentTask(); });
-    DBNavigator2->setBeforeRefresh([this] { return settleRowEdits("refresh"); });
+    DBNavigator2->setBeforeRefresh([this] { return settleRowEdits(QT_TRANSLATE_NOOP("LeavingPrompt", "refresh")); });
+}
+
+void TForm1::nameForAssistiveTools() {
+    DBGrid1->setAccessibleName(tr("Tasks"));
+    DBGrid1->setAccessibleDescription(tr("The bank's tasks; the selected one is shown in the panes"));
+    DBGrid2->setAccessibleName(tr("Answers"));
+    DBGrid2->setAccessibleDescription(tr("The selected task's answers"));
+    WB1->setAccessibleName(tr("Question page"));
+    WB1->setAccessibleDescription(tr("The selected task's question"));
+    WB2->setAccessibleName(tr("Answers page"));
+    WB2->setAccessibleDescription(tr("The selected task's answers, the right ones marked"));
+    DBNavigator2->setAccessibleName(tr("Task navigator"));
 }
 
 void TForm1::placeComponents() {
@@ -198,6 +212,8 @@ void TForm1::createFeatures(const FormSettings& settings) {
         this);
     connect(FMenu, &MainMenu::openRequested, this, &TForm1::openRequested);
     FMenu->bankName = displayLocation(FBank->location());
+    connect(FMenu, &MainMenu::preferencesRequested, this,
+            [this, oneByOne] { PreferencesDialog(*FMemory, oneByOne, this).exec(); });
     // Above the form's area: the controls keep their places below it.
     FFrame.outer->setMenuBar(FMenu);
     resize(ClientSize + QSize(0, menuBarHeight()));
@@ -292,9 +308,9 @@ void TForm1::openDatabase(const FormSettings& settings) {
 
 void TForm1::showReadOnlyHint(bool readOnly, bool server) {
     // The navigator greys its editing buttons out on a read-only table; say why.
-    const QString why = QStringLiteral("Read-only database: this %1 is opened for reading only, editing is off.")
-                            .arg(server ? QStringLiteral("database") : QStringLiteral("file"));
-    FReadOnlyHint->setText(QStringLiteral("Read-only database"));
+    const QString why = server ? tr("Read-only database: this database is opened for reading only, editing is off.")
+                               : tr("Read-only database: this file is opened for reading only, editing is off.");
+    FReadOnlyHint->setText(tr("Read-only database"));
     FReadOnlyHint->setToolTip(why);
     FReadOnlyHint->setVisible(readOnly);
     DBNavigator2->setToolTip(readOnly ? why : QString());
@@ -340,7 +356,7 @@ bool TForm1::mayLeaveBank(const char* what) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (!mayLeaveBank("close the window")) {
+    if (!mayLeaveBank(QT_TRANSLATE_NOOP("LeavingPrompt", "close the window"))) {
         event->ignore();
         return;
     }

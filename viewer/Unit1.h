@@ -151,6 +151,8 @@ private:
 
     void createComponents(const FormSettings& settings);
     void placeComponents();
+    // What a screen reader says for the grids and the panes.
+    void nameForAssistiveTools();
     void placeNoticeBand();
     void createFeatures(const FormSettings& settings);
     void createSearchPanel();

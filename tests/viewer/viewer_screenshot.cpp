@@ -8,6 +8,7 @@
 #include "tests/support/window/TForm1Probe.h"
 #include "viewer/grids/DataGrid.h"
 #include "viewer/panes/BrowserPane.h"
+#include "viewer/startup/Translations.h"
 #include "viewer/startup/ViewerStartup.h"
 
 #include <QApplication>
@@ -53,6 +54,8 @@ bool showFirstTask(TForm1& form) {
 int main(int argc, char* argv[]) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
+    // As Project1: in the locale's language (LANG=ru_RU.UTF-8 gives the Russian picture).
+    installTranslations();
     if (argc != 3 && argc != 4) {
         std::fprintf(stderr, "usage: viewer_screenshot <program directory> <picture.png> [maximised|answers|search]\n");
         return 2;

@@ -1,5 +1,7 @@
 #include "viewer/boundary/Guarded.h"
 
+#include <QCoreApplication>
+
 #include "data/DataError.h"
 
 #include <new>
@@ -14,11 +16,13 @@ bool guarded(const std::function<void()>& action, const std::function<void(const
     } catch (const qel::data::DataError& e) {
         message = e.text();
     } catch (const std::bad_alloc&) {
-        message = QStringLiteral("Out of memory: the action was stopped; what the window shows is kept.");
+        message = QCoreApplication::translate("Guarded",
+                                              "Out of memory: the action was stopped; what the window shows is kept.");
     } catch (const std::exception& e) {
         message = QString::fromUtf8(e.what());
     } catch (...) {
-        message = QStringLiteral("An unexpected error stopped the action; what the window shows is kept.");
+        message = QCoreApplication::translate("Guarded",
+                                              "An unexpected error stopped the action; what the window shows is kept.");
     }
     report(message);
     return false;

@@ -2,6 +2,7 @@
 
 #include "viewer/chrome/WindowLayout.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QPalette>
@@ -25,6 +26,7 @@ FormFrame buildFormFrame(QWidget& form) {
     FormFrame frame;
     auto* scroll = new QScrollArea(&form);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setAccessibleName(QCoreApplication::translate("FormFrame", "Window contents"));
     scroll->setWidgetResizable(true);
     frame.canvas = new QWidget;
     frame.canvas->setObjectName(QStringLiteral("Form1Canvas"));

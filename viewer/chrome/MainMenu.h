@@ -2,10 +2,10 @@
 // MainMenu: the window's menu bar, so that every command is found by looking,
 // each with its keys.
 //   File  Open database... (Ctrl+O), Open recent, Save task pages, Print, Quit (Ctrl+Q)
-//   Edit  the navigator's editing commands, the page editor's
+//   Edit  the navigator's editing commands, the page editor's, Preferences (Ctrl+Comma)
 //   View  zoom, the answers' view
 //   Go    the navigator's moves, go to a task, find, refresh
-//   Help  the keys, about
+//   Help  the user guide (F1, at the section for the focus), the keys, about
 // Each feature publishes its actions with their groups (ActionCollection); the
 // bar lays them out. Opening is a signal: whoever holds the window opens the bank.
 
@@ -17,6 +17,7 @@
 
 namespace qel::viewer {
 
+class UserGuide;
 class ViewMemory;
 class WindowServices;
 
@@ -34,6 +35,14 @@ public:
     QMenu* recentMenu() const { return FRecent; }
     QAction* openAction() const { return FOpen; }
     QAction* quitAction() const { return FQuit; }
+    QAction* guideAction() const { return FGuideAction; }
+    QAction* preferencesAction() const { return FPreferences; }
+    // The guide's window once F1 or Help > User guide showed it.
+    UserGuide* userGuide() const { return FGuide; }
+
+    // A feature that comes after the window was made (the bank's keys, which
+    // the session keeps) publishes its actions here; the menus are laid out again.
+    void publish(const ActionCollection& feature);
 
     // Every action of the menus with its keys, as Help > Keys lists them.
     QString keysText() const;
@@ -48,20 +57,28 @@ public:
 signals:
     // Open or Open recent chose a bank.
     void openRequested(const QString& location);
+    // Edit > Preferences: whoever holds the settings' parts shows the dialog.
+    void preferencesRequested();
 
 private:
-    void layOut(const QList<const ActionCollection*>& collections);
+    void layOut();
     QMenu* menuFor(MenuName name) const;
     void fillRecent();
     void showKeys();
     void showAbout();
+    void showGuide();
 
     WindowServices& FWindow;
     ViewMemory* FMemory;
+    // The bar's own actions and every feature's, laid out by group.
+    ActionCollection FCollection;
     QMenu* FFile;
     QMenu* FEdit;
     QMenu* FView;
     QMenu* FGo;
+    QAction* FGuideAction = nullptr;
+    QAction* FPreferences = nullptr;
+    UserGuide* FGuide = nullptr;
     QMenu* FHelp;
     QMenu* FRecent;
     // The location last asked for: this window's bank did not change, so it did not open.

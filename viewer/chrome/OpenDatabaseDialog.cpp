@@ -2,6 +2,7 @@
 
 #include "data/Location.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -15,10 +16,10 @@ using namespace qel::data;
 
 OpenDatabaseDialog::OpenDatabaseDialog(QWidget* parent)
     : QDialog(parent), FFile(new QLineEdit(this)), FUri(new QLineEdit(this)) {
-    setWindowTitle(QStringLiteral("Open database"));
+    setWindowTitle(QCoreApplication::translate("OpenDatabaseDialog", "Open database"));
     FFile->setMinimumWidth(360);
     FUri->setPlaceholderText(QStringLiteral("postgresql://user@host/bank"));
-    auto* browse = new QPushButton(QStringLiteral("Browse..."), this);
+    auto* browse = new QPushButton(QCoreApplication::translate("OpenDatabaseDialog", "Browse..."), this);
     connect(browse, &QPushButton::clicked, this, &OpenDatabaseDialog::browse);
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(FFile, 1);
@@ -27,8 +28,8 @@ OpenDatabaseDialog::OpenDatabaseDialog(QWidget* parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* form = new QFormLayout(this);
-    form->addRow(QStringLiteral("File (SQLite, Jet):"), fileRow);
-    form->addRow(QStringLiteral("or PostgreSQL URI:"), FUri);
+    form->addRow(QCoreApplication::translate("OpenDatabaseDialog", "File (SQLite, Jet):"), fileRow);
+    form->addRow(QCoreApplication::translate("OpenDatabaseDialog", "or PostgreSQL URI:"), FUri);
     form->addRow(buttons);
 }
 
@@ -39,9 +40,11 @@ QString OpenDatabaseDialog::location() const {
 
 void OpenDatabaseDialog::browse() {
     const QString file = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Open database"), FFile->text(),
-        QStringLiteral("Question banks (*.sqlite *.sqlite3 *.db *.mdb);;SQLite files (*.sqlite *.sqlite3 *.db);;"
-                       "Jet files (*.mdb);;All files (*)"));
+        this, QCoreApplication::translate("OpenDatabaseDialog", "Open database"), FFile->text(),
+        QCoreApplication::translate(
+            "OpenDatabaseDialog",
+            "Question banks (*.sqlite *.sqlite3 *.db *.mdb);;SQLite files (*.sqlite *.sqlite3 *.db);;"
+            "Jet files (*.mdb);;All files (*)"));
     if (!file.isEmpty()) FFile->setText(file);
 }
 

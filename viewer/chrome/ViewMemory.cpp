@@ -23,6 +23,7 @@ const QString GeometryKey = QStringLiteral("Window/Geometry");
 const QString LayoutKey = QStringLiteral("Window/Splitters");
 const QString AnswersKey = QStringLiteral("Panes/AnswersOneByOne");
 const QString RecentKey = QStringLiteral("Recent/Banks");
+const QString LanguageKey = QStringLiteral("Window/Language");
 constexpr double MinimumZoom = 0.25;
 constexpr double MaximumZoom = 5.0;
 
@@ -50,6 +51,7 @@ ViewMemory::ViewMemory(const QString& file, QObject* parent) : QObject(parent) {
     FWindowGeometry = FSettings->value(GeometryKey).toByteArray();
     FLayoutState = FSettings->value(LayoutKey).toByteArray();
     FAnswersOneByOne = FSettings->value(AnswersKey, false).toBool();
+    FLanguage = FSettings->value(LanguageKey).toString();
     for (const QString& location : FSettings->value(RecentKey).toStringList())
         if (!location.isEmpty() && FRecent.size() < RecentCount) FRecent << locationWithoutPassword(location);
 }
@@ -59,6 +61,13 @@ ViewMemory::~ViewMemory() = default;
 void ViewMemory::setAnswersOneByOne(bool on) {
     FAnswersOneByOne = on;
     if (FSettings) FSettings->setValue(AnswersKey, on);
+}
+
+void ViewMemory::setLanguage(const QString& code) {
+    FLanguage = code;
+    if (!FSettings) return;
+    FSettings->setValue(LanguageKey, code);
+    FSettings->sync();
 }
 
 void ViewMemory::addRecentBank(const QString& location) {

@@ -1,7 +1,7 @@
 #pragma once
 // ViewMemory: what the viewer remembers between runs about how the user looks
 // at the data: the panes' zoom, the grids' column widths, the window's place,
-// size and maximised state, the splitters, the answers' view and the banks
+// size and maximised state, the splitters, the answers' view, the language and the banks
 // opened last (their locations only, a URI without its password). It is kept in its
 // own file beside the user's settings file (never in it, and never with a
 // secret), through QSettings. An empty file name remembers nothing.
@@ -40,6 +40,11 @@ public:
     QByteArray layoutState() const { return FLayoutState; }
     void setLayoutState(const QByteArray& state) { FLayoutState = state; }
 
+    // The window's language ("en", "ru"); empty: the system locale's. Written at
+    // once; it takes effect at the next start.
+    QString language() const { return FLanguage; }
+    void setLanguage(const QString& code);
+
     bool answersOneByOne() const { return FAnswersOneByOne; }
     void setAnswersOneByOne(bool on);
 
@@ -57,6 +62,7 @@ private:
 
     std::unique_ptr<QSettings> FSettings;
     double FZoom = 1.0;
+    QString FLanguage;
     QHash<QString, QHash<QString, int>> FWidths;  // table -> field -> width
     bool FApplying = false;
     QByteArray FWindowGeometry;

@@ -8,6 +8,7 @@
 #include "viewer/services/WindowServices.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -35,7 +36,7 @@ const QByteArray PageBreak("\n<div style=\"page-break-before: always\"></div>\n"
 QByteArray readAll(const QString& path, QString& error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+        error = QCoreApplication::translate("ViewerCommands", "Cannot read %1: %2").arg(path, file.errorString());
         return QByteArray();
     }
     return file.readAll();
@@ -49,42 +50,46 @@ ViewerCommands::ViewerCommands(WindowServices& window, ViewerCommandsParts parts
     askTaskId = [dialogParent]() -> std::optional<int32_t> {
         bool ok = false;
         const int id =
-            QInputDialog::getInt(dialogParent, QStringLiteral("Go to task"), QStringLiteral("Task Id:"), 1,
+            QInputDialog::getInt(dialogParent, QCoreApplication::translate("ViewerCommands", "Go to task"),
+                                 QCoreApplication::translate("ViewerCommands", "Task Id:"), 1,
                                  std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), 1, &ok);
         return ok ? std::optional<int32_t>(id) : std::nullopt;
     };
     askFolder = [dialogParent] {
-        return QFileDialog::getExistingDirectory(dialogParent, QStringLiteral("Save the task's pages into"));
+        return QFileDialog::getExistingDirectory(
+            dialogParent, QCoreApplication::translate("ViewerCommands", "Save the task's pages into"));
     };
     confirmReplace = [dialogParent](const QStringList& existing) {
-        return showPlainMessage(dialogParent, QMessageBox::Question, QStringLiteral("Save pages"),
-                                QStringLiteral("Replace the existing %1?").arg(existing.join(QStringLiteral(" and "))),
+        return showPlainMessage(dialogParent, QMessageBox::Question,
+                                QCoreApplication::translate("ViewerCommands", "Save pages"),
+                                QCoreApplication::translate("ViewerCommands", "Replace the existing %1?")
+                                    .arg(existing.join(QCoreApplication::translate("ViewerCommands", " and "))),
                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
     askPrinter = [dialogParent](QPrinter& printer) {
         QPrintDialog dialog(&printer, dialogParent);
-        dialog.setWindowTitle(QStringLiteral("Print the task's pages"));
+        dialog.setWindowTitle(QCoreApplication::translate("ViewerCommands", "Print the task's pages"));
         return dialog.exec() == QDialog::Accepted;
     };
     tell = [dialogParent](const QString& message) {
         showPlainMessage(dialogParent, QMessageBox::Information, QStringLiteral("Form1"), message);
     };
 
-    FActions[ViewerCommand::Find] =
-        addAction(QStringLiteral("Find in pages..."), {QKeySequence::Find}, &ViewerCommands::openFind);
-    FActions[ViewerCommand::GoTo] =
-        addAction(QStringLiteral("Go to task..."), {QKeySequence(Qt::CTRL | Qt::Key_G)}, &ViewerCommands::goToTask);
+    FActions[ViewerCommand::Find] = addAction(QCoreApplication::translate("ViewerCommands", "Find in pages..."),
+                                              {QKeySequence::Find}, &ViewerCommands::openFind);
+    FActions[ViewerCommand::GoTo] = addAction(QCoreApplication::translate("ViewerCommands", "Go to task..."),
+                                              {QKeySequence(Qt::CTRL | Qt::Key_G)}, &ViewerCommands::goToTask);
     FActions[ViewerCommand::ZoomIn] =
-        addAction(QStringLiteral("Zoom in"), {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)},
-                  &ViewerCommands::zoomIn);
-    FActions[ViewerCommand::ZoomOut] =
-        addAction(QStringLiteral("Zoom out"), {QKeySequence::ZoomOut}, &ViewerCommands::zoomOut);
-    FActions[ViewerCommand::ZoomReset] =
-        addAction(QStringLiteral("Actual size"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, &ViewerCommands::zoomReset);
-    FActions[ViewerCommand::Print] =
-        addAction(QStringLiteral("Print..."), {QKeySequence::Print}, &ViewerCommands::print);
-    FActions[ViewerCommand::Save] =
-        addAction(QStringLiteral("Save task pages..."), {QKeySequence::Save}, &ViewerCommands::savePages);
+        addAction(QCoreApplication::translate("ViewerCommands", "Zoom in"),
+                  {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)}, &ViewerCommands::zoomIn);
+    FActions[ViewerCommand::ZoomOut] = addAction(QCoreApplication::translate("ViewerCommands", "Zoom out"),
+                                                 {QKeySequence::ZoomOut}, &ViewerCommands::zoomOut);
+    FActions[ViewerCommand::ZoomReset] = addAction(QCoreApplication::translate("ViewerCommands", "Actual size"),
+                                                   {QKeySequence(Qt::CTRL | Qt::Key_0)}, &ViewerCommands::zoomReset);
+    FActions[ViewerCommand::Print] = addAction(QCoreApplication::translate("ViewerCommands", "Print..."),
+                                               {QKeySequence::Print}, &ViewerCommands::print);
+    FActions[ViewerCommand::Save] = addAction(QCoreApplication::translate("ViewerCommands", "Save task pages..."),
+                                              {QKeySequence::Save}, &ViewerCommands::savePages);
 
     for (BrowserPane* pane : {FParts.question, FParts.answers}) {
         pane->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -162,13 +167,14 @@ void ViewerCommands::zoomReset() {
 
 void ViewerCommands::goToTask() {
     const std::optional<int32_t> id = askTaskId();
-    if (id && !FWindow.goToTask(*id)) tell(QStringLiteral("There is no task with Id %1.").arg(*id));
+    if (id && !FWindow.goToTask(*id))
+        tell(QCoreApplication::translate("ViewerCommands", "There is no task with Id %1.").arg(*id));
     FWindow.returnFocus();
 }
 
 bool ViewerCommands::pagesShown() {
     if (!FParts.question->shownFile().isEmpty() && !FParts.answers->shownFile().isEmpty()) return true;
-    tell(QStringLiteral("No task is shown yet: select one first."));
+    tell(QCoreApplication::translate("ViewerCommands", "No task is shown yet: select one first."));
     return false;
 }
 
@@ -188,7 +194,7 @@ void ViewerCommands::print() {
 
 void ViewerCommands::printToPdf(const QString& file) {
     if (!pagesShown()) {
-        emit printed(false, QStringLiteral("No task is shown"));
+        emit printed(false, QCoreApplication::translate("ViewerCommands", "No task is shown"));
         return;
     }
     printPages([file](QWebEngineView* view) { view->page()->printToPdf(file); }, [] {});
@@ -233,12 +239,16 @@ void ViewerCommands::printPages(std::function<void(QWebEngineView*)> start, cons
         emit printed(ok, message);
     };
     connect(view->page(), &QWebEnginePage::pdfPrintingFinished, this, [finish](const QString& file, bool ok) {
-        finish(ok, ok ? QString() : QStringLiteral("Cannot write the PDF file %1").arg(file));
+        finish(ok, ok ? QString()
+                      : QCoreApplication::translate("ViewerCommands", "Cannot write the PDF file %1").arg(file));
     });
-    connect(view, &QWebEngineView::printFinished, this,
-            [finish](bool ok) { finish(ok, ok ? QString() : QStringLiteral("Printing failed")); });
+    connect(view, &QWebEngineView::printFinished, this, [finish](bool ok) {
+        finish(ok, ok ? QString() : QCoreApplication::translate("ViewerCommands", "Printing failed"));
+    });
     connect(view, &BrowserPane::pageStopped, this, [finish](const QString&, const QString& why) {
-        finish(false, QStringLiteral("Printing stopped: the pages were stopped while being printed (%1).").arg(why));
+        finish(false, QCoreApplication::translate("ViewerCommands",
+                                                  "Printing stopped: the pages were stopped while being printed (%1).")
+                          .arg(why));
     });
     connect(
         view, &QWebEngineView::loadFinished, this,
@@ -246,7 +256,7 @@ void ViewerCommands::printPages(std::function<void(QWebEngineView*)> start, cons
             if (ok)
                 start(view);
             else
-                finish(false, QStringLiteral("Cannot prepare the pages for printing"));
+                finish(false, QCoreApplication::translate("ViewerCommands", "Cannot prepare the pages for printing"));
         },
         Qt::SingleShotConnection);
     view->showFile(path);
@@ -294,23 +304,29 @@ bool ViewerCommands::savePagesTo(const QString& folder) {
 
 QMenu* ViewerCommands::paneMenu(BrowserPane* pane) {
     auto* menu = new QMenu(pane);
-    QAction* copy = menu->addAction(QStringLiteral("Copy"), pane, [pane] { pane->copySelection(); });
+    QAction* copy =
+        menu->addAction(QCoreApplication::translate("ViewerCommands", "Copy"), pane, [pane] { pane->copySelection(); });
     copy->setShortcut(QKeySequence::Copy);
     copy->setEnabled(pane->hasSelection());
-    menu->addAction(QStringLiteral("Select all"), pane, [pane] { pane->triggerPageAction(QWebEnginePage::SelectAll); });
+    menu->addAction(QCoreApplication::translate("ViewerCommands", "Select all"), pane,
+                    [pane] { pane->triggerPageAction(QWebEnginePage::SelectAll); });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Find in pages..."), this, &ViewerCommands::openFind)
+    menu->addAction(QCoreApplication::translate("ViewerCommands", "Find in pages..."), this, &ViewerCommands::openFind)
         ->setShortcut(QKeySequence::Find);
-    menu->addAction(QStringLiteral("Zoom in"), this, &ViewerCommands::zoomIn)->setShortcut(QKeySequence::ZoomIn);
-    menu->addAction(QStringLiteral("Zoom out"), this, &ViewerCommands::zoomOut)->setShortcut(QKeySequence::ZoomOut);
-    menu->addAction(QStringLiteral("Actual size"), this, &ViewerCommands::zoomReset)
+    menu->addAction(QCoreApplication::translate("ViewerCommands", "Zoom in"), this, &ViewerCommands::zoomIn)
+        ->setShortcut(QKeySequence::ZoomIn);
+    menu->addAction(QCoreApplication::translate("ViewerCommands", "Zoom out"), this, &ViewerCommands::zoomOut)
+        ->setShortcut(QKeySequence::ZoomOut);
+    menu->addAction(QCoreApplication::translate("ViewerCommands", "Actual size"), this, &ViewerCommands::zoomReset)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     menu->addSeparator();
     const bool shown = !FParts.question->shownFile().isEmpty();
-    QAction* print = menu->addAction(QStringLiteral("Print..."), this, &ViewerCommands::print);
+    QAction* print =
+        menu->addAction(QCoreApplication::translate("ViewerCommands", "Print..."), this, &ViewerCommands::print);
     print->setShortcut(QKeySequence::Print);
     print->setEnabled(shown);
-    QAction* save = menu->addAction(QStringLiteral("Save pages..."), this, &ViewerCommands::savePages);
+    QAction* save = menu->addAction(QCoreApplication::translate("ViewerCommands", "Save pages..."), this,
+                                    &ViewerCommands::savePages);
     save->setShortcut(QKeySequence::Save);
     save->setEnabled(shown);
     if (!FPaneActions.isEmpty()) {

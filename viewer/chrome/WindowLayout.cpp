@@ -37,9 +37,12 @@ QSplitter* splitter(Qt::Orientation orientation, QWidget* parent) {
 WindowLayout::WindowLayout(QWidget* canvas) : QObject(canvas), FCanvas(canvas) {
     FSides = splitter(Qt::Horizontal, canvas);
     FSides->setObjectName(QStringLiteral("SidesSplitter"));
+    FSides->setAccessibleName(tr("Divider between the tasks and the answers"));
     for (int side = 0; side < 2; ++side) {
         FColumns[side] = splitter(Qt::Vertical, FSides);
         FColumns[side]->setObjectName(side == 0 ? QStringLiteral("LeftSplitter") : QStringLiteral("RightSplitter"));
+        FColumns[side]->setAccessibleName(side == 0 ? tr("Divider between the tasks and the question page")
+                                                    : tr("Divider between the answers grid and page"));
         FSides->addWidget(FColumns[side]);
     }
     // The answers pane keeps its few pixels of margin on the right.

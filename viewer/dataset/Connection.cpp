@@ -1,5 +1,7 @@
 #include "viewer/dataset/Connection.h"
 
+#include <QCoreApplication>
+
 #include "data/DataError.h"
 #include "data/DatabaseEngine.h"
 #include "data/engines/DatabaseOpener.h"
@@ -89,7 +91,7 @@ void Connection::open(const QString& location, const QString& password, const Da
 }
 
 Database& Connection::database() {
-    if (!FOpen) throw DataError(QStringLiteral("The database connection is not open"));
+    if (!FOpen) throw DataError(QCoreApplication::translate("Connection", "The database connection is not open"));
     return *FDatabase;
 }
 

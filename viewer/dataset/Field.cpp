@@ -1,5 +1,7 @@
 #include "viewer/dataset/Field.h"
 
+#include <QCoreApplication>
+
 #include "data/DataError.h"
 #include "viewer/dataset/Table.h"
 
@@ -32,11 +34,13 @@ int32_t Field::asInteger() const {
     const qlonglong n = v.typeId() == QMetaType::QString ? v.toString().trimmed().toLongLong(&ok) : v.toLongLong(&ok);
     if (!ok)
         throw DataError(
-            QStringLiteral("Field \"%1\" of table \"%2\" does not hold a whole number").arg(name(), FTable->name()));
+            QCoreApplication::translate("Field", "Field \"%1\" of table \"%2\" does not hold a whole number")
+                .arg(name(), FTable->name()));
     if (n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max())
-        throw DataError(QStringLiteral("Field \"%1\" of table \"%2\" holds %3, outside the 32-bit range")
-                            .arg(name(), FTable->name())
-                            .arg(n));
+        throw DataError(
+            QCoreApplication::translate("Field", "Field \"%1\" of table \"%2\" holds %3, outside the 32-bit range")
+                .arg(name(), FTable->name())
+                .arg(n));
     return static_cast<int32_t>(n);
 }
 

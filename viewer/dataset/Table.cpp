@@ -1,5 +1,7 @@
 #include "viewer/dataset/Table.h"
 
+#include <QCoreApplication>
+
 #include "data/DataError.h"
 
 #include <algorithm>
@@ -83,7 +85,7 @@ void Table::close() {
 }
 
 RowStore& Table::store() const {
-    if (!FStore) throw DataError(QStringLiteral("Table \"%1\" is not open").arg(FName));
+    if (!FStore) throw DataError(QCoreApplication::translate("Table", "Table \"%1\" is not open").arg(FName));
     return *FStore;
 }
 
@@ -100,14 +102,15 @@ int Table::fieldIndex(const QString& name) const {
 Field Table::fieldByName(const QString& name) {
     store();
     const int column = fieldIndex(name);
-    if (column < 0) throw DataError(QStringLiteral("Table \"%1\" has no field \"%2\"").arg(FName, name));
+    if (column < 0)
+        throw DataError(QCoreApplication::translate("Table", "Table \"%1\" has no field \"%2\"").arg(FName, name));
     return Field(*this, column);
 }
 
 void Table::setFilterText(const QString& text) {
     const RowFilter filter = RowFilter::parse(text);
     if (!filter.isEmpty() && fieldIndex(filter.condition().field) < 0)
-        throw DataError(QStringLiteral("Filter \"%1\" refused: table \"%2\" has no field \"%3\"")
+        throw DataError(QCoreApplication::translate("Table", "Filter \"%1\" refused: table \"%2\" has no field \"%3\"")
                             .arg(text, FName, filter.condition().field));
     if (!isActive()) {
         FFilter = filter;
@@ -237,9 +240,11 @@ std::optional<RowKey> Table::currentKey() const {
 void Table::refuseIfDeleted(int row, const char* action) {
     storedRow(row);
     if (rowMark(row) == RowMark::Deleted)
-        throw DataError(QStringLiteral("Table \"%1\": this row was deleted by another user after the list was read, "
-                                       "so it cannot be %2. Refresh shows the table as it is now.")
-                            .arg(FName, QLatin1String(action)));
+        throw DataError(
+            QCoreApplication::translate("Table",
+                                        "Table \"%1\": this row was deleted by another user after the list was read, "
+                                        "so it cannot be %2. Refresh shows the table as it is now.")
+                .arg(FName, QLatin1String(action)));
 }
 
 QVariant Table::currentValue(int column) {
@@ -313,7 +318,8 @@ void Table::moveTo(int row) {
 
 bool Table::locate(const QString& field, int32_t value) {
     store();
-    if (fieldIndex(field) < 0) throw DataError(QStringLiteral("Table \"%1\" has no field \"%2\"").arg(FName, field));
+    if (fieldIndex(field) < 0)
+        throw DataError(QCoreApplication::translate("Table", "Table \"%1\" has no field \"%2\"").arg(FName, field));
     // The engine's filter finds the row's key without reading the rows before it.
     const QVector<RowKey> found = read([&] {
         return store().keys(RowFilter(FieldEquals{field, value}), std::nullopt, 1);
@@ -339,7 +345,8 @@ bool Table::isModified() const {
 void Table::requireWritable(const char* operation) const {
     store();
     if (isReadOnly())
-        throw DataError(QStringLiteral("Table \"%1\" is read-only: cannot %2").arg(FName, QLatin1String(operation)));
+        throw DataError(QCoreApplication::translate("Table", "Table \"%1\" is read-only: cannot %2")
+                            .arg(FName, QLatin1String(operation)));
 }
 
 void Table::checkBrowseMode() {
@@ -386,7 +393,8 @@ void Table::insert() {
 void Table::setValue(int column, const QVariant& value) {
     requireWritable("edit");
     if (column < 0 || column >= FFields.size())
-        throw DataError(QStringLiteral("Table \"%1\" has no field number %2").arg(FName).arg(column));
+        throw DataError(
+            QCoreApplication::translate("Table", "Table \"%1\" has no field number %2").arg(FName).arg(column));
     if (FState == State::Browse) edit();
     FBuffer[column] = value;
     FChanged[column] = true;
@@ -452,9 +460,11 @@ void Table::reloadAfterWrite(RowKey key) {
     } catch (const DataError& e) {
         // Stored all the same: a new row must not be posted a second time.
         cancel();
-        throw DataError(QStringLiteral("Table \"%1\": the row was saved, but the table could not be read again "
-                                       "(%2). Refresh shows the row.")
-                            .arg(FName, e.text()));
+        throw DataError(
+            QCoreApplication::translate("Table",
+                                        "Table \"%1\": the row was saved, but the table could not be read again "
+                                        "(%2). Refresh shows the row.")
+                .arg(FName, e.text()));
     }
 }
 
@@ -485,7 +495,8 @@ void Table::deleteCurrent(const std::function<void()>& commit) {
         cancel();
         return;
     }
-    if (FCurrent < 0) throw DataError(QStringLiteral("Table \"%1\" has no row to delete").arg(FName));
+    if (FCurrent < 0)
+        throw DataError(QCoreApplication::translate("Table", "Table \"%1\" has no row to delete").arg(FName));
 
     const int row = FCurrent;
     const RowKey key = FKeys.at(row);
@@ -510,7 +521,8 @@ void Table::deleteCurrent(const std::function<void()>& commit) {
 
 int Table::deleteStoredRows(const QString& field, int32_t value) {
     requireWritable("delete");
-    if (fieldIndex(field) < 0) throw DataError(QStringLiteral("Table \"%1\" has no field \"%2\"").arg(FName, field));
+    if (fieldIndex(field) < 0)
+        throw DataError(QCoreApplication::translate("Table", "Table \"%1\" has no field \"%2\"").arg(FName, field));
     const RowFilter filter(FieldEquals{field, value});
     int deleted = 0;
     for (std::optional<RowKey> after;;) {

@@ -5,6 +5,7 @@
 #include "viewer/boundary/PlainToolTip.h"
 
 #include <QBrush>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QTimer>
 
@@ -64,7 +65,7 @@ QString TableModel::deletedText() {
     return QStringLiteral("(deleted)");
 }
 QString TableModel::notReadText() {
-    return QStringLiteral("(not read)");
+    return QCoreApplication::translate("TableModel", "(not read)");
 }
 
 namespace {
@@ -72,16 +73,20 @@ namespace {
 QString markExplained(RowMark mark, const QString& readError) {
     switch (mark) {
         case RowMark::Deleted:
-            return QStringLiteral(
+            return QCoreApplication::translate(
+                "TableModel",
                 "Deleted by another user after the list was read. Refresh shows the table as it is "
                 "now.");
         case RowMark::Changed:
-            return QStringLiteral(
+            return QCoreApplication::translate(
+                "TableModel",
                 "Changed by another user after it was first read: shown with its values as they are "
                 "now. Refresh reads the whole table afresh.");
         case RowMark::NotRead:
             // The engine's error may quote what the database holds.
-            return plainToolTip(QStringLiteral("Could not be read (%1). The next action tries again.").arg(readError));
+            return plainToolTip(
+                QCoreApplication::translate("TableModel", "Could not be read (%1). The next action tries again.")
+                    .arg(readError));
         case RowMark::None:
             break;
     }
@@ -198,7 +203,9 @@ QVariant TableModel::convertForField(int column, const QVariant& edited) const {
             converted = edited.toString();
             break;
     }
-    if (!ok) throw DataError(QStringLiteral("\"%1\" is not a valid value for field \"%2\"").arg(text, field.name));
+    if (!ok)
+        throw DataError(QCoreApplication::translate("TableModel", "\"%1\" is not a valid value for field \"%2\"")
+                            .arg(text, field.name));
     return converted;
 }
 

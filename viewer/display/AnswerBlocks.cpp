@@ -1,5 +1,6 @@
 #include "viewer/display/AnswerBlocks.h"
 
+#include <QCoreApplication>
 #include <QList>
 
 namespace qel::viewer {
@@ -45,7 +46,8 @@ QByteArray blockStart(int number, const QString& caption, bool right) {
     html += "\">";
     if (right) html += "&#10004; ";
     html += QByteArray::number(number) + ". " + asciiHtml(caption);
-    if (right) html += " &#8212; right answer";
+    // In the window's language; the page files themselves are never touched.
+    if (right) html += " &#8212; " + asciiHtml(QCoreApplication::translate("AnswerBlocks", "right answer"));
     html += "</div>\n";
     return html;
 }

@@ -4,6 +4,7 @@
 #include "settings/Settings.h"
 #include "viewer/boundary/PlainToolTip.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -25,23 +26,27 @@ KeyPrefixNotice::KeyPrefixNotice(const QString& prefixSource, QWidget* parent)
     colours.setColor(QPalette::WindowText, Qt::black);
     setPalette(colours);
 
-    const QString where = prefixSource.isEmpty()
-                              ? QStringLiteral("the environment variable %1 or the settings file %2")
-                                    .arg(qel::settings::PrefixVariable, SettingsPlaces::defaultUserFile())
-                              : prefixSource;
+    const QString where =
+        prefixSource.isEmpty()
+            ? QCoreApplication::translate("KeyPrefixNotice", "the environment variable %1 or the settings file %2")
+                  .arg(qel::settings::PrefixVariable, SettingsPlaces::defaultUserFile())
+            : prefixSource;
     // Short enough for the band; the whole of it in the tool tip.
-    const QString lead = QStringLiteral("<b>These pages do not look like text:</b> the %1 is probably wrong")
+    const QString lead = QCoreApplication::translate(
+                             "KeyPrefixNotice", "<b>These pages do not look like text:</b> the %1 is probably wrong")
                              .arg(qel::settings::PrefixKey);
-    FWholeText = lead + QStringLiteral(". Use File > Forget this bank's key and open the bank again.");
+    FWholeText = lead + QCoreApplication::translate("KeyPrefixNotice",
+                                                    ". Use File > Forget this bank's key and open the bank again.");
     FCompactText = lead + QLatin1Char('.');
     FText->setText(FWholeText);
-    FText->setToolTip(
-        qel::viewer::plainToolTip(QStringLiteral("The %1 was taken from %2. Forget this bank's key (File menu) and "
-                                                 "open the bank again to be asked for it, or set the right one there.")
-                                      .arg(qel::settings::PrefixKey, where)));
+    FText->setToolTip(qel::viewer::plainToolTip(
+        QCoreApplication::translate("KeyPrefixNotice",
+                                    "The %1 was taken from %2. Forget this bank's key (File menu) and open the bank "
+                                    "again to be asked for it, or set the right one there.")
+            .arg(qel::settings::PrefixKey, where)));
     FText->setTextFormat(Qt::RichText);
     FClose->setText(QStringLiteral("\u00D7"));
-    FClose->setToolTip(QStringLiteral("Close this notice"));
+    FClose->setToolTip(QCoreApplication::translate("KeyPrefixNotice", "Close this notice"));
     FClose->setAutoRaise(true);
     connect(FClose, &QToolButton::clicked, this, [this] {
         FDismissed = true;

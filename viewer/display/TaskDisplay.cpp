@@ -16,6 +16,7 @@
 #include "viewer/services/WindowServices.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QTimer>
@@ -48,7 +49,7 @@ TaskDisplay::TaskDisplay(TaskDisplayParts parts, WindowServices& window, QString
       FParts(parts),
       FWindow(window),
       FPageDirectory(std::move(pageDirectory)),
-      FAnswersOneByOne(new QAction(QStringLiteral("&Answers one by one"), this)) {
+      FAnswersOneByOne(new QAction(QCoreApplication::translate("TaskDisplay", "&Answers one by one"), this)) {
     FAnswersOneByOne->setCheckable(true);
     connect(FAnswersOneByOne, &QAction::toggled, this, [this] {
         if (!FShownTaskId.isNull()) FWindow.handle([this] { showCurrentTask(); });
@@ -142,11 +143,13 @@ void TaskDisplay::showRowNote(RowMark mark) {
     QLabel& rowNote = *FParts.rowNote;
     QString note;
     if (mark == RowMark::Deleted)
-        note = QStringLiteral(
+        note = QCoreApplication::translate(
+            "TaskDisplay",
             "This task was deleted by another user after the list was read: it has no pages. "
             "Refresh shows the tasks as they are now.");
     else if (mark == RowMark::Changed)
-        note = QStringLiteral(
+        note = QCoreApplication::translate(
+            "TaskDisplay",
             "This task was changed by another user after the list was read: it is shown as it is "
             "now. Refresh reads all tasks afresh.");
     if (note == rowNote.toolTip() && rowNote.isHidden() == note.isEmpty()) return;
@@ -228,7 +231,8 @@ QStringList TaskDisplay::writePageFile(Table& table, const QString& fileName, bo
         // Its content is not shown, but a task row must have it.
         if (currentRowOnly && !table.fieldByName(ImageField).isBlob())
             throw DataError(
-                QStringLiteral("Field \"%1\" of table \"%2\" is not a blob field").arg(ImageField, table.name()));
+                QCoreApplication::translate("TaskDisplay", "Field \"%1\" of table \"%2\" is not a blob field")
+                    .arg(ImageField, table.name()));
         file.write(page.constData(), count);
     });
     file.finish();
@@ -237,10 +241,12 @@ QStringList TaskDisplay::writePageFile(Table& table, const QString& fileName, bo
 
 void TaskDisplay::refuseRowsWithoutKey(const Table& table, const QStringList& withoutKey) {
     if (!withoutKey.isEmpty())
-        throw DataError(QStringLiteral("No page shown for %1 of table \"%2\" (a page's key is made from a "
-                                       "whole-number Id): %3")
-                            .arg(withoutKey.size() == 1 ? QStringLiteral("a row")
-                                                        : QStringLiteral("%1 rows").arg(withoutKey.size()),
+        throw DataError(QCoreApplication::translate("TaskDisplay",
+                                                    "No page shown for %1 of table \"%2\" (a page's key is made from a "
+                                                    "whole-number Id): %3")
+                            .arg(withoutKey.size() == 1
+                                     ? QCoreApplication::translate("TaskDisplay", "a row")
+                                     : QCoreApplication::translate("TaskDisplay", "%1 rows").arg(withoutKey.size()),
                                  table.name(),
                                  withoutKey.mid(0, 3).join(QStringLiteral("; ")) +
                                      (withoutKey.size() > 3 ? QStringLiteral("; ...") : QString())));
@@ -255,7 +261,9 @@ void TaskDisplay::decryptContent(const Field& field, QByteArray& buffer, int32_t
     const QByteArray content = field.blobBytes();
     if (content.size() > std::numeric_limits<int>::max()) {
         WipeBytes(key, 0, sizeof key);
-        throw DataError(QStringLiteral("Field \"%1\" of row %2 is too large to decipher").arg(field.name()).arg(id));
+        throw DataError(QCoreApplication::translate("TaskDisplay", "Field \"%1\" of row %2 is too large to decipher")
+                            .arg(field.name())
+                            .arg(id));
     }
     buffer.resize(content.size());
     count = 0;

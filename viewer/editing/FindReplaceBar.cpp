@@ -1,5 +1,6 @@
 #include "viewer/editing/FindReplaceBar.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,8 +14,8 @@ namespace qel::viewer {
 
 FindReplaceBar::FindReplaceBar(QWidget* parent)
     : QFrame(parent), FFind(new QLineEdit(this)), FReplace(new QLineEdit(this)), FStatus(new QLabel(this)) {
-    FFind->setPlaceholderText(QStringLiteral("Find"));
-    FReplace->setPlaceholderText(QStringLiteral("Replace with"));
+    FFind->setPlaceholderText(QCoreApplication::translate("FindReplaceBar", "Find"));
+    FReplace->setPlaceholderText(QCoreApplication::translate("FindReplaceBar", "Replace with"));
     FStatus->setTextFormat(Qt::PlainText);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -25,11 +26,11 @@ FindReplaceBar::FindReplaceBar(QWidget* parent)
         connect(b, &QToolButton::clicked, this, slot);
         layout->addWidget(b);
     };
-    button(QStringLiteral("Previous"), [this] { findNext(true); });
-    button(QStringLiteral("Next"), [this] { findNext(false); });
+    button(QCoreApplication::translate("FindReplaceBar", "Previous"), [this] { findNext(true); });
+    button(QCoreApplication::translate("FindReplaceBar", "Next"), [this] { findNext(false); });
     layout->addWidget(FReplace, 2);
-    button(QStringLiteral("Replace"), [this] { replaceOne(); });
-    button(QStringLiteral("Replace all"), [this] { replaceAll(); });
+    button(QCoreApplication::translate("FindReplaceBar", "Replace"), [this] { replaceOne(); });
+    button(QCoreApplication::translate("FindReplaceBar", "Replace all"), [this] { replaceAll(); });
     layout->addWidget(FStatus, 1);
     connect(FFind, &QLineEdit::returnPressed, this, [this] { findNext(false); });
     connect(FReplace, &QLineEdit::returnPressed, this, [this] { replaceOne(); });
@@ -65,7 +66,7 @@ bool FindReplaceBar::findNext(bool backward) {
         if (backward) start.movePosition(QTextCursor::End);
         found = document->find(FFind->text(), start, flags);
     }
-    FStatus->setText(found.isNull() ? QStringLiteral("Not found") : QString());
+    FStatus->setText(found.isNull() ? QCoreApplication::translate("FindReplaceBar", "Not found") : QString());
     if (found.isNull()) return false;
     FEditor->setTextCursor(found);
     return true;
@@ -91,7 +92,7 @@ int FindReplaceBar::replaceAll() {
         ++count;
     }
     edit.endEditBlock();
-    FStatus->setText(QStringLiteral("%1 replaced").arg(count));
+    FStatus->setText(QCoreApplication::translate("FindReplaceBar", "%1 replaced").arg(count));
     return count;
 }
 

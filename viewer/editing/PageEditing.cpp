@@ -9,6 +9,7 @@
 #include "viewer/services/WindowServices.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -22,24 +23,29 @@ using namespace qel::data;
 
 namespace {
 
-const QString Writer = QStringLiteral("the page editor");
+// Asked for when needed: the translators are installed after static start-up.
+QString writer() {
+    return QCoreApplication::translate("PageEditing", "the page editor");
+}
 
 PageConflictChoice askAboutConflict(QWidget* parent, const QString& message) {
     const int choice = askPlainChoice(
-        parent, QMessageBox::Warning, QStringLiteral("Page changed by another user"),
-        message + QStringLiteral("\n\nShow their page (your text stays in a second tab of the editor), or "
-                                 "overwrite it with yours?"),
-        {{QStringLiteral("Show their page"), QMessageBox::AcceptRole},
-         {QStringLiteral("Overwrite"), QMessageBox::DestructiveRole},
-         {QStringLiteral("Go back"), QMessageBox::RejectRole}});
+        parent, QMessageBox::Warning, QCoreApplication::translate("PageEditing", "Page changed by another user"),
+        message + QCoreApplication::translate("PageEditing",
+                                              "\n\nShow their page (your text stays in a second tab of the editor), or "
+                                              "overwrite it with yours?"),
+        {{QCoreApplication::translate("PageEditing", "Show their page"), QMessageBox::AcceptRole},
+         {QCoreApplication::translate("PageEditing", "Overwrite"), QMessageBox::DestructiveRole},
+         {QCoreApplication::translate("PageEditing", "Go back"), QMessageBox::RejectRole}});
     return choice == 0   ? PageConflictChoice::ReloadTheirs
            : choice == 1 ? PageConflictChoice::Overwrite
                          : PageConflictChoice::GoBack;
 }
 
 QString describe(qel::PageTable table, int32_t id, int32_t taskId) {
-    return table == qel::PageTable::Tasks ? QStringLiteral("the question page of task %1").arg(id)
-                                          : QStringLiteral("the page of answer %1 of task %2").arg(id).arg(taskId);
+    return table == qel::PageTable::Tasks
+               ? QCoreApplication::translate("PageEditing", "the question page of task %1").arg(id)
+               : QCoreApplication::translate("PageEditing", "the page of answer %1 of task %2").arg(id).arg(taskId);
 }
 
 }  // namespace
@@ -51,8 +57,8 @@ PageEditing::PageEditing(WindowServices& window, WindowBank& bank, PaneProfile& 
       FBank(bank),
       FProfile(profile),
       FSettingsFile(std::move(settingsFile)),
-      FEditQuestion(new QAction(QStringLiteral("Edit question page"), this)),
-      FEditAnswer(new QAction(QStringLiteral("Edit answer page"), this)) {
+      FEditQuestion(new QAction(QCoreApplication::translate("PageEditing", "Edit question page"), this)),
+      FEditAnswer(new QAction(QCoreApplication::translate("PageEditing", "Edit answer page"), this)) {
     QWidget* dialogParent = FWindow.windowWidget();
     askConflict = [dialogParent](const QString& message) { return askAboutConflict(dialogParent, message); };
     tell = [dialogParent](const QString& message) {
@@ -88,7 +94,7 @@ void PageEditing::edit(qel::PageTable table) {
             const WindowBank::CurrentRow row = FBank.currentRow(table, false);
             same = row.exists && row.id.id == FId;
         });
-        if (same || !FEditor->closeAsking("edit another page")) {
+        if (same || !FEditor->closeAsking(QT_TRANSLATE_NOOP("LeavingPrompt", "edit another page"))) {
             FEditor->raise();
             FEditor->activateWindow();
             return;
@@ -103,13 +109,16 @@ void PageEditing::openEditor(qel::PageTable table) {
     const WindowBank::CurrentRow row = FBank.currentRow(table, true);
     if (!row.exists) {
         tell(table == qel::PageTable::Tasks
-                 ? QStringLiteral("There is no task to edit: add one first (Insert in the tasks grid).")
-                 : QStringLiteral("This task has no answer to edit: add one first (Insert in the answers grid)."));
+                 ? QCoreApplication::translate("PageEditing",
+                                               "There is no task to edit: add one first (Insert in the tasks grid).")
+                 : QCoreApplication::translate(
+                       "PageEditing", "This task has no answer to edit: add one first (Insert in the answers grid)."));
         return;
     }
     const RowKeyId& id = row.id;
     if (!id.hasKey()) {
-        tell(QStringLiteral("This %1's page cannot be written: %2 (a page's key is made from a whole-number Id).")
+        tell(QCoreApplication::translate(
+                 "PageEditing", "This %1's page cannot be written: %2 (a page's key is made from a whole-number Id).")
                  .arg(qel::rowKindName(table), id.reason));
         return;
     }
@@ -121,13 +130,14 @@ void PageEditing::openEditor(qel::PageTable table) {
     QString readOnly;
     try {
         database.openTable(qel::tableName(table))
-            ->requireWriteAccess(database, {QStringLiteral("SELECT"), QStringLiteral("UPDATE")}, Writer);
+            ->requireWriteAccess(database, {QStringLiteral("SELECT"), QStringLiteral("UPDATE")}, writer());
     } catch (const DataError& e) {
         readOnly = e.text();
     }
     const std::optional<QByteArray> stored = qel::storedPage(database, table, *id.id);
     if (!stored) {
-        tell(QStringLiteral("The %1 with Id %2 is no longer in the database (another user deleted it?).")
+        tell(QCoreApplication::translate("PageEditing",
+                                         "The %1 with Id %2 is no longer in the database (another user deleted it?).")
                  .arg(qel::rowKindName(table))
                  .arg(*id.id));
         return;
@@ -148,7 +158,7 @@ void PageEditing::openEditor(qel::PageTable table) {
 bool PageEditing::save() {
     if (!FEditor || FEditor->isReadOnly()) return false;
     // An edit of the row in a grid would be refused after the page changed under it.
-    if (!FWindow.settleRowEdits("save the page")) return false;
+    if (!FWindow.settleRowEdits(QT_TRANSLATE_NOOP("LeavingPrompt", "save the page"))) return false;
     const std::optional<QByteArray> page = FEditor->bytesToSave();
     if (!page) return false;
     qel::PutRequest request;
@@ -156,7 +166,7 @@ bool PageEditing::save() {
     request.id = FId;
     request.page = *page;
     request.storedAsRead = FStoredAsRead;
-    request.writer = Writer;
+    request.writer = writer();
     for (;;) {
         try {
             const qel::PutOutcome outcome = FBank.put(request);
@@ -197,8 +207,10 @@ bool PageEditing::reloadTheirs() {
     return FWindow.handle([&] {
         const std::optional<QByteArray> stored = qel::storedPage(FBank.database(), FTable, FId);
         if (!stored) {
-            tell(QStringLiteral("The %1 with Id %2 was deleted by another user: there is no page of theirs to "
-                                "show. Your text stays in the editor.")
+            tell(QCoreApplication::translate(
+                     "PageEditing",
+                     "The %1 with Id %2 was deleted by another user: there is no page of theirs to "
+                     "show. Your text stays in the editor.")
                      .arg(qel::rowKindName(FTable))
                      .arg(FId));
             return;
@@ -214,9 +226,10 @@ Encoding PageEditing::fallbackEncoding() const {
     if (!label) return Encoding::Windows1252;
     const std::optional<Encoding> encoding = encodingForLabel(label->toStdString());
     if (!encoding || !isFallbackEncoding(*encoding))
-        throw SettingsError(QStringLiteral("%1 in the settings file %2 is \"%3\", which is none of %4")
-                                .arg(qel::settings::PageEncodingKey, FSettingsFile, shortForMessage(*label),
-                                     QString::fromStdString(fallbackEncodingNames())));
+        throw SettingsError(
+            QCoreApplication::translate("PageEditing", "%1 in the settings file %2 is \"%3\", which is none of %4")
+                .arg(qel::settings::PageEncodingKey, FSettingsFile, shortForMessage(*label),
+                     QString::fromStdString(fallbackEncodingNames())));
     return *encoding;
 }
 
@@ -229,7 +242,7 @@ bool PageEditing::allowTask(const QVariant& taskId) {
     const RowKeyId task = rowKeyId(taskId);
     if (task.hasKey() && *task.id == FTaskId) return true;
     if (FGoingBack) return false;
-    if (FEditor->closeAsking("show another task")) return true;
+    if (FEditor->closeAsking(QT_TRANSLATE_NOOP("LeavingPrompt", "show another task"))) return true;
     // Back to the task whose page is being written, once the move is over.
     FGoingBack = true;
     const int32_t back = FTaskId;

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -39,24 +40,28 @@ const QString PreviewPage = QStringLiteral("edit.htm");
 UnsavedPageChoice askAboutUnsavedPage(QWidget* editor, const char* what) {
     const int choice = askPlainChoice(
         editor, QMessageBox::Question, editor->windowTitle(),
-        QStringLiteral("The page has changes that are not saved. Save them before you %1?").arg(QLatin1String(what)),
-        {{QStringLiteral("Save"), QMessageBox::AcceptRole},
-         {QStringLiteral("Discard"), QMessageBox::DestructiveRole},
-         {QStringLiteral("Go back"), QMessageBox::RejectRole}});
+        QCoreApplication::translate("PageEditor", "The page has changes that are not saved. Save them before you %1?")
+            .arg(QCoreApplication::translate("LeavingPrompt", what)),
+        {{QCoreApplication::translate("PageEditor", "Save"), QMessageBox::AcceptRole},
+         {QCoreApplication::translate("PageEditor", "Discard"), QMessageBox::DestructiveRole},
+         {QCoreApplication::translate("PageEditor", "Go back"), QMessageBox::RejectRole}});
     return choice == 0 ? UnsavedPageChoice::Save : choice == 1 ? UnsavedPageChoice::Discard : UnsavedPageChoice::GoBack;
 }
 
 bool askAboutConversion(QWidget* editor, Encoding encoding, const QString& missing) {
-    return askPlainChoice(editor, QMessageBox::Question, editor->windowTitle(),
-                          QStringLiteral("The page is in %1, which has no %2. Save it in UTF-8 instead (its declared "
-                                         "charset changed to say so)?")
-                              .arg(QLatin1String(encodingName(encoding)), missing.left(20)),
-                          {{QStringLiteral("Save in UTF-8"), QMessageBox::AcceptRole},
-                           {QStringLiteral("Go back"), QMessageBox::RejectRole}}) == 0;
+    return askPlainChoice(
+               editor, QMessageBox::Question, editor->windowTitle(),
+               QCoreApplication::translate("PageEditor",
+                                           "The page is in %1, which has no %2. Save it in UTF-8 instead (its declared "
+                                           "charset changed to say so)?")
+                   .arg(QLatin1String(encodingName(encoding)), missing.left(20)),
+               {{QCoreApplication::translate("PageEditor", "Save in UTF-8"), QMessageBox::AcceptRole},
+                {QCoreApplication::translate("PageEditor", "Go back"), QMessageBox::RejectRole}}) == 0;
 }
 
 SourceEdit* newSource(QWidget* parent) {
     auto* source = new SourceEdit(parent);
+    source->setAccessibleName(QCoreApplication::translate("PageEditor", "Page source"));
     new HtmlHighlighter(source->document());
     return source;
 }
@@ -72,6 +77,8 @@ PageEditor::PageEditor(PaneProfile& profile, QWidget* parent)
       FFind(new FindReplaceBar(this)),
       FPreview(new BrowserPane(profile, this)) {
     setObjectName(QStringLiteral("PageEditor"));
+    FTabs->setAccessibleName(QCoreApplication::translate("PageEditor", "Page sources"));
+    FPreview->setAccessibleName(QCoreApplication::translate("PageEditor", "Preview"));
     setAttribute(Qt::WA_DeleteOnClose);
     askUnsaved = [this](const char* what) { return askAboutUnsavedPage(this, what); };
     askConversion = [this](Encoding encoding, const QString& missing) {
@@ -80,7 +87,7 @@ PageEditor::PageEditor(PaneProfile& profile, QWidget* parent)
     FBanner->setTextFormat(Qt::PlainText);
     FBanner->setWordWrap(true);
     FBanner->setMargin(4);
-    FTabs->addTab(FSource, QStringLiteral("Page"));
+    FTabs->addTab(FSource, QCoreApplication::translate("PageEditor", "Page"));
     FTabs->setTabsClosable(true);
     FTabs->tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
     connect(FTabs, &QTabWidget::tabCloseRequested, this, [this](int index) {
@@ -96,23 +103,29 @@ PageEditor::PageEditor(PaneProfile& profile, QWidget* parent)
 
     // The menu gives each command its mnemonic; the toolbar keeps them one click away.
     auto* menuBar = new QMenuBar(this);
-    QMenu* fileMenu = menuBar->addMenu(tr("&File"));
-    QMenu* editMenu = menuBar->addMenu(tr("&Edit"));
+    QMenu* fileMenu = menuBar->addMenu(QCoreApplication::translate("PageEditor", "&File"));
+    QMenu* editMenu = menuBar->addMenu(QCoreApplication::translate("PageEditor", "&Edit"));
     auto* toolbar = new QToolBar(this);
-    FSave = addCommand(tr("&Save"), QKeySequence::Save, [this] { saveNow(); });
-    FConvert = addCommand(tr("&Convert to UTF-8"), QKeySequence(), [this] { convertToUtf8(); });
-    QAction* closeEditor = addCommand(tr("C&lose"), QKeySequence(Qt::Key_Escape), [this] {
-        if (FFind->isVisible() && FFind->isAncestorOf(QApplication::focusWidget())) {
-            FFind->hide();
-            FSource->setFocus();
-            return;
-        }
-        close();
-    });
-    QAction* undo = addCommand(tr("&Undo"), QKeySequence(), [this] { FSource->undo(); });
-    QAction* redo = addCommand(tr("&Redo"), QKeySequence(), [this] { FSource->redo(); });
-    QAction* find = addCommand(tr("&Find"), QKeySequence::Find, [this] { FFind->open(false); });
-    QAction* replace = addCommand(tr("R&eplace"), QKeySequence(Qt::CTRL | Qt::Key_H), [this] { FFind->open(true); });
+    FSave = addCommand(QCoreApplication::translate("PageEditor", "&Save"), QKeySequence::Save, [this] { saveNow(); });
+    FConvert = addCommand(QCoreApplication::translate("PageEditor", "&Convert to UTF-8"), QKeySequence(),
+                          [this] { convertToUtf8(); });
+    QAction* closeEditor =
+        addCommand(QCoreApplication::translate("PageEditor", "C&lose"), QKeySequence(Qt::Key_Escape), [this] {
+            if (FFind->isVisible() && FFind->isAncestorOf(QApplication::focusWidget())) {
+                FFind->hide();
+                FSource->setFocus();
+                return;
+            }
+            close();
+        });
+    QAction* undo =
+        addCommand(QCoreApplication::translate("PageEditor", "&Undo"), QKeySequence(), [this] { FSource->undo(); });
+    QAction* redo =
+        addCommand(QCoreApplication::translate("PageEditor", "&Redo"), QKeySequence(), [this] { FSource->redo(); });
+    QAction* find = addCommand(QCoreApplication::translate("PageEditor", "&Find"), QKeySequence::Find,
+                               [this] { FFind->open(false); });
+    QAction* replace = addCommand(QCoreApplication::translate("PageEditor", "R&eplace"),
+                                  QKeySequence(Qt::CTRL | Qt::Key_H), [this] { FFind->open(true); });
     fileMenu->addActions({FSave, FConvert});
     fileMenu->addSeparator();
     fileMenu->addAction(closeEditor);
@@ -199,7 +212,7 @@ void PageEditor::setPage(const QString& what, const QByteArray& page, Encoding f
     FSource->setReadOnly(isReadOnly());
     FSave->setEnabled(!isReadOnly());
     FConvert->setEnabled(!isReadOnly());
-    setWindowTitle(QStringLiteral("Edit %1").arg(what));
+    setWindowTitle(QCoreApplication::translate("PageEditor", "Edit %1").arg(what));
     showBanner();
     FPreviewTimer.stop();
     showPreview();
@@ -209,10 +222,12 @@ void PageEditor::showBanner() {
     QStringList lines;
     lines << QStringLiteral("%1, %2%3")
                  .arg(FWhat.isEmpty() ? QString() : FWhat[0].toUpper() + FWhat.mid(1),
-                      QLatin1String(encodingName(FEncoding)), isModified() ? QStringLiteral(", not saved") : QString());
-    if (isReadOnly()) lines << QStringLiteral("Read-only: ") + FReadOnlyReason;
+                      QLatin1String(encodingName(FEncoding)),
+                      isModified() ? QCoreApplication::translate("PageEditor", ", not saved") : QString());
+    if (isReadOnly()) lines << QCoreApplication::translate("PageEditor", "Read-only: ") + FReadOnlyReason;
     if (!FExact)
-        lines << QStringLiteral("Some bytes of this page are not valid %1: they are shown as \uFFFD and saved so.")
+        lines << QCoreApplication::translate(
+                     "PageEditor", "Some bytes of this page are not valid %1: they are shown as \uFFFD and saved so.")
                      .arg(QLatin1String(encodingName(FEncoding)));
     FBanner->setText(lines.join('\n'));
 }
@@ -226,7 +241,7 @@ void PageEditor::markSaved() {
 void PageEditor::reloadKeeping(const QByteArray& theirs, Encoding fallback) {
     SourceEdit* kept = newSource(FTabs);
     kept->setPlainText(sourceText());
-    FTabs->addTab(kept, QStringLiteral("Your text (not saved)"));
+    FTabs->addTab(kept, QCoreApplication::translate("PageEditor", "Your text (not saved)"));
     const QString what = FWhat;
     const QString reason = FReadOnlyReason;
     setPage(what, theirs, fallback, reason);
@@ -294,7 +309,7 @@ bool PageEditor::closeAsking(const char* what) {
 }
 
 void PageEditor::closeEvent(QCloseEvent* event) {
-    if (!FClosing && !settleChanges("close the editor")) {
+    if (!FClosing && !settleChanges(QT_TRANSLATE_NOOP("LeavingPrompt", "close the editor"))) {
         event->ignore();
         return;
     }
@@ -313,7 +328,8 @@ void PageEditor::showPreview() {
         file.write(bytes.constData(), bytes.size());
         file.finish();
     } catch (const std::exception& e) {
-        FBanner->setText(QStringLiteral("The preview cannot be shown: ") + QString::fromUtf8(e.what()));
+        FBanner->setText(QCoreApplication::translate("PageEditor", "The preview cannot be shown: ") +
+                         QString::fromUtf8(e.what()));
         return;
     }
     const QPointF scrolled = FPreview->page()->scrollPosition();

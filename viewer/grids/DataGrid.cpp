@@ -53,6 +53,7 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     horizontalHeader()->setHighlightSections(false);
     verticalHeader()->setHighlightSections(false);
+    showFocusInSelection();
 }
 
 void DataGrid::setDataSource(TableModel* source) {
@@ -154,9 +155,33 @@ void DataGrid::keyReleaseEvent(QKeyEvent* event) {
     keyReleasedHere(event);
 }
 
+void DataGrid::focusInEvent(QFocusEvent* event) {
+    QTableView::focusInEvent(event);
+    showFocusInSelection();
+}
+
 void DataGrid::focusOutEvent(QFocusEvent* event) {
     QTableView::focusOutEvent(event);
     forgetKeysIfFocusLeft();
+    showFocusInSelection();
+}
+
+void DataGrid::showFocusInSelection() {
+    const QWidget* focus = QApplication::focusWidget();
+    const bool focused = focus && (focus == this || isAncestorOf(focus));
+    if (!FFocusedPalette) FFocusedPalette = palette();
+    QPalette shown = *FFocusedPalette;
+    if (!focused) {
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            const QColor base = shown.color(group, QPalette::Base);
+            const QColor mark = shown.color(group, QPalette::Highlight);
+            shown.setColor(group, QPalette::Highlight,
+                           QColor((2 * base.red() + mark.red()) / 3, (2 * base.green() + mark.green()) / 3,
+                                  (2 * base.blue() + mark.blue()) / 3));
+            shown.setColor(group, QPalette::HighlightedText, shown.color(group, QPalette::Text));
+        }
+    }
+    setPalette(shown);
 }
 
 void DataGrid::forgetKeysIfFocusLeft() {
@@ -180,6 +205,7 @@ bool DataGrid::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             case QEvent::FocusOut:
                 forgetKeysIfFocusLeft();
+                showFocusInSelection();
                 break;
             default:
                 break;

@@ -12,8 +12,11 @@
 //
 // A cell too narrow for its text shows the whole text in its tool tip.
 
+#include <QPalette>
 #include <QSet>
 #include <QTableView>
+
+#include <optional>
 
 namespace qel::data {
 class TableModel;
@@ -46,6 +49,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // A cut-off cell's tool tip: its whole text, as plain text.
@@ -58,11 +62,15 @@ private:
     void keyPressed(const QKeyEvent* event);
     void keyReleasedHere(const QKeyEvent* event);
     void forgetKeysIfFocusLeft();
+    // The selection in full colour while the grid (or its cell editor) has the
+    // focus, faded while another control has it.
+    void showFocusInSelection();
 
     qel::data::TableModel* FSource = nullptr;
     bool FFollowPending = false;
     bool FFollowing = false;
     QSet<int> FPressedKeys;
+    std::optional<QPalette> FFocusedPalette;
 };
 
 }  // namespace qel::viewer

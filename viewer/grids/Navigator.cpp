@@ -2,6 +2,7 @@
 
 #include "viewer/boundary/Guarded.h"
 #include "viewer/dataset/TableModel.h"
+#include "viewer/grids/NavigatorKeys.h"
 
 #include <QEvent>
 #include <QMessageBox>
@@ -14,16 +15,10 @@ using qel::viewer::guarded;
 
 namespace {
 
-struct ButtonFace {
-    const char* glyph;
-    const char* hint;
-};
-
-// In the order of NavigateButton.
-constexpr ButtonFace Faces[Navigator::ButtonCount] = {
-    {"|\u25C0", "First record"}, {"\u25C0", "Prior record"},  {"\u25B6", "Next record"}, {"\u25B6|", "Last record"},
-    {"+", "Insert record"},      {"\u2212", "Delete record"}, {"\u25B2", "Edit record"}, {"\u2714", "Post edit"},
-    {"\u2716", "Cancel edit"},   {"\u21BB", "Refresh data"},
+// In the order of NavigateButton; each button is named by its command in the
+// menu (navigatorKeys). Edit is a pencil, not a triangle that reads as "up".
+constexpr const char* Glyphs[Navigator::ButtonCount] = {
+    "|\u25C0", "\u25C0", "\u25B6", "\u25B6|", "+", "\u2212", "\u270E", "\u2714", "\u2716", "\u21BB",
 };
 
 }  // namespace
@@ -32,9 +27,11 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::TabFocus);
     for (int i = 0; i < ButtonCount; ++i) {
         auto* button = new QToolButton(this);
-        button->setText(QString::fromUtf8(Faces[i].glyph));
-        button->setToolTip(QString::fromUtf8(Faces[i].hint));
-        button->setAccessibleName(QString::fromUtf8(Faces[i].hint));
+        QString command = navigatorKeys().at(i).text;
+        if (command.endsWith(QStringLiteral("..."))) command.chop(3);
+        button->setText(QString::fromUtf8(Glyphs[i]));
+        button->setToolTip(command);
+        button->setAccessibleName(command);
         button->setFocusPolicy(Qt::NoFocus);
         button->setAutoRaise(false);
         const auto which = static_cast<NavigateButton>(i);
@@ -42,7 +39,7 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent) {
         FButtons[i] = button;
     }
     FDelete = [this] {
-        if (QMessageBox::question(window(), window()->windowTitle(), tr("Delete record?"),
+        if (QMessageBox::question(window(), window()->windowTitle(), tr("Delete task?"),
                                   QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Ok)
             FSource->table().deleteCurrent();
     };

@@ -13,19 +13,36 @@
 namespace qel::viewer {
 
 const QList<NavigatorKey>& navigatorKeys() {
+    // Made once, after the translators are installed (the window is built after them).
     static const QList<NavigatorKey> keys{
-        {NavigateButton::First, QStringLiteral("First task"), {QKeySequence(Qt::CTRL | Qt::Key_Home)}},
-        {NavigateButton::Prior, QStringLiteral("Previous task"), {QKeySequence(Qt::CTRL | Qt::Key_PageUp)}},
-        {NavigateButton::Next, QStringLiteral("Next task"), {QKeySequence(Qt::CTRL | Qt::Key_PageDown)}},
-        {NavigateButton::Last, QStringLiteral("Last task"), {QKeySequence(Qt::CTRL | Qt::Key_End)}},
-        {NavigateButton::Insert, QStringLiteral("Insert task"), {QKeySequence(Qt::Key_Insert)}},
-        {NavigateButton::Delete, QStringLiteral("Delete task..."), {QKeySequence(Qt::CTRL | Qt::Key_Delete)}},
-        {NavigateButton::Edit, QStringLiteral("Edit task"), {QKeySequence(Qt::CTRL | Qt::Key_F2)}},
+        {NavigateButton::First,
+         QCoreApplication::translate("NavigatorKeys", "First task"),
+         {QKeySequence(Qt::CTRL | Qt::Key_Home)}},
+        {NavigateButton::Prior,
+         QCoreApplication::translate("NavigatorKeys", "Previous task"),
+         {QKeySequence(Qt::CTRL | Qt::Key_PageUp)}},
+        {NavigateButton::Next,
+         QCoreApplication::translate("NavigatorKeys", "Next task"),
+         {QKeySequence(Qt::CTRL | Qt::Key_PageDown)}},
+        {NavigateButton::Last,
+         QCoreApplication::translate("NavigatorKeys", "Last task"),
+         {QKeySequence(Qt::CTRL | Qt::Key_End)}},
+        {NavigateButton::Insert,
+         QCoreApplication::translate("NavigatorKeys", "Insert task"),
+         {QKeySequence(Qt::Key_Insert)}},
+        {NavigateButton::Delete,
+         QCoreApplication::translate("NavigatorKeys", "Delete task..."),
+         {QKeySequence(Qt::CTRL | Qt::Key_Delete)}},
+        {NavigateButton::Edit,
+         QCoreApplication::translate("NavigatorKeys", "Edit task"),
+         {QKeySequence(Qt::CTRL | Qt::Key_F2)}},
         {NavigateButton::Post,
-         QStringLiteral("Post edit"),
+         QCoreApplication::translate("NavigatorKeys", "Post edit"),
          {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}},
-        {NavigateButton::Cancel, QStringLiteral("Cancel edit"), {QKeySequence(Qt::Key_Escape)}},
-        {NavigateButton::Refresh, QStringLiteral("Refresh"), {QKeySequence(Qt::Key_F5)}},
+        {NavigateButton::Cancel,
+         QCoreApplication::translate("NavigatorKeys", "Cancel edit"),
+         {QKeySequence(Qt::Key_Escape)}},
+        {NavigateButton::Refresh, QCoreApplication::translate("NavigatorKeys", "Refresh"), {QKeySequence(Qt::Key_F5)}},
     };
     return keys;
 }

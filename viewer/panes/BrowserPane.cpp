@@ -4,6 +4,7 @@
 #include "viewer/panes/PageGuard.h"
 #include "viewer/panes/RendererMemory.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -172,6 +173,7 @@ void BrowserPane::newPage() {
     connect(page, &QWebEnginePage::loadProgress, this, &BrowserPane::watchMemory);
     // The view deletes the page it had, as its child.
     setPage(page);
+    followPalette();
     FProbeAge.invalidate();
     ++FProbeNumber;  // answers to the old page's probe no longer count
 }
@@ -197,9 +199,19 @@ void BrowserPane::resizeEvent(QResizeEvent* event) {
     FNotice->setGeometry(0, 0, width(), FNotice->heightForWidth(width()));
 }
 
+void BrowserPane::followPalette() {
+    page()->setBackgroundColor(FShownFile.isEmpty() ? palette().color(QPalette::Base) : QColor(Qt::white));
+}
+
+void BrowserPane::changeEvent(QEvent* event) {
+    QWebEngineView::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) followPalette();
+}
+
 void BrowserPane::showFile(const QString& path) {
     showNotice(QString());
     FShownFile = path;
+    followPalette();
     FRestarted = false;
     load(QUrl::fromLocalFile(path));
     FWatch.start();
@@ -253,15 +265,19 @@ void BrowserPane::stopRenderer(Stop why) {
 
 void BrowserPane::rendererEnded(QWebEnginePage::RenderProcessTerminationStatus status) {
     const QString tooMuchMemory =
-        QStringLiteral("it needed more than the %1 MiB of memory a page may take").arg(RendererMemoryBytes >> 20);
+        QCoreApplication::translate("BrowserPane", "it needed more than the %1 MiB of memory a page may take")
+            .arg(RendererMemoryBytes >> 20);
     QString why;
     if (FStopping == Stop::Unresponsive)
-        why = QStringLiteral("it stopped answering for %1 s").arg(UnresponsiveMilliseconds / 1000);
+        why = QCoreApplication::translate("BrowserPane", "it stopped answering for %1 s")
+                  .arg(UnresponsiveMilliseconds / 1000);
     else if (FStopping == Stop::Memory)
         why = tooMuchMemory;
     else if (status != QWebEnginePage::NormalTerminationStatus && FRenderer != FProfile.closedRenderer)
         // Ended by the engine itself: near its limit, most likely because it met it.
-        why = FRendererData >= RendererMemoryBytes / 2 ? tooMuchMemory : QStringLiteral("its renderer crashed");
+        why = FRendererData >= RendererMemoryBytes / 2
+                  ? tooMuchMemory
+                  : QCoreApplication::translate("BrowserPane", "its renderer crashed");
     FStopping = Stop::None;
     FRendererData = 0;
     const QString file = FShownFile;
@@ -280,8 +296,10 @@ void BrowserPane::rendererEnded(QWebEnginePage::RenderProcessTerminationStatus s
         FShownFile.clear();
     }
     if (why.isEmpty()) return;
-    showNotice(QStringLiteral("This page was stopped: %1.%2")
-                   .arg(why, FShownFile.isEmpty() ? QString() : QStringLiteral(" It is shown once more.")));
+    showNotice(QCoreApplication::translate("BrowserPane", "This page was stopped: %1.%2")
+                   .arg(why, FShownFile.isEmpty()
+                                 ? QString()
+                                 : QCoreApplication::translate("BrowserPane", " It is shown once more.")));
     emit pageStopped(file, why);
 }
 

@@ -86,6 +86,10 @@ private:
     void rendererEnded(QWebEnginePage::RenderProcessTerminationStatus status);
     void showNotice(const QString& text);
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    // The blank pane in the window's colours (dark with a dark theme); a bank
+    // page on white, as a browser shows a page that sets no colours.
+    void followPalette();
 
     PaneProfile& FProfile;
     QString FShownFile;

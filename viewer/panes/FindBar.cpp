@@ -2,6 +2,7 @@
 
 #include "viewer/panes/BrowserPane.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,17 +24,21 @@ FindBar::FindBar(BrowserPane* question, BrowserPane* answers, QWidget* parent)
     setObjectName(QStringLiteral("FindBar"));
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
-    FField->setPlaceholderText(QStringLiteral("Find in pages"));
+    FField->setPlaceholderText(QCoreApplication::translate("FindBar", "Find in pages"));
     FField->setClearButtonEnabled(true);
+    FField->setAccessibleName(QCoreApplication::translate("FindBar", "Find in pages"));
     FField->installEventFilter(this);
     FStatus->setMinimumWidth(70);
     FStatus->setAlignment(Qt::AlignCenter);
     FPrevious->setArrowType(Qt::UpArrow);
-    FPrevious->setToolTip(QStringLiteral("Previous match (Shift+Enter, Shift+F3)"));
+    FPrevious->setToolTip(QCoreApplication::translate("FindBar", "Previous match (Shift+Enter, Shift+F3)"));
     FNext->setArrowType(Qt::DownArrow);
-    FNext->setToolTip(QStringLiteral("Next match (Enter, F3)"));
+    FNext->setToolTip(QCoreApplication::translate("FindBar", "Next match (Enter, F3)"));
     FClose->setText(QStringLiteral("\u00D7"));
-    FClose->setToolTip(QStringLiteral("Close (Esc)"));
+    FClose->setToolTip(QCoreApplication::translate("FindBar", "Close (Esc)"));
+    FPrevious->setAccessibleName(QCoreApplication::translate("FindBar", "Previous match"));
+    FNext->setAccessibleName(QCoreApplication::translate("FindBar", "Next match"));
+    FClose->setAccessibleName(QCoreApplication::translate("FindBar", "Close the find bar"));
     for (QToolButton* button : {FPrevious, FNext, FClose}) {
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
@@ -158,9 +163,11 @@ void FindBar::showStatus() {
     if (FField->text().isEmpty())
         FStatus->clear();
     else if (total() == 0)
-        FStatus->setText(QStringLiteral("No matches"));
+        FStatus->setText(QCoreApplication::translate("FindBar", "No matches"));
     else
-        FStatus->setText(QStringLiteral("%1 of %2").arg((FActive == 1 ? FCounts[0] : 0) + FActiveMatch).arg(total()));
+        FStatus->setText(QCoreApplication::translate("FindBar", "%1 of %2")
+                             .arg((FActive == 1 ? FCounts[0] : 0) + FActiveMatch)
+                             .arg(total()));
 }
 
 bool FindBar::eventFilter(QObject* watched, QEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "settings/Settings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -46,8 +47,8 @@ QString makePrivateDirectory(const QString& path) {
     }
     struct stat info {};
     if (lstat(name.constData(), &info) != 0) return reasonOf(errno);
-    if (!S_ISDIR(info.st_mode)) return QStringLiteral("it is not a directory");
-    if (info.st_uid != geteuid()) return QStringLiteral("it belongs to another user");
+    if (!S_ISDIR(info.st_mode)) return QCoreApplication::translate("PageDirectory", "it is not a directory");
+    if (info.st_uid != geteuid()) return QCoreApplication::translate("PageDirectory", "it belongs to another user");
     if ((info.st_mode & 077) != 0 && chmod(name.constData(), 0700) != 0) return reasonOf(errno);
     return QString();
 }
@@ -163,8 +164,10 @@ PageDirectoryChoice choosePageDirectory(const QString& programDir, const QProces
         candidates << runtime + QStringLiteral("/qel-viewer");
     candidates << userCacheDirectory(environment) + QStringLiteral("/qel-viewer/pages");
 
-    const QString why = installed ? QStringLiteral("the program is installed in %1, which is not written to")
-                                  : QStringLiteral("the program's directory %1 cannot be written");
+    const QString why =
+        installed
+            ? QCoreApplication::translate("PageDirectory", "the program is installed in %1, which is not written to")
+            : QCoreApplication::translate("PageDirectory", "the program's directory %1 cannot be written");
     for (const QString& candidate : candidates) {
         const QString problem = makePrivateDirectory(candidate);
         if (!problem.isEmpty()) {
@@ -172,12 +175,16 @@ PageDirectoryChoice choosePageDirectory(const QString& programDir, const QProces
             continue;
         }
         if (auto own = makeWindowDirectory(candidate, problems))
-            return {own->path(), QStringLiteral("Pages are written to %1 (%2).").arg(candidate, why.arg(programDir)),
+            return {own->path(),
+                    QCoreApplication::translate("PageDirectory", "Pages are written to %1 (%2).")
+                        .arg(candidate, why.arg(programDir)),
                     std::move(own)};
     }
     // Nowhere to write: each display then says why its page cannot be written.
     return {candidates.first(),
-            QStringLiteral("No page directory could be made (%1).").arg(problems.join(QStringLiteral("; "))), nullptr};
+            QCoreApplication::translate("PageDirectory", "No page directory could be made (%1).")
+                .arg(problems.join(QStringLiteral("; "))),
+            nullptr};
 }
 
 QString pageFilePath(const QString& directory, const QString& fileName) {

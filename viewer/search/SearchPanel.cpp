@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -63,27 +64,34 @@ public:
 
 QString whereText(const SearchHit& hit) {
     if (hit.kind == PageKind::Question)
-        return hit.place == MatchPlace::Caption ? QStringLiteral("caption") : QStringLiteral("question");
-    return hit.place == MatchPlace::Caption ? QStringLiteral("answer %1 caption").arg(hit.rowId)
-                                            : QStringLiteral("answer %1").arg(hit.rowId);
+        return hit.place == MatchPlace::Caption ? QCoreApplication::translate("SearchPanel", "caption")
+                                                : QCoreApplication::translate("SearchPanel", "question");
+    return hit.place == MatchPlace::Caption
+               ? QCoreApplication::translate("SearchPanel", "answer %1 caption").arg(hit.rowId)
+               : QCoreApplication::translate("SearchPanel", "answer %1").arg(hit.rowId);
 }
 
 QString resultsText(qint64 count) {
-    return count == 1 ? QStringLiteral("1 result") : QStringLiteral("%1 results").arg(count);
+    // %n: the languages with more than one plural form pick theirs.
+    return count == 1 ? QCoreApplication::translate("SearchPanel", "1 result")
+                      : QCoreApplication::translate("SearchPanel", "%n results", nullptr, int(count));
 }
 
 // "12 results", or "10000 of 725238 results shown" past the limit; then the
 // places not searched to their end, where a match may be missing.
 QString foundText(qint64 shown, const SearchProgress& progress) {
-    QString text = progress.matches > shown
-                       ? QStringLiteral("%1 of %2 shown").arg(shown).arg(resultsText(progress.matches))
-                       : resultsText(shown);
+    QString text =
+        progress.matches > shown
+            ? QCoreApplication::translate("SearchPanel", "%1 of %2 shown").arg(shown).arg(resultsText(progress.matches))
+            : resultsText(shown);
     if (progress.cutShort > 0)
-        text += QStringLiteral(
-                    "; %1 not searched to the end (the pattern is too costly there): "
-                    "a match may be missing")
-                    .arg(progress.cutShort == 1 ? QStringLiteral("1 page or caption")
-                                                : QStringLiteral("%1 pages or captions").arg(progress.cutShort));
+        text +=
+            QCoreApplication::translate("SearchPanel",
+                                        "; %1 not searched to the end (the pattern is too costly there): "
+                                        "a match may be missing")
+                .arg(progress.cutShort == 1
+                         ? QCoreApplication::translate("SearchPanel", "1 page or caption")
+                         : QCoreApplication::translate("SearchPanel", "%1 pages or captions").arg(progress.cutShort));
     return text;
 }
 
@@ -91,7 +99,7 @@ QString foundText(qint64 shown, const SearchProgress& progress) {
 
 SearchPanel::SearchPanel(SearchBank bank, QWidget* parent)
     : QFrame(parent),
-      FOpenAction(new QAction(QStringLiteral("Find in &all tasks..."), this)),
+      FOpenAction(new QAction(QCoreApplication::translate("SearchPanel", "Find in &all tasks..."), this)),
       FBank(std::move(bank)),
       FSearch(new TaskSearch(this)) {
     setObjectName(QStringLiteral("SearchPanel"));
@@ -104,19 +112,20 @@ SearchPanel::SearchPanel(SearchBank bank, QWidget* parent)
     FActions.add(FOpenAction, MenuGroup::GoFind);
     setFrameShape(QFrame::StyledPanel);
     FField = new QLineEdit(this);
-    FField->setPlaceholderText(QStringLiteral("Find in every task"));
+    FField->setPlaceholderText(QCoreApplication::translate("SearchPanel", "Find in every task"));
     FField->setClearButtonEnabled(true);
-    FSearchButton = new QPushButton(QStringLiteral("Search"), this);
-    FStopButton = new QPushButton(QStringLiteral("Stop"), this);
+    FField->setAccessibleName(QCoreApplication::translate("SearchPanel", "Find in every task"));
+    FSearchButton = new QPushButton(QCoreApplication::translate("SearchPanel", "Search"), this);
+    FStopButton = new QPushButton(QCoreApplication::translate("SearchPanel", "Stop"), this);
     FStopButton->setEnabled(false);
-    auto* close = new QPushButton(QStringLiteral("Close"), this);
-    FCase = new QCheckBox(QStringLiteral("Match case"), this);
-    FWholeWord = new QCheckBox(QStringLiteral("Whole word"), this);
-    FRegex = new QCheckBox(QStringLiteral("Regex"), this);
-    FRegex->setToolTip(QStringLiteral("A regular expression (Perl syntax)"));
-    FCaptions = new QCheckBox(QStringLiteral("Captions"), this);
-    FQuestions = new QCheckBox(QStringLiteral("Questions"), this);
-    FAnswers = new QCheckBox(QStringLiteral("Answers"), this);
+    auto* close = new QPushButton(QCoreApplication::translate("SearchPanel", "Close"), this);
+    FCase = new QCheckBox(QCoreApplication::translate("SearchPanel", "Match case"), this);
+    FWholeWord = new QCheckBox(QCoreApplication::translate("SearchPanel", "Whole word"), this);
+    FRegex = new QCheckBox(QCoreApplication::translate("SearchPanel", "Regex"), this);
+    FRegex->setToolTip(QCoreApplication::translate("SearchPanel", "A regular expression (Perl syntax)"));
+    FCaptions = new QCheckBox(QCoreApplication::translate("SearchPanel", "Captions"), this);
+    FQuestions = new QCheckBox(QCoreApplication::translate("SearchPanel", "Questions"), this);
+    FAnswers = new QCheckBox(QCoreApplication::translate("SearchPanel", "Answers"), this);
     for (QCheckBox* where : {FCaptions, FQuestions, FAnswers}) where->setChecked(true);
     FProgress = new QProgressBar(this);
     FProgress->setRange(0, 1);
@@ -125,10 +134,12 @@ SearchPanel::SearchPanel(SearchBank bank, QWidget* parent)
     FStatus = new QLabel(this);
     FStatus->setTextFormat(Qt::PlainText);
     FResults = new QTreeWidget(this);
+    FResults->setAccessibleName(QCoreApplication::translate("SearchPanel", "Search results"));
     FResults->setRootIsDecorated(false);
     FResults->setUniformRowHeights(true);
     FResults->setHeaderLabels(
-        {QStringLiteral("Task"), QStringLiteral("Caption"), QStringLiteral("Where"), QStringLiteral("Snippet")});
+        {QCoreApplication::translate("SearchPanel", "Task"), QCoreApplication::translate("SearchPanel", "Caption"),
+         QCoreApplication::translate("SearchPanel", "Where"), QCoreApplication::translate("SearchPanel", "Snippet")});
     FResults->setItemDelegateForColumn(SnippetColumn, new SnippetDelegate(FResults));
     FResults->header()->resizeSection(TaskColumn, 40);
     FResults->header()->resizeSection(CaptionColumn, 90);
@@ -207,7 +218,8 @@ void SearchPanel::search() {
     scope.questions = FQuestions->isChecked();
     scope.answers = FAnswers->isChecked();
     if (!scope.captions && !scope.pages()) {
-        setStatus(QStringLiteral("Choose where to search: captions, questions or answers."));
+        setStatus(
+            QCoreApplication::translate("SearchPanel", "Choose where to search: captions, questions or answers."));
         return;
     }
     TaskSearchRequest request;
@@ -220,7 +232,7 @@ void SearchPanel::search() {
     FSearch->stop();
     releaseResults();
     FProgress->setRange(0, 0);  // busy until the rows are counted
-    setStatus(QStringLiteral("Searching..."));
+    setStatus(QCoreApplication::translate("SearchPanel", "Searching..."));
     request.pattern = pattern;
     request.regex = FRegex->isChecked();
     request.ignoreCase = !FCase->isChecked();
@@ -263,7 +275,7 @@ void SearchPanel::addHits(const QList<SearchHit>& hits) {
     FResults->addTopLevelItems(items);
     if (!FResults->currentItem() && FResults->topLevelItemCount() > 0)
         FResults->setCurrentItem(FResults->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
-    setStatus(QStringLiteral("Searching... ") + resultsText(FHits.size()));
+    setStatus(QCoreApplication::translate("SearchPanel", "Searching... ") + resultsText(FHits.size()));
 }
 
 void SearchPanel::choose(QTreeWidgetItem* item) {
@@ -276,11 +288,11 @@ void SearchPanel::ended(bool stopped, const QString& error) {
     FStopButton->setEnabled(false);
     if (FProgress->maximum() == 0) FProgress->setRange(0, 1);
     if (!error.isEmpty())
-        setStatus(QStringLiteral("The search failed: ") + error);
+        setStatus(QCoreApplication::translate("SearchPanel", "The search failed: ") + error);
     else if (stopped)
-        setStatus(QStringLiteral("Stopped: ") + foundText(FHits.size(), FTally));
+        setStatus(QCoreApplication::translate("SearchPanel", "Stopped: ") + foundText(FHits.size(), FTally));
     else if (FHits.isEmpty() && FTally.cutShort == 0)
-        setStatus(QStringLiteral("No results"));
+        setStatus(QCoreApplication::translate("SearchPanel", "No results"));
     else
         setStatus(foundText(FHits.size(), FTally));
     if (!stopped && error.isEmpty()) FProgress->setValue(FProgress->maximum());

@@ -6,10 +6,12 @@ MenuName menuOf(MenuGroup group) {
     switch (group) {
         case MenuGroup::FileOpen:
         case MenuGroup::FileTask:
+        case MenuGroup::FileKeys:
         case MenuGroup::FileQuit:
             return MenuName::File;
         case MenuGroup::EditUndo:
         case MenuGroup::EditTask:
+        case MenuGroup::EditPreferences:
             return MenuName::Edit;
         case MenuGroup::ViewZoom:
         case MenuGroup::ViewOptions:

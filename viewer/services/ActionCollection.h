@@ -14,9 +14,11 @@ namespace qel::viewer {
 enum class MenuGroup {
     FileOpen,  // open a bank, the recent ones
     FileTask,  // save, print the shown task
+    FileKeys,  // the bank's kept keys
     FileQuit,
     EditUndo,  // undo, redo
     EditTask,  // the tasks' and the pages' editing commands
+    EditPreferences,
     ViewZoom,
     ViewOptions,
     GoMove,  // first, prior, next, last

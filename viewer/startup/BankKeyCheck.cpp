@@ -1,5 +1,7 @@
 #include "viewer/startup/BankKeyCheck.h"
 
+#include <QCoreApplication>
+
 #include "data/DataError.h"
 #include "data/Location.h"
 #include "data/engines/DatabaseOpener.h"
@@ -50,8 +52,9 @@ BankKeyCheck checkBankKeys(const QString& location, const QString& password, con
     const KeyEvidence evidence = judge(*bank, prefix);
     if (evidence.verdict() == KeyVerdict::Wrong) {
         check.outcome = BankKeyCheck::Outcome::WrongPrefix;
-        check.message = QStringLiteral("The first %1 pages do not decipher as text under this prefix.")
-                            .arg(evidence.pages() - evidence.pages(PageLook::Empty));
+        check.message =
+            QCoreApplication::translate("BankKeyCheck", "The first %1 pages do not decipher as text under this prefix.")
+                .arg(evidence.pages() - evidence.pages(PageLook::Empty));
     }
     return check;
 }

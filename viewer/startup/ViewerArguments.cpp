@@ -13,7 +13,8 @@ namespace {
 
 QString description() {
     using namespace qel::settings;
-    return QStringLiteral(
+    return QCoreApplication::translate(
+               "ViewerArguments",
                "Shows the tasks and answers of a question-and-answer database with enciphered pages.\n\n"
                "Without DATABASE the database is taken from %1, else from \"%2=\" in the\n"
                "settings file %3,\nelse 1.mdb in the current directory or beside the program, "
@@ -33,16 +34,19 @@ ViewerArguments parseViewerArguments(const QStringList& arguments) {
     parser.setApplicationDescription(description());
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("DATABASE"),
-                                 QStringLiteral("The database to open: a file (SQLite or Jet .mdb), or whatever the "
-                                                "Database setting accepts."),
-                                 QStringLiteral("[DATABASE]"));
+    parser.addPositionalArgument(
+        QStringLiteral("DATABASE"),
+        QCoreApplication::translate("ViewerArguments",
+                                    "The database to open: a file (SQLite or Jet .mdb), or whatever the "
+                                    "Database setting accepts."),
+        QStringLiteral("[DATABASE]"));
 
     ViewerArguments result;
     const QString program = QCoreApplication::applicationName();
     const auto refuse = [&](const QString& what) {
         result.action = ViewerArguments::Action::Refuse;
-        result.text = QStringLiteral("%1: %2\nTry '%1 --help' for more information.").arg(program, what);
+        result.text = QCoreApplication::translate("ViewerArguments", "%1: %2\nTry '%1 --help' for more information.")
+                          .arg(program, what);
         return result;
     };
     if (!parser.parse(arguments)) return refuse(parser.errorText());
@@ -57,9 +61,12 @@ ViewerArguments parseViewerArguments(const QStringList& arguments) {
         return result;
     }
     const QStringList positional = parser.positionalArguments();
-    if (positional.size() > 1) return refuse(QStringLiteral("one database at most, not %1").arg(positional.size()));
+    if (positional.size() > 1)
+        return refuse(
+            QCoreApplication::translate("ViewerArguments", "one database at most, not %1").arg(positional.size()));
     if (!positional.isEmpty()) {
-        if (positional[0].isEmpty()) return refuse(QStringLiteral("the database name is empty"));
+        if (positional[0].isEmpty())
+            return refuse(QCoreApplication::translate("ViewerArguments", "the database name is empty"));
         result.database = positional[0];
     }
     return result;

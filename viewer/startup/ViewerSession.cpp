@@ -25,7 +25,7 @@ bool ViewerSession::start() {
 
 bool ViewerSession::open(const QString& location) {
     TForm1* old = form();
-    if (old && !old->mayLeaveBank("open another database")) return false;
+    if (old && !old->mayLeaveBank(QT_TRANSLATE_NOOP("LeavingPrompt", "open another database"))) return false;
     // What the old window remembers is what the new one starts with.
     if (old) old->rememberView();
     SettingsPlaces places = FPlaces;
@@ -62,11 +62,12 @@ void ViewerSession::offerForgetting(TForm1& form) {
     auto* menu = form.findChild<MainMenu*>();
     if (!menu || !FPlaces.bankKeys) return;
     menu->keyStore = FPlaces.bankKeys->where();
-    auto* forget = new QAction(QStringLiteral("&Forget this bank's key"), menu);
+    auto* forget = new QAction(tr("&Forget this bank's key"), menu);
     forget->setObjectName(QStringLiteral("ForgetBankKey"));
     connect(forget, &QAction::triggered, this, &ViewerSession::forgetBankKeys);
-    menu->fileMenu()->insertAction(menu->quitAction(), forget);
-    menu->fileMenu()->insertSeparator(menu->quitAction());
+    ActionCollection keys;
+    keys.add(forget, MenuGroup::FileKeys);
+    menu->publish(keys);
 }
 
 void ViewerSession::forgetBankKeys() {
@@ -76,12 +77,11 @@ void ViewerSession::forgetBankKeys() {
         const bool prefix = FPlaces.bankKeys->forget(bank, keys::SecretKind::ContentKeyPrefix);
         const bool password = FPlaces.bankKeys->forget(bank, keys::SecretKind::DatabasePassword);
         if (FHooks.showNote)
-            FHooks.showNote(
-                prefix || password
-                    ? QStringLiteral("The key of %1 is forgotten (%2). It is asked for the next time "
+            FHooks.showNote(prefix || password
+                                ? tr("The key of %1 is forgotten (%2). It is asked for the next time "
                                      "the bank is opened.")
-                          .arg(bank.shown, FPlaces.bankKeys->where())
-                    : QStringLiteral("No key of %1 was kept in %2.").arg(bank.shown, FPlaces.bankKeys->where()));
+                                      .arg(bank.shown, FPlaces.bankKeys->where())
+                                : tr("No key of %1 was kept in %2.").arg(bank.shown, FPlaces.bankKeys->where()));
     } catch (const keys::KeyStoreError& e) {
         FHooks.showError(QString::fromUtf8(e.what()));
     }

@@ -1,5 +1,7 @@
 #include "viewer/startup/ViewerStartup.h"
 
+#include <QCoreApplication>
+
 #include "data/DataError.h"
 #include "data/DatabaseEngine.h"
 #include "data/Location.h"
@@ -93,8 +95,9 @@ Startup startViewer(const SettingsPlaces& places, const StartupHooks& hooks) {
                 return failed(hooks, kept.message, StartupDatabaseError);
             if (kept.outcome == BankKeyCheck::Outcome::WrongPrefix) {
                 request.askPrefix = true;
-                request.problem = QStringLiteral("The prefix from %1 is wrong for this bank. %2")
-                                      .arg(settings.prefixSource, kept.message);
+                request.problem =
+                    QCoreApplication::translate("ViewerStartup", "The prefix from %1 is wrong for this bank. %2")
+                        .arg(settings.prefixSource, kept.message);
             } else if (kept.outcome == BankKeyCheck::Outcome::Refused) {
                 request.askPassword = true;
                 request.problem = kept.message;
@@ -121,14 +124,17 @@ Startup startViewer(const SettingsPlaces& places, const StartupHooks& hooks) {
             if (!entered) {
                 if (lastCheck.outcome == BankKeyCheck::Outcome::CannotOpen)
                     return failed(hooks, lastCheck.message, StartupDatabaseError);
-                return failed(hooks, QStringLiteral("Start-up cancelled: the viewer cannot run without its settings."),
+                return failed(hooks,
+                              QCoreApplication::translate(
+                                  "ViewerStartup", "Start-up cancelled: the viewer cannot run without its settings."),
                               StartupSettingsError);
             }
             WipeOnExit wipeEntered(entered->contentKeyPrefix, entered->databasePassword);
             if (request.askPrefix) {
                 wipeSecret(settings.contentKeyPrefix);
                 settings.contentKeyPrefix = entered->contentKeyPrefix;
-                settings.prefixSource = QStringLiteral("the dialog for %1").arg(bank.shown);
+                settings.prefixSource =
+                    QCoreApplication::translate("ViewerStartup", "the dialog for %1").arg(bank.shown);
             }
             if (request.askPassword) {
                 wipeSecret(settings.databasePassword);
