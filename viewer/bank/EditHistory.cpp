@@ -4,6 +4,8 @@
 #include "taskpages/TaskPages.h"
 #include "viewer/dataset/Connection.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <optional>
 
@@ -132,12 +134,14 @@ bool EditHistory::apply(Step& step, bool backwards) {
             const std::optional<RowValues> stored = table.storedValues(keys[i]);
             QString conflict;
             if (wasThere && !stored)
-                conflict = QStringLiteral("%1 was deleted by another user since").arg(rowName(table, expected));
+                conflict = QCoreApplication::translate("EditHistory", "%1 was deleted by another user since")
+                               .arg(rowName(table, expected));
             else if (wasThere && !holds(*stored, expected, write.columns))
-                conflict = QStringLiteral("%1 was changed by another user since").arg(rowName(table, expected));
+                conflict = QCoreApplication::translate("EditHistory", "%1 was changed by another user since")
+                               .arg(rowName(table, expected));
             if (!conflict.isEmpty()) {
                 const QString question =
-                    QStringLiteral("%1: %2 would overwrite their change.")
+                    QCoreApplication::translate("EditHistory", "%1: %2 would overwrite their change.")
                         .arg(conflict, backwards ? QStringLiteral("undoing") : QStringLiteral("redoing"));
                 // Theirs is kept; the step stays to be tried again.
                 if (!askOverwrite || !askOverwrite(question)) return false;

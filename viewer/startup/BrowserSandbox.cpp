@@ -1,5 +1,6 @@
 #include "viewer/startup/BrowserSandbox.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QtGlobal>
 
@@ -12,7 +13,8 @@ QString sandboxRefusal(bool root, const QByteArray& disableSandbox, const QByteA
     const QByteArray disable = disableSandbox.trimmed();
     if (!disable.isEmpty() && disable != "0") return {};
     if (engineFlags.split(' ').contains("--no-sandbox")) return {};
-    return QStringLiteral(
+    return QCoreApplication::translate(
+               "BrowserSandbox",
                "The viewer is running as root, and its browser panes cannot run as root with their sandbox on. Run it "
                "as an ordinary user, or, if root is meant, switch the sandbox off for this run: "
                "QTWEBENGINE_DISABLE_SANDBOX=1 %1 (scripts/run.sh does so for root).")
