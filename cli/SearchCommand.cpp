@@ -60,15 +60,16 @@ QString taskLabel(const BatchRow& row) {
 
 std::string pageLabel(const BatchRow& row) {
     const QString label = row.kind == PageKind::Question
-                              ? QStringLiteral("task %1 question %2: ").arg(taskLabel(row)).arg(row.id)
-                              : QStringLiteral("task %1 answer %2: ").arg(taskLabel(row)).arg(row.id);
+                              ? QStringLiteral("task %1 question %2: ").arg(taskLabel(row), QString::number(row.id))
+                              : QStringLiteral("task %1 answer %2: ").arg(taskLabel(row), QString::number(row.id));
     return label.toStdString();
 }
 
 std::string captionLabel(const BatchRow& row) {
-    const QString label = row.kind == PageKind::Question
-                              ? QStringLiteral("task %1 caption: ").arg(taskLabel(row))
-                              : QStringLiteral("task %1 answer %2 caption: ").arg(taskLabel(row)).arg(row.id);
+    const QString label =
+        row.kind == PageKind::Question
+            ? QStringLiteral("task %1 caption: ").arg(taskLabel(row))
+            : QStringLiteral("task %1 answer %2 caption: ").arg(taskLabel(row), QString::number(row.id));
     return label.toStdString();
 }
 

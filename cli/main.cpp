@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -17,6 +19,9 @@
 using namespace qel;
 
 int main(int argc, char* argv[]) {
+    // The prefix and the password live in this process's memory: no core file
+    // keeps them, and no other program of the user reads them through /proc.
+    prctl(PR_SET_DUMPABLE, 0);
     reserveStandardStreams();
     QCoreApplication application(argc, argv);
     qel::data::setServerNoticeSink(messages::serverNotice);

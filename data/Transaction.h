@@ -28,6 +28,14 @@ public:
         FOpen = false;
     }
 
+    // Ends it now, undone (after a statement the engine refused, when nothing
+    // more can be done in it); the destructor then does nothing.
+    void rollback() {
+        if (!FOpen) return;
+        FOpen = false;
+        FDatabase.rollbackTransaction();
+    }
+
 private:
     Database& FDatabase;
     bool FOpen = true;

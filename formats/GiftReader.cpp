@@ -140,11 +140,9 @@ public:
 
 private:
     void skip(interchange::RecordSink& sink, const QString& kind) {
+        // One pass of arg(): a file name or caption holding "%2" stays as it is.
         sink.skipped(QStringLiteral("%1:%2: question %3 \"%4\": %5")
-                         .arg(FFile)
-                         .arg(FLine)
-                         .arg(FNumber)
-                         .arg(FTask.caption, kind));
+                         .arg(FFile, QString::number(FLine), QString::number(FNumber), FTask.caption, kind));
     }
 
     QString FFile;

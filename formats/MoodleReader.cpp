@@ -115,10 +115,8 @@ void readMoodle(QIODevice& device, const QString& file, interchange::RecordSink&
             sink.task(std::move(question.task));
         else
             sink.skipped(QStringLiteral("%1:%2: question %3 \"%4\" of type %5")
-                             .arg(file)
-                             .arg(question.line)
-                             .arg(number)
-                             .arg(question.task.caption, question.type));
+                             .arg(file, QString::number(question.line), QString::number(number), question.task.caption,
+                                  question.type));
     }
     while (in.next() != QXmlStreamReader::EndDocument) {
     }

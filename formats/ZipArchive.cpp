@@ -82,8 +82,7 @@ std::optional<QByteArray> ZipReader::read(const QString& name) {
                 FPath, 0,
                 bytes.size() > EntryLimit
                     ? QStringLiteral("the entry \"%1\" unpacks to more than %2 MB")
-                          .arg(name)
-                          .arg(EntryLimit / (1024 * 1024))
+                          .arg(name, QString::number(EntryLimit / (1024 * 1024)))
                     : QStringLiteral("the package unpacks to more than %1 MB").arg(TotalLimit / (1024 * 1024)));
         }
     }

@@ -129,11 +129,8 @@ ImportReport importDatabase(const QString& source, const QString& sourcePassword
         if (!(sourceSum == copySum))
             throw DataError(QStringLiteral("The copy of table %1 differs from the source (%2 rows, checksum %3 in the "
                                            "source; %4 rows, checksum %5 in the copy); nothing was written to %6")
-                                .arg(name)
-                                .arg(sourceSum.rows())
-                                .arg(sourceSum.text())
-                                .arg(copySum.rows())
-                                .arg(copySum.text(), target->location()));
+                                .arg(name, QString::number(sourceSum.rows()), sourceSum.text(),
+                                     QString::number(copySum.rows()), copySum.text(), target->location()));
     }
     target->commit();
     from->close();

@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QSet>
 
+#include <exception>
+
 using namespace qel::taskpages;
 using namespace qel::data;
 
@@ -91,9 +93,7 @@ std::optional<RowKey> rowWithId(RowStore& store, int32_t id, const QString& writ
     const QVector<RowKey> keys = store.keys(idEquals(id), std::nullopt, 2);
     if (keys.size() > 1)
         throw DataError(QStringLiteral("The table \"%1\" has several rows with Id %2; %3 changes none of them")
-                            .arg(store.name())
-                            .arg(id)
-                            .arg(writer));
+                            .arg(store.name(), QString::number(id), writer));
     if (keys.isEmpty()) return std::nullopt;
     return keys.first();
 }
@@ -163,11 +163,19 @@ PutOutcome putPage(Database& database, std::string_view contentKeyPrefix, const 
         try {
             store->updateRowAsRead(*existing, now, values, changed);
         } catch (const DataError&) {
+            // Refused by the server (a constraint, a trigger) or changed by
+            // another user meanwhile. The failed transaction takes no more
+            // statements on some engines: the re-check has one of its own,
+            // and the server's own reason is what is said when nobody else
+            // changed the row.
+            const std::exception_ptr refused = std::current_exception();
+            transaction.rollback();
+            Transaction recheck(database);
             const std::optional<RowKey> still = rowWithId(*store, request.id, request.writer);
             if (!still) refuseChangedRow(request, true);
             if (contentBytes(store->rows({*still}).first().value(contentColumn)) != *request.storedAsRead)
                 refuseChangedRow(request, false);
-            throw;
+            std::rethrow_exception(refused);
         }
     } else if (existing) {
         store->updateRow(*existing, values, changed);

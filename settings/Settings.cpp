@@ -1,6 +1,7 @@
 #include "settings/Settings.h"
 
 #include "data/Location.h"
+#include "files/OwnerOnly.h"
 #include "files/PageFile.h"
 #include "keys/BankKeys.h"
 #include "rtl/SecureWipe.h"
@@ -114,14 +115,13 @@ FileValues readSettingsFile(const QString& path, bool mustBePrivate) {
         ++number;
         if (line.key.isEmpty()) continue;
         if (!line.text.contains('='))
-            throw SettingsError(QStringLiteral("Settings file %1, line %2: expected Key=value").arg(path).arg(number));
+            throw SettingsError(
+                QStringLiteral("Settings file %1, line %2: expected Key=value").arg(path, QString::number(number)));
         using namespace qel::settings;
         if (line.key != DatabaseKey && line.key != PasswordKey && line.key != PrefixKey && line.key != PageEncodingKey)
-            throw SettingsError(
-                QStringLiteral("Settings file %1, line %2: unknown key \"%3\" (known: %4, %5, %6, %7)")
-                    .arg(path)
-                    .arg(number)
-                    .arg(shortForMessage(line.key), DatabaseKey, PasswordKey, PrefixKey, PageEncodingKey));
+            throw SettingsError(QStringLiteral("Settings file %1, line %2: unknown key \"%3\" (known: %4, %5, %6, %7)")
+                                    .arg(path, QString::number(number), shortForMessage(line.key), DatabaseKey,
+                                         PasswordKey, PrefixKey, PageEncodingKey));
         values.values.insert(line.key, valueOf(line.text));
     }
     return values;
@@ -330,12 +330,8 @@ void rememberSettings(const QString& userFile, const std::optional<QString>& con
     set(qel::settings::PasswordKey, databasePassword);
 
     const QFileInfo info(userFile);
-    if (!info.absoluteDir().exists()) {
-        if (!QDir().mkpath(info.absolutePath()))
-            throw SettingsError(QStringLiteral("Cannot create the directory %1").arg(info.absolutePath()));
-        QFile::setPermissions(info.absolutePath(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
+    if (!info.absoluteDir().exists() && !makeOwnerOnlyFolder(info.absolutePath()))
+        throw SettingsError(QStringLiteral("Cannot create the directory %1").arg(info.absolutePath()));
     // Written beside it owner-only from the start, then put in its place in one step.
     QByteArray content;
     WipeOnExit wipeContent(content);

@@ -1,7 +1,9 @@
 // editor_bench: typing into a 1 MiB page in the page editor's source view
 // (line numbers, HTML colours), side by side with a plain Qt text editor as
 // the peer, and the bytes the preview is given after a pause. Report the
-// ratio BM_TypeKey/source : BM_TypeKey/plain.
+// ratio BM_TypeKey/source : BM_TypeKey/plain. BM_HostileLine colours one line
+// of "& " and a "<" at its end: its time at 800,000 characters over its time at 200,000 is
+// about 4 when the colouring is linear in the line's length (16 if quadratic).
 
 #include "viewer/editing/HtmlHighlighter.h"
 #include "viewer/editing/PageSource.h"
@@ -12,6 +14,9 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <memory>
 
@@ -60,8 +65,20 @@ void BM_PreviewBytes(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(pageBytes(text, Encoding::Windows1251, false).size());
 }
 
+void BM_HostileLine(benchmark::State& state) {
+    QTextDocument document;
+    HtmlHighlighter highlighter(&document);
+    const QString line = QStringLiteral("& ").repeated(int(state.range(0) / 2)) + u'<';
+    document.setPlainText(line);
+    for (auto _ : state) {
+        highlighter.rehighlight();
+        benchmark::DoNotOptimize(document.firstBlock().layout()->formats().size());
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_HostileLine)->Arg(200000)->Arg(800000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeKey_source)->Name("BM_TypeKey/source")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeKey_plain)->Name("BM_TypeKey/plain")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PreviewBytes)->Unit(benchmark::kMillisecond);

@@ -77,25 +77,12 @@ int PgResult::affectedRows() const {
 
 void checkPgLocation(const QString& location) {
     const QString shown = displayLocation(location);
-    if (shown != location)
+    const QString problem = postgresUriProblem(location);
+    if (!problem.isEmpty()) throw DataError(QStringLiteral("%1 is not a valid PostgreSQL URI: %2").arg(shown, problem));
+    if (uriCarriesPassword(location))
         throw DataError(QStringLiteral("The database URI %1 carries a password, which the viewer does not take from "
                                        "a URI (it would show in settings, process lists and messages). Remove it and "
                                        "set DatabasePassword, PGPASSWORD or ~/.pgpass instead.")
-                            .arg(shown));
-    char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(location.toUtf8().constData(), &error);
-    if (!options) {
-        const QString reason = error ? cleaned(error) : QStringLiteral("out of memory");
-        PQfreemem(error);
-        throw DataError(QStringLiteral("%1 is not a valid PostgreSQL URI: %2").arg(shown, reason));
-    }
-    bool hasPassword = false;
-    for (PQconninfoOption* option = options; option->keyword; ++option)
-        if (qstrcmp(option->keyword, "password") == 0 && option->val && *option->val) hasPassword = true;
-    PQconninfoFree(options);
-    if (hasPassword)
-        throw DataError(QStringLiteral("The database URI %1 carries a password, which the viewer does not take from "
-                                       "a URI. Remove it and set DatabasePassword, PGPASSWORD or ~/.pgpass instead.")
                             .arg(shown));
 }
 
@@ -198,9 +185,7 @@ void PgLink::failStatement(pg_result* result) {
     if (FLastSqlState == QStringLiteral("57014"))
         throw DataError(QStringLiteral("The database server %1 did not finish within %2 s and the statement was "
                                        "cancelled (%3)")
-                            .arg(FShownLocation)
-                            .arg(FStatementTimeoutMs / 1000.0)
-                            .arg(reason));
+                            .arg(FShownLocation, QString::number(FStatementTimeoutMs / 1000.0), reason));
     throw DataError(QStringLiteral("%1: %2").arg(FShownLocation, reason));
 }
 

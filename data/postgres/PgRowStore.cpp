@@ -101,7 +101,7 @@ QVector<RowKey> PgRowStore::keys(const RowFilter& filter, std::optional<RowKey> 
     QStringList inner{key + QStringLiteral(" AS k0")};
     QStringList outer{QStringLiteral("k0"), QStringLiteral("n <= %1").arg(PrefetchedRows)};
     for (int i = 0; i < FSelectItems.size(); ++i) {
-        inner << QStringLiteral("%1 AS c%2").arg(FSelectItems[i]).arg(i);
+        inner << FSelectItems[i] + QStringLiteral(" AS c") + QString::number(i);
         outer << QStringLiteral("CASE WHEN n <= %1 THEN c%2 END").arg(PrefetchedRows).arg(i);
     }
     inner << QStringLiteral("row_number() OVER (ORDER BY %1) AS n").arg(key);

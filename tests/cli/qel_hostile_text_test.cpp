@@ -110,6 +110,20 @@ TEST_F(QelHostileTextTest, OutsideTextIsEscapedOnEveryLine) {
     }
 }
 
+// A URI whose password holds "#" or "?" (libpq reads it up to the "@") or that
+// carries sslpassword: refused or failing, qel never repeats the secret.
+TEST_F(QelHostileTextTest, UriSecretsNeverRepeated) {
+    for (const QString& uri : {QStringLiteral("postgresql://u:pa#Sup3rS3cret@127.0.0.1:1/bank"),
+                               QStringLiteral("postgresql://u:pa?Sup3rS3cret=1@127.0.0.1:1/bank"),
+                               QStringLiteral("postgresql://u@127.0.0.1:1/bank?sslpassword=Sup3rS3cret"),
+                               QStringLiteral("postgresql://u:Sup3rS3cret@127.0.0.1:1/bank?sslmode=%zz")}) {
+        const Result info = runQel({"info", uri}, environment());
+        EXPECT_NE(info.status, 0) << uri.toStdString();
+        EXPECT_FALSE(info.out.contains("S3cret")) << info.out.toStdString();
+        EXPECT_FALSE(info.err.contains("S3cret")) << info.err.toStdString();
+    }
+}
+
 // An expression whose backtracking meets the engine's limit on one page: that
 // page named, exit status 2 (not 1, "none"), the other pages' matches kept.
 TEST_F(QelHostileTextTest, APageNotSearchedToItsEndIsNamedAndNeverANoMatch) {

@@ -10,10 +10,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <csignal>
 
 using namespace qeltest;
 
@@ -138,6 +141,29 @@ TEST_F(QelWriteTest, PutFromClosedStandardInput) {
     EXPECT_EQ(process.exitCode(), 2) << err.toStdString();
     EXPECT_TRUE(err.contains("no input on standard input")) << err.toStdString();
     EXPECT_EQ(fileChecksum(sqlite()), before);
+}
+
+// qel holds the prefix while it waits for a page: a crash then leaves no core
+// file (cores allowed, written to the working folder) that would keep it.
+TEST_F(QelWriteTest, NoCoreFileHoldsTheSecrets) {
+    if (readFile("/proc/sys/kernel/core_pattern").trimmed() != "core") GTEST_SKIP() << "cores go elsewhere";
+    const QString folder = path("crash");
+    QDir().mkpath(folder);
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.setWorkingDirectory(folder);
+    process.start("/bin/sh",
+                  {"-c", "ulimit -c unlimited && exec \"$@\"", "sh", QEL_PROGRAM, "put", sqlite(), "--task", "1", "-"});
+    ASSERT_TRUE(process.waitForStarted());
+    // Waiting on its standard input, which stays open and empty.
+    const QString status = QString("/proc/%1/wchan").arg(process.processId());
+    for (int i = 0; i < 600 && !readFile(status).contains("pipe"); ++i) QThread::msleep(50);
+    ASSERT_TRUE(readFile(status).contains("pipe")) << readFile(status).toStdString();
+    ::kill(pid_t(process.processId()), SIGSEGV);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty())
+        << QDir(folder).entryList(QDir::Files).join(' ').toStdString();
 }
 
 // The sample re-enciphered: exported under the new prefix it equals the

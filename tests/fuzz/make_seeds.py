@@ -231,6 +231,24 @@ def filter_seeds():
         write("row_filter", f"filter_{i}", text)
 
 
+def uri_seeds():
+    for name, text in {
+        "plain": "postgresql://someone@db.example:5433/bank?sslmode=require",
+        "password_hash": "postgresql://u:pa#ss?w@db.example/bank",
+        "password_slash": "postgres://u:a/b%40c@db.example/bank",
+        "sslpassword": "postgresql://u@h/bank?sslpassword=k3y&sslmode=verify-full",
+        "encoded_names": "postgresql://u@h/bank?pass%77ord=x&ssl%70assword=y",
+        "hosts": "postgresql://u@h1:5432,h2:5433/bank?host=/run/pg",
+        "ipv6": "postgresql://u@[::1]:5432/bank",
+        "bad_percent": "postgresql://u@h/bank?password=a%zzb",
+        "other_scheme": "mysql://u:p/q?r@h/db?password=x#frag",
+        "path": "/banks/a@b?c.sqlite",
+        "unexpected_character": "p@[::ostgr,e/u@[::1]ban32-bank",
+        "invalid_utf8_dbname": b".oostgres://u:a\x1cb%80c\xc0db.k",
+    }.items():
+        write("uri_location", name, text)
+
+
 def settings_seeds():
     for name, text in {
         "example": "# comment\nDatabase=/data/1.mdb\nContentKeyPrefix=\"  0123456789abcdef0123456789abc\"\n",
@@ -286,5 +304,6 @@ if __name__ == "__main__":
     terminal_text_seeds()
     filter_seeds()
     settings_seeds()
+    uri_seeds()
     qel_args_seeds()
     sys.exit(0)

@@ -140,6 +140,24 @@ TEST(PgPut, ReadBackMismatchWritesNothing) {
     EXPECT_EQ(everything(uri), before);
 }
 
+// The editor's save refused by the server (a CHECK constraint, the row as
+// read): the server's reason is said, not a complaint about the transaction.
+TEST(PgPut, RefusalByTheServerNamesItsReason) {
+    const QString uri = sampleOnServer();
+    sql(uri, "ALTER TABLE \"t_Tasks\" ADD CONSTRAINT caption_short CHECK (\"Caption\" NOT LIKE 'forbidden%')");
+    auto db = openDatabase(uri);
+    qel::PutRequest request;
+    request.id = 1;
+    request.page = "<p>edited</p>";
+    request.fields = {{"Caption", QStringLiteral("forbidden caption")}};
+    request.storedAsRead = storedOf(uri, "t_Tasks", 1);
+    const QString before = everything(uri);
+    const QString error = errorOf([&] { qel::putPage(*db, SamplePrefix, request); });
+    EXPECT_TRUE(error.contains("caption_short")) << error.toStdString();
+    EXPECT_FALSE(error.contains("current transaction is aborted")) << error.toStdString();
+    EXPECT_EQ(everything(uri), before);
+}
+
 // Each role is told what it lacks before anything is written; a role with
 // just the rights a command needs may run it (DELETE is never needed).
 TEST(PgRights, MissingRightsNamed) {

@@ -8,6 +8,7 @@
 #include "viewer/dataset/Table.h"
 #include "viewer/startup/ViewerSession.h"
 
+#include <QFileInfo>
 #include <QMenu>
 
 using namespace qel::settings;
@@ -150,6 +151,21 @@ private slots:
                  QStringList{"postgresql://reader@db.example/bank?sslmode=require"});
         QVERIFY(!readFile(FDir->filePath("one.ini")).contains("s3cret"));
         QVERIFY(!readFile(FDir->filePath("one.ini")).contains("other"));
+
+        // Nor the key's passphrase, nor a password libpq reads whatever it holds;
+        // the folder and the file are the owner's alone.
+        const QString folder = FDir->filePath("config/qel-viewer");
+        ViewMemory two(folder + "/view.ini");
+        two.addRecentBank("postgresql://reader:pa#ss?w@db.example/bank?sslpassword=K3yPass&sslmode=require");
+        QCOMPARE(ViewMemory(folder + "/view.ini").recentBanks(),
+                 QStringList{"postgresql://reader@db.example/bank?sslmode=require"});
+        QVERIFY(!readFile(folder + "/view.ini").contains("K3yPass"));
+        QVERIFY(!readFile(folder + "/view.ini").contains("ss?w"));
+        QCOMPARE(QFileInfo(folder).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                                      QFileDevice::WriteUser | QFileDevice::ExeUser);
+        QCOMPARE(QFileInfo(folder + "/view.ini").permissions(),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "tests/viewer/TestSupport.h"
 #include "viewer/boundary/PlainToolTip.h"
 #include "viewer/dataset/Table.h"
+#include "viewer/panes/PlainMessageBox.h"
 #include "viewer/startup/ViewerStartup.h"
 
 #include <QLabel>
@@ -40,6 +41,7 @@ QString toolTipWords(const QString& tip) {
 struct ShownBox {
     Qt::TextFormat format;
     QString text;
+    QString details;
 };
 
 // Runs `action`, answering No (or closing) every message box it opens; what
@@ -49,7 +51,7 @@ void closeBoxesDuring(QList<ShownBox>& boxes, const std::function<void()>& actio
     watch.setInterval(20);
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            boxes << ShownBox{box->textFormat(), box->text()};
+            boxes << ShownBox{box->textFormat(), box->text(), box->detailedText()};
             box->done(QMessageBox::No);
         }
     });
@@ -121,6 +123,32 @@ private slots:
             QVERIFY2(box.text.contains(Markup), qPrintable(box.text));
             QVERIFY2(!shownAsRichText(box.format, box.text), qPrintable(box.text));
         }
+    }
+
+    // A server's error of megabytes, on one line or on many: the box shows a
+    // readable part, the rest (bounded) under Show Details.
+    void longMessagesCut_data() {
+        QTest::addColumn<QString>("message");
+        QTest::newRow("one line") << QStringLiteral("ERROR: ") + QString(8 << 20, u'x');
+        QTest::newRow("many lines") << QStringLiteral("ERROR:\n") + QStringLiteral("line\n").repeated(200000);
+    }
+    void longMessagesCut() {
+        QFETCH(QString, message);
+        QList<ShownBox> boxes;
+        closeBoxesDuring(boxes, [&] { showPlainMessage(nullptr, QMessageBox::Critical, "Form1", message); });
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].text.size() < MessageShownCharacters + 100,
+                 qPrintable(QString::number(boxes[0].text.size())));
+        QVERIFY(boxes[0].text.count(u'\n') <= MessageShownLines + 1);
+        QVERIFY(boxes[0].text.startsWith("ERROR:"));
+        QVERIFY(boxes[0].text.contains("under Show Details"));
+        QVERIFY(boxes[0].details.startsWith(message.left(MessageDetailCharacters)));
+        QVERIFY(boxes[0].details.size() < MessageDetailCharacters + 100);
+        // A short one is shown whole, without details.
+        boxes.clear();
+        closeBoxesDuring(boxes, [&] { showPlainMessage(nullptr, QMessageBox::Critical, "Form1", "short\nerror"); });
+        QCOMPARE(boxes[0].text, QString("short\nerror"));
+        QVERIFY(boxes[0].details.isEmpty());
     }
 
     // Tool tips: the prefix notice's names the prefix's source (a path); an

@@ -1,6 +1,7 @@
 #include "viewer/chrome/ViewMemory.h"
 
 #include "data/Location.h"
+#include "files/OwnerOnly.h"
 #include "settings/Settings.h"
 
 #include <QFileInfo>
@@ -35,6 +36,10 @@ QString fieldName(const QTableView* grid, int section) {
 
 ViewMemory::ViewMemory(const QString& file, QObject* parent) : QObject(parent) {
     if (file.isEmpty()) return;
+    // Recent banks name servers and users: the folder and the file are the
+    // owner's alone, made so before anything is written (a rewrite keeps the mode).
+    makeOwnerOnlyFolder(QFileInfo(file).absolutePath());
+    makeOwnerOnlyFile(file);
     FSettings = std::make_unique<QSettings>(file, QSettings::IniFormat);
     const double zoom = FSettings->value(ZoomKey, 1.0).toDouble();
     FZoom = zoom >= MinimumZoom && zoom <= MaximumZoom ? zoom : 1.0;
@@ -73,6 +78,7 @@ void ViewMemory::setLanguage(const QString& code) {
 void ViewMemory::addRecentBank(const QString& location) {
     // A URI's password never goes into the file.
     const QString shown = locationWithoutPassword(location);
+    if (shown.isEmpty()) return;
     FRecent.removeAll(shown);
     FRecent.prepend(shown);
     while (FRecent.size() > RecentCount) FRecent.removeLast();

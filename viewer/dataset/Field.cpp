@@ -39,8 +39,7 @@ int32_t Field::asInteger() const {
     if (n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max())
         throw DataError(
             QCoreApplication::translate("Field", "Field \"%1\" of table \"%2\" holds %3, outside the 32-bit range")
-                .arg(name(), FTable->name())
-                .arg(n));
+                .arg(name(), FTable->name(), QString::number(n)));
     return static_cast<int32_t>(n);
 }
 

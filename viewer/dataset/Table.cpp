@@ -393,8 +393,8 @@ void Table::insert() {
 void Table::setValue(int column, const QVariant& value) {
     requireWritable("edit");
     if (column < 0 || column >= FFields.size())
-        throw DataError(
-            QCoreApplication::translate("Table", "Table \"%1\" has no field number %2").arg(FName).arg(column));
+        throw DataError(QCoreApplication::translate("Table", "Table \"%1\" has no field number %2")
+                            .arg(FName, QString::number(column)));
     if (FState == State::Browse) edit();
     FBuffer[column] = value;
     FChanged[column] = true;

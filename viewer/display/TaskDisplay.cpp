@@ -262,8 +262,7 @@ void TaskDisplay::decryptContent(const Field& field, QByteArray& buffer, int32_t
     if (content.size() > std::numeric_limits<int>::max()) {
         WipeBytes(key, 0, sizeof key);
         throw DataError(QCoreApplication::translate("TaskDisplay", "Field \"%1\" of row %2 is too large to decipher")
-                            .arg(field.name())
-                            .arg(id));
+                            .arg(field.name(), QString::number(id)));
     }
     buffer.resize(content.size());
     count = 0;

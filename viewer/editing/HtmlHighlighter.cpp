@@ -28,6 +28,14 @@ void HtmlHighlighter::highlightBlock(const QString& text) {
     int state = previousBlockState() < 0 ? InText : previousBlockState();
     const qsizetype length = text.size();
     qsizetype i = 0;
+    // The next '<' and '&' at or after i, looked for again only once passed:
+    // a line of many '&' or lone '<' costs one pass, not one per character.
+    qsizetype nextOpen = -2;
+    qsizetype nextAmp = -2;
+    const auto next = [&](QChar c, qsizetype& cached) {
+        if (cached != -1 && cached < i) cached = text.indexOf(c, i);
+        return cached;
+    };
     while (i < length) {
         switch (state) {
             case InComment: {
@@ -73,8 +81,8 @@ void HtmlHighlighter::highlightBlock(const QString& text) {
                 break;
             }
             default: {
-                const qsizetype open = text.indexOf('<', i);
-                const qsizetype amp = text.indexOf('&', i);
+                const qsizetype open = next(u'<', nextOpen);
+                const qsizetype amp = next(u'&', nextAmp);
                 if (amp >= 0 && (open < 0 || amp < open)) {
                     qsizetype end = amp + 1;
                     while (end < length && end - amp < 32 && (text[end].isLetterOrNumber() || text[end] == '#')) ++end;

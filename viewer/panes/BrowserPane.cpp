@@ -149,7 +149,7 @@ PaneProfile::~PaneProfile() = default;
 
 BrowserPane::BrowserPane(PaneProfile& profile, QWidget* parent)
     : QWebEngineView(parent), FProfile(profile), FNotice(new QLabel(this)) {
-    ClipboardGuard::instance().watch(this);
+    ClipboardGuard::instance().watch(this, [this] { return selectedText(); });
     FNotice->setTextFormat(Qt::PlainText);
     FNotice->setWordWrap(true);
     FNotice->setMargin(6);
@@ -179,8 +179,8 @@ void BrowserPane::newPage() {
 }
 
 void BrowserPane::copySelection() {
-    ClipboardGuard::instance().userCopies();
-    triggerPageAction(QWebEnginePage::Copy);
+    ClipboardGuard& guard = ClipboardGuard::instance();
+    guard.userCopies(guard.selectionAtMenu(this));
 }
 
 QString BrowserPane::notice() const {
@@ -222,6 +222,14 @@ void BrowserPane::showFile(const QString& path) {
 // that the page's scripts cannot touch. A renderer busy for ever never answers.
 void BrowserPane::watch() {
     if (page()->renderProcessPid() <= 0) return;  // still starting: nothing to ask yet
+    // The window itself was busy (a long message, a slow server): the answer
+    // may be waiting behind it, so the page is asked afresh, never blamed.
+    const bool windowStalled = FLastWatch.isValid() && FLastWatch.elapsed() > 2 * FWatch.interval();
+    FLastWatch.start();
+    if (windowStalled && FProbeAge.isValid()) {
+        FProbeAge.invalidate();
+        ++FProbeNumber;
+    }
     if (FProbeAge.isValid()) {
         if (FProbeAge.elapsed() > UnresponsiveMilliseconds) {
             qCWarning(PaneLog, "A page stopped answering for %d s and was closed.", UnresponsiveMilliseconds / 1000);

@@ -56,7 +56,8 @@ public:
     // What the pane says over a page it stopped; empty while it says nothing.
     QString notice() const;
 
-    // The user's Copy of the selection (pages themselves may not copy).
+    // The user's Copy of the selection as it was when the user right-clicked
+    // (pages themselves may not copy, nor change what the user copies).
     void copySelection();
 
     // How long a page may go without answering before it is closed.
@@ -95,7 +96,8 @@ private:
     QString FShownFile;
     QTimer FWatch;
     QTimer FMemoryWatch;
-    QElapsedTimer FProbeAge;  // valid while a probe awaits its answer
+    QElapsedTimer FProbeAge;   // valid while a probe awaits its answer
+    QElapsedTimer FLastWatch;  // since the last look, to tell a busy window from a busy page
     quint64 FProbeNumber = 0;
     bool FRestarted = false;      // the shown file was loaded again after its renderer ended
     Stop FStopping = Stop::None;  // why the renderer was told to end

@@ -41,6 +41,7 @@ private slots:
     void locations_data();
     void locations();
     void pagesLazilyAndFilters();
+    void namesWithPlaceholders();
     void valuesRoundTrip();
     void secondEditOfARowIsRefusedAndKept();
     void readOnlyRole();
@@ -132,8 +133,13 @@ void TestPgEngine::locations_data() {
                                                 << "Sup3r";
     QTest::newRow("badly encoded password") << "postgresql://someone@db.example/bank?%70assword=Sup3r%zzS3cret"
                                             << ""
-                                            << "carries a password"
+                                            << "not a valid PostgreSQL URI"
                                             << "S3cret";
+    // The library reads a password up to the "@", whatever it holds.
+    QTest::newRow("password with #") << "postgresql://someone:Sup3r#S3cret@db.example/bank"
+                                     << ""
+                                     << "carries a password"
+                                     << "S3cret";
     QTest::newRow("unknown scheme") << "mysql://someone:Sup3rS3cret@db.example/bank"
                                     << ""
                                     << "no database of the kind \"mysql://\""
@@ -160,6 +166,16 @@ void TestPgEngine::locations() {
     });
     QVERIFY2(error.contains(message), qPrintable(error));
     if (!secret.isEmpty()) QVERIFY2(!error.contains(secret), qPrintable(error));
+}
+
+// A name holding "%1" or "%2" is quoted as it is, never rewritten by a later substitution.
+void TestPgEngine::namesWithPlaceholders() {
+    FCluster->sql(QStringLiteral("CREATE TABLE \"odd%1\" (\"Id\" integer PRIMARY KEY, \"x%1\" text, \"y%2\" text);"
+                                 "INSERT INTO \"odd%1\" VALUES (1, 'one', 'two');"),
+                  Bank);
+    auto odd = openTable(QStringLiteral("odd%1"));
+    QCOMPARE(odd->fieldByName(QStringLiteral("x%1")).asText(), QStringLiteral("one"));
+    QCOMPARE(odd->fieldByName(QStringLiteral("y%2")).asText(), QStringLiteral("two"));
 }
 
 void TestPgEngine::pagesLazilyAndFilters() {
