@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "cli/Messages.h"
+#include "cli/TerminalText.h"
 #include "settings/Settings.h"
 
 #include <QString>
@@ -118,7 +119,14 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         parsed.status = status == 0 ? ExitOk : ExitError;
     }
     parsed.output = out.str();
-    parsed.error = err.str();
+    // The parser's message quotes the words given (a file name may carry
+    // ESC or BEL): each line made safe, the first one a qel error as any other.
+    std::istringstream lines(err.str());
+    std::string text;
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            text += text.empty() ? messages::errorLine(QString::fromStdString(line)) : terminalSafe(line) + '\n';
+    parsed.error = text;
     return parsed;
 }
 

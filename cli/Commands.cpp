@@ -13,12 +13,14 @@ Command importCommand();
 Command putCommand();
 Command rekeyCommand();
 Command indexCommand();
+Command newCommand();
+Command deleteCommand();
 Command keyCommand();
 
 std::vector<Command> allCommands() {
     return {
-        infoCommand(), exportCommand(), searchCommand(), verifyCommand(), importCommand(),
-        putCommand(),  rekeyCommand(),  indexCommand(),  keyCommand(),
+        infoCommand(), exportCommand(), searchCommand(), verifyCommand(), newCommand(), importCommand(),
+        putCommand(),  deleteCommand(), rekeyCommand(),  indexCommand(),  keyCommand(),
     };
 }
 

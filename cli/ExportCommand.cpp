@@ -2,6 +2,7 @@
 // the same bytes the viewer writes to "ques.htm" and "ans.htm" for that task,
 // and an index.html that links them.
 
+#include "cli/BankFiles.h"
 #include "cli/BufferedPageFile.h"
 #include "cli/Command.h"
 #include "cli/EncodingOption.h"
@@ -40,6 +41,8 @@ struct ExportArguments {
     std::vector<int32_t> tasks;
     bool force = false;
     bool noCheck = false;
+    std::string layout = "viewer";
+    std::string format;
     EncodingOption encoding;
     PipelineOptions pipeline;
 };
@@ -351,6 +354,13 @@ private:
 
 int runExport(const ExportArguments& arguments) {
     const DatabaseFile file = locateDatabase(arguments.database);
+    if (arguments.layout == "pages" || !arguments.format.empty()) {
+        if (!arguments.tasks.empty())
+            throw DataError(QStringLiteral("--layout pages and --format export the whole bank; --task does not apply"));
+        std::optional<formats::Format> format;
+        if (!arguments.format.empty()) format = formats::formatNamed(QString::fromStdString(arguments.format));
+        return exportBankFiles(file, arguments.directory, format, arguments.force, arguments.noCheck);
+    }
     // From here on Ctrl+C stops cleanly: no half-written file is left.
     watchInterrupts();
     ExportDirectory directory(arguments.directory, arguments.force);
@@ -366,7 +376,8 @@ Command exportCommand() {
     return {"export", "Write every task's question and answers pages, and an index.html, into a directory",
             [](CLI::App& sub) -> RunCommand {
                 auto arguments = std::make_shared<ExportArguments>();
-                sub.add_option("DB", arguments->database, "The database file (SQLite or Jet .mdb)")->required();
+                sub.add_option("DB", arguments->database, "The database: a file (SQLite, Jet .mdb) or a PostgreSQL URI")
+                    ->required();
                 sub.add_option("DIR", arguments->directory, "The directory for the pages (made 0700 if missing)")
                     ->required();
                 sub.add_option("--task", arguments->tasks, "Only the task with this Id (repeatable)")
@@ -376,6 +387,15 @@ Command exportCommand() {
                              "Write into an existing non-empty DIR, replacing files of the same names");
                 sub.add_flag("--no-check", arguments->noCheck,
                              "Export even when the first pages look like random bytes (a wrong prefix)");
+                sub.add_option("--layout", arguments->layout,
+                               "viewer: the viewer's pages and index.html; pages: one file per page and bank.json, "
+                               "which qel import reads back")
+                    ->check(CLI::IsMember({"viewer", "pages"}));
+                sub.add_option("--format", arguments->format,
+                               "moodle, qti or gift: the bank as one file of that format (DIR is then the file; "
+                               "a QTI package is a zip)")
+                    ->check(CLI::IsMember({"moodle", "qti", "gift"}))
+                    ->excludes("--layout");
                 arguments->encoding.addTo(sub);
                 arguments->pipeline.addTo(sub);
                 sub.footer(
@@ -385,7 +405,15 @@ Command exportCommand() {
                     "they are, else in the --encoding code page. The first pages are checked first: when\n"
                     "they look like random bytes the content key prefix is wrong, and nothing is written.\n"
                     "Exit status: 0 done, 1 rows left out (no whole-number Id), 2 error, 130 interrupted.\n"
-                    "Example: qel export questions.sqlite pages/ --task 7 --task 12");
+                    "Example: qel export questions.sqlite pages/ --task 7 --task 12\n"
+                    "--layout pages: DIR/tasks/<Id>.htm, DIR/answers/<Id>.htm (each page's bytes as stored,\n"
+                    "deciphered) and DIR/bank.json (every task's Id, Caption, Score and every answer's Id,\n"
+                    "TaskID, Caption, IsRight in table order, one row per line); qel import DIR BANK\n"
+                    "reads it back, and exporting again gives the same files.\n"
+                    "Example: qel export mybank.sqlite mybank-pages/ --layout pages\n"
+                    "--format moodle|qti|gift: the whole bank as Moodle XML, a QTI 2.1 content package or\n"
+                    "GIFT text (docs/formats.md says how tasks and answers map); qel import reads them.\n"
+                    "Example: qel export mybank.sqlite mybank.xml --format moodle");
                 return [arguments] { return runExport(*arguments); };
             }};
 }

@@ -1,6 +1,7 @@
 // qel import SOURCE DEST: a question bank into a new SQLite file or a
 // PostgreSQL database, all or nothing, checked on both sides (import/Importer.h).
 
+#include "cli/BankFiles.h"
 #include "cli/Command.h"
 #include "cli/Interrupt.h"
 #include "cli/Messages.h"
@@ -15,6 +16,7 @@
 #include "settings/Settings.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <unistd.h>
 
@@ -55,16 +57,6 @@ QString sourcePassword(const QString& source) {
     return QString();
 }
 
-// A server destination: libpq's own sources, else the prompt.
-QString destinationPassword(const QString& destination) {
-    if (!destinationWantsPassword(destination)) return QString();
-    if (!isatty(STDIN_FILENO))
-        throw DataError(QStringLiteral("%1 asks for a password: set PGPASSWORD or put it in ~/.pgpass (qel asks for it "
-                                       "only when standard input is a terminal)")
-                            .arg(displayLocation(destination)));
-    return promptWithoutEcho(QStringLiteral("Password for %1").arg(displayLocation(destination)));
-}
-
 void printReport(const ImportReport& report) {
     std::printf("Imported %s into %s\n", terminalSafe(report.source).c_str(), terminalSafe(report.destination).c_str());
     std::printf("  %-20s %12s %12s  %s\n", "table", "source rows", "copied rows", "checksum (source = copy)");
@@ -79,6 +71,10 @@ void printReport(const ImportReport& report) {
 
 int runImport(const ImportArguments& arguments) {
     try {
+        // A folder of pages or a question file of another system goes into a bank.
+        const QString given = QString::fromLocal8Bit(arguments.source.c_str());
+        if (QFileInfo(given).isDir() || (!isUriLocation(given) && formats::detectFormat(given)))
+            return importBankFiles(given, arguments.destination);
         const QString source = location(arguments.source);
         const QString destination = location(arguments.destination);
         ImportOptions options;
@@ -127,10 +123,12 @@ Command importCommand() {
     return {"import", "Copy the tasks and answers into a new SQLite file or a PostgreSQL database, checked",
             [](CLI::App& sub) -> RunCommand {
                 auto arguments = std::make_shared<ImportArguments>();
-                sub.add_option("SOURCE", arguments->source, "The database to copy (Jet .mdb, SQLite, PostgreSQL URI)")
+                sub.add_option("SOURCE", arguments->source,
+                               "The database to copy (Jet .mdb, SQLite, PostgreSQL URI), or a folder of pages")
                     ->required();
                 sub.add_option("DEST", arguments->destination,
-                               "A new SQLite file, or a PostgreSQL URI (postgresql://user@host/db)")
+                               "A new SQLite file, or a PostgreSQL URI (postgresql://user@host/db); for a folder\n"
+                               "also an existing bank")
                     ->required();
                 sub.add_flag("--replace", arguments->replace, "Replace a destination that already holds data");
                 sub.add_flag("--all-tables", arguments->allTables, "Copy the source's other tables too");
@@ -143,7 +141,14 @@ Command importCommand() {
                     "DatabasePassword is the source's; a PostgreSQL destination's password comes from\n"
                     "PGPASSWORD or ~/.pgpass, else it is asked for without echo. Never in the URI.\n"
                     "Exit status: 0 done, 2 error (nothing written), 130 interrupted (nothing written).\n"
-                    "Example: qel import 1.mdb 'postgresql://bank_owner@dbhost/questions?sslmode=verify-full'");
+                    "Example: qel import 1.mdb 'postgresql://bank_owner@dbhost/questions?sslmode=verify-full'\n"
+                    "A folder as qel export --layout pages writes it (tasks/<Id>.htm, answers/<Id>.htm,\n"
+                    "bank.json) goes into a new or an existing bank, each page enciphered under the bank's\n"
+                    "content key prefix and read back, in one transaction. The whole folder is checked\n"
+                    "first: a page bank.json does not name, a row without its page, an Id given twice or\n"
+                    "an answer whose task is missing is an error naming the file and line; nothing is\n"
+                    "written. Rows without an Id get new ones (their page named by \"Page\").\n"
+                    "Example: qel import mybank-pages/ mybank.sqlite");
                 return [arguments] { return runImport(*arguments); };
             }};
 }

@@ -114,7 +114,9 @@ Command indexCommand() {
     return {"index", "Add the index on the answers' TaskID to an SQLite file, which speeds up showing a task",
             [](CLI::App& sub) -> RunCommand {
                 auto arguments = std::make_shared<IndexArguments>();
-                sub.add_option("DB", arguments->database, "The SQLite database file")->required();
+                sub.add_option("DB", arguments->database,
+                               "The SQLite database file (not a PostgreSQL URI: a server keeps its own indexes)")
+                    ->required();
                 sub.add_flag("-q,--quiet", arguments->quiet, "No progress line");
                 sub.footer(
                     "Neither the viewer nor the other subcommands change a file to speed it up; this does,\n"

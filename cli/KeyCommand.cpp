@@ -124,9 +124,10 @@ Command keyCommand() {
     return {"key", "Where a bank's keys are kept; forget them; hand the prefix over (export --stdout)",
             [](CLI::App& sub) -> RunCommand {
                 auto options = std::make_shared<KeyOptions>();
-                sub.add_option("[ACTION] BANK", options->words,
-                               "where (the default): where the bank's keys are kept; forget: forget them; "
-                               "export: write the prefix to standard output (needs --stdout)")
+                sub.add_option(
+                       "[ACTION] BANK", options->words,
+                       "where (the default): where the bank's keys are kept; forget: forget them; "
+                       "export: write the prefix to standard output (needs --stdout). BANK: a file or a PostgreSQL URI")
                     ->required()
                     ->expected(1, 2);
                 sub.add_flag("--stdout", options->toStandardOutput,

@@ -5,6 +5,7 @@
 #include "cli/Command.h"
 #include "cli/EncodingOption.h"
 #include "cli/Interrupt.h"
+#include "cli/JsonLine.h"
 #include "cli/Messages.h"
 #include "cli/PipelineOptions.h"
 #include "cli/PrefixCheck.h"
@@ -39,6 +40,7 @@ struct SearchArguments {
     bool taskIdsOnly = false;
     bool countPerTask = false;
     bool noCheck = false;
+    bool json = false;
     EncodingOption encoding;
     PipelineOptions pipeline;
 };
@@ -79,7 +81,8 @@ class BatchSearch {
 public:
     BatchSearch(const SearchArguments& arguments, Encoding fallback)
         : FSearch(fromTerminal(arguments.pattern), arguments.regex, arguments.ignoreCase, searchScope(arguments.in),
-                  fallback) {}
+                  fallback),
+          FJson(arguments.json) {}
 
     void operator()(Batch& batch) {
         for (BatchRow& row : batch.rows) {
@@ -87,6 +90,10 @@ public:
             // The label is made at the first match only: most rows have none.
             std::string labels[2];
             FSearch.search(batch, row, [&](MatchPlace place, const std::string& text, size_t start, size_t length) {
+                if (FJson) {
+                    FLines += jsonMatch(row, place, snippet(text, start, length));
+                    return;
+                }
                 std::string& label = labels[place == MatchPlace::Caption ? 0 : 1];
                 if (label.empty()) label = place == MatchPlace::Caption ? captionLabel(row) : pageLabel(row);
                 FLines += label + terminalSafe(snippet(text, start, length)) + '\n';
@@ -100,7 +107,19 @@ public:
     }
 
 private:
+    static std::string jsonMatch(const BatchRow& row, MatchPlace place, const std::string& found) {
+        QJsonObject match{
+            {QStringLiteral("kind"),
+             row.kind == PageKind::Question ? QStringLiteral("question") : QStringLiteral("answer")},
+            {QStringLiteral("id"), row.id},
+            {QStringLiteral("in"), place == MatchPlace::Caption ? QStringLiteral("caption") : QStringLiteral("page")},
+            {QStringLiteral("snippet"), QString::fromUtf8(found.data(), qsizetype(found.size()))}};
+        match.insert(QStringLiteral("task"), row.taskHasKey ? QJsonValue(row.taskId) : QJsonValue(QJsonValue::Null));
+        return jsonLine(match);
+    }
+
     RowSearch FSearch;
+    bool FJson;
     std::string FLines;
 };
 
@@ -109,7 +128,7 @@ private:
 class SearchOutput {
 public:
     explicit SearchOutput(const SearchArguments& arguments)
-        : FTaskIdsOnly(arguments.taskIdsOnly), FCountPerTask(arguments.countPerTask) {}
+        : FTaskIdsOnly(arguments.taskIdsOnly), FCountPerTask(arguments.countPerTask), FJson(arguments.json) {}
 
     void add(const Batch& batch, const BatchRow& row) {
         if (!row.hasKey) {
@@ -139,7 +158,15 @@ public:
     // Prints the counts; the exit status, as grep's: an error wins over a
     // match, a match over none.
     int finish() {
-        for (const int32_t task : FTasks) std::printf("task %d: %lld\n", task, static_cast<long long>(FCounts[task]));
+        for (const int32_t task : FTasks) {
+            if (FJson)
+                std::fputs(
+                    jsonLine({{QStringLiteral("task"), task}, {QStringLiteral("matches"), qint64(FCounts[task])}})
+                        .c_str(),
+                    stdout);
+            else
+                std::printf("task %d: %lld\n", task, static_cast<long long>(FCounts[task]));
+        }
         std::fflush(stdout);
         if (FUnreadable > 0) return ExitError;
         return FMatches > 0 ? ExitOk : ExitFindings;
@@ -159,7 +186,10 @@ private:
         if (FCounts[row.taskId] == 0) {
             if (FTaskIdsOnly) {
                 messages::clearProgress();
-                std::printf("%d\n", row.taskId);
+                if (FJson)
+                    std::fputs(jsonLine({{QStringLiteral("task"), row.taskId}}).c_str(), stdout);
+                else
+                    std::printf("%d\n", row.taskId);
             } else {
                 FTasks.push_back(row.taskId);
             }
@@ -169,6 +199,7 @@ private:
 
     bool FTaskIdsOnly;
     bool FCountPerTask;
+    bool FJson;
     int64_t FMatches = 0;
     int64_t FUnreadable = 0;
     std::map<int32_t, int64_t> FCounts;
@@ -283,7 +314,8 @@ Command searchCommand() {
         "search", "Find a text in every page (read in its own encoding) and in the captions",
         [](CLI::App& sub) -> RunCommand {
             auto arguments = std::make_shared<SearchArguments>();
-            sub.add_option("DB", arguments->database, "The database file (SQLite or Jet .mdb)")->required();
+            sub.add_option("DB", arguments->database, "The database: a file (SQLite, Jet .mdb) or a PostgreSQL URI")
+                ->required();
             sub.add_option("PATTERN", arguments->pattern, "The text to find (a regular expression with --regex)")
                 ->required();
             sub.add_flag("-E,--regex", arguments->regex, "PATTERN is a regular expression (Perl syntax)");
@@ -296,6 +328,9 @@ Command searchCommand() {
             auto* ids = sub.add_flag("-l,--tasks-only", arguments->taskIdsOnly,
                                      "Print only the Ids of the tasks with a match, one a line");
             sub.add_flag("-c,--count", arguments->countPerTask, "Print the number of matches per task")->excludes(ids);
+            sub.add_flag("--json", arguments->json,
+                         "One JSON object per line: {task, kind, id, in, snippet} per match; {task} with -l, "
+                         "{task, matches} with -c");
             sub.add_flag("--no-check", arguments->noCheck,
                          "Search even when the first pages look like random bytes (a wrong prefix)");
             arguments->encoding.addTo(sub);

@@ -3,6 +3,7 @@
 #include "cli/Messages.h"
 #include "cli/QelDatabase.h"
 #include "data/DataError.h"
+#include "data/Location.h"
 #include "import/Importer.h"
 #include "rtl/SecureWipe.h"
 #include "secrets/SecretWipe.h"
@@ -16,6 +17,7 @@
 #include <iostream>
 
 using namespace qel::settings;
+using namespace qel::data;
 
 namespace qel {
 
@@ -110,6 +112,15 @@ void askAgainWhileRefused(const DatabaseFile& database, QString& password) {
 }
 
 }  // namespace
+
+QString destinationPassword(const QString& destination) {
+    if (!destinationWantsPassword(destination)) return QString();
+    if (!isatty(STDIN_FILENO))
+        throw DataError(QStringLiteral("%1 asks for a password: set PGPASSWORD or put it in ~/.pgpass (qel asks for it "
+                                       "only when standard input is a terminal)")
+                            .arg(displayLocation(destination)));
+    return promptWithoutEcho(QStringLiteral("Password for %1").arg(displayLocation(destination)));
+}
 
 // Read once: reading takes the secrets out of the environment.
 QelSecrets readQelSecrets(bool needPrefix, bool needPassword) {

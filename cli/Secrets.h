@@ -32,6 +32,11 @@ QelSecrets readQelSecrets(bool needPrefix, bool needPassword);
 // own sources (PGPASSWORD, ~/.pgpass) serve, else asked for as above.
 QelSecrets readQelSecrets(bool needPrefix, const DatabaseFile& database);
 
+// The password of a server the command writes to: libpq's own sources
+// (PGPASSWORD, ~/.pgpass), else asked for on a terminal; none for a file.
+// Throws DataError when one is wanted and there is no terminal.
+QString destinationPassword(const QString& destination);
+
 // Asks for a secret on the terminal without echo (the name shown as the
 // prompt, on standard error) and returns the line typed.
 QString promptWithoutEcho(const QString& name);

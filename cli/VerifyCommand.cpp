@@ -5,6 +5,7 @@
 
 #include "cli/Command.h"
 #include "cli/Interrupt.h"
+#include "cli/JsonLine.h"
 #include "cli/Messages.h"
 #include "cli/PipelineOptions.h"
 #include "cli/PrefixCheck.h"
@@ -12,6 +13,9 @@
 #include "cli/QelDatabase.h"
 #include "cli/Secrets.h"
 #include "search/Pipeline.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <atomic>
 #include <cstdio>
@@ -25,6 +29,7 @@ namespace {
 
 struct VerifyArguments {
     std::string database;
+    bool json = false;
     PipelineOptions pipeline;
 };
 
@@ -57,13 +62,16 @@ QString oddness(const qel::PageEvidence& page) {
 // line for every row.
 class VerifyReport {
 public:
+    explicit VerifyReport(bool json) : FJson(json) {}
+
     void add(const Batch& batch, const BatchRow& row) {
         ++FRows;
         if (!row.hasKey) {
             ++FWithoutKey;
             const std::string_view why = batch.note(row);
-            messages::reportLine(QStringLiteral("%1: no key, not deciphered (%2)")
-                                     .arg(rowLabel(row), QString::fromUtf8(why.data(), qsizetype(why.size()))));
+            report({QStringLiteral("%1: no key, not deciphered (%2)")
+                        .arg(rowLabel(row), QString::fromUtf8(why.data(), qsizetype(why.size()))),
+                    rowObject(row, QStringLiteral("no key"), QString::fromUtf8(why.data(), qsizetype(why.size())))});
             return;
         }
         FEvidence.add(row.evidence);
@@ -72,9 +80,10 @@ public:
             if (FEvidence.verdict() == qel::KeyVerdict::Right) releaseHeld();
             return;
         }
-        const QString line = QStringLiteral("%1: warning: %2").arg(rowLabel(row), odd);
+        const Finding line{QStringLiteral("%1: warning: %2").arg(rowLabel(row), odd),
+                           rowObject(row, QStringLiteral("odd"), odd)};
         if (FReleased)
-            messages::reportLine(line);
+            report(line);
         else if (FHeld.size() < MostHeld)
             FHeld.push_back(line);
         else
@@ -88,6 +97,22 @@ public:
         const qel::KeyVerdict verdict = FEvidence.verdict();
         if (verdict != qel::KeyVerdict::Wrong) releaseHeld();
         using qel::PageLook;
+        if (FJson) {
+            const char* verdicts[] = {"right", "wrong", "cannot tell"};
+            QJsonObject summary{{QStringLiteral("rows"), qint64(FRows)},
+                                {QStringLiteral("text"), qint64(FEvidence.pages(PageLook::Text))},
+                                {QStringLiteral("binary"), qint64(FEvidence.pages(PageLook::Binary))},
+                                {QStringLiteral("short"), qint64(FEvidence.pages(PageLook::Short))},
+                                {QStringLiteral("empty"), qint64(FEvidence.pages(PageLook::Empty))},
+                                {QStringLiteral("withoutKey"), qint64(FWithoutKey)},
+                                {QStringLiteral("prefix"), QLatin1String(verdicts[int(verdict)])},
+                                {QStringLiteral("judgement"), prefixJudgementText(FEvidence, prefixSource)},
+                                {QStringLiteral("findings"), FFindings}};
+            if (FHeldOver > 0) summary.insert(QStringLiteral("findingsLeftOut"), qint64(FHeldOver));
+            std::fputs(jsonLine(summary).c_str(), stdout);
+            std::fflush(stdout);
+            return verdict == qel::KeyVerdict::Wrong || FWithoutKey > 0 ? ExitFindings : ExitOk;
+        }
         messages::reportLine(
             QStringLiteral("Checked %1 rows: %2 pages of text, %3 binary, %4 too short to judge, %5 empty, "
                            "%6 without a key.")
@@ -105,18 +130,44 @@ public:
 private:
     static constexpr size_t MostHeld = 1000;
 
+    // A row's line, and the same as an object for --json.
+    struct Finding {
+        QString text;
+        QJsonObject json;
+    };
+
+    static QJsonObject rowObject(const BatchRow& row, const QString& finding, const QString& why) {
+        QJsonObject object{{QStringLiteral("kind"),
+                            row.kind == PageKind::Question ? QStringLiteral("question") : QStringLiteral("answer")},
+                           {QStringLiteral("finding"), finding},
+                           {QStringLiteral("why"), why}};
+        if (row.hasKey) object.insert(QStringLiteral("id"), row.id);
+        if (row.taskHasKey) object.insert(QStringLiteral("task"), row.taskId);
+        return object;
+    }
+
+    void report(const Finding& finding) {
+        if (FJson)
+            FFindings.append(finding.json);
+        else
+            messages::reportLine(finding.text);
+    }
+
     void releaseHeld() {
         if (FReleased) return;
         FReleased = true;
-        for (const QString& line : FHeld) messages::reportLine(line);
-        if (FHeldOver > 0) messages::reportLine(QStringLiteral("... and %1 more odd rows before these").arg(FHeldOver));
+        for (const Finding& line : FHeld) report(line);
+        if (FHeldOver > 0 && !FJson)
+            messages::reportLine(QStringLiteral("... and %1 more odd rows before these").arg(FHeldOver));
         FHeld.clear();
     }
 
     qel::KeyEvidence FEvidence;
     int64_t FRows = 0;
     int64_t FWithoutKey = 0;
-    std::vector<QString> FHeld;
+    bool FJson;
+    QJsonArray FFindings;
+    std::vector<Finding> FHeld;
     int64_t FHeldOver = 0;
     bool FReleased = false;
 };
@@ -151,7 +202,7 @@ int runVerify(const VerifyArguments& arguments) {
     const QelSecrets secrets = readQelSecrets(true, file);
     std::atomic<int64_t> total{0};
     Progress progress(arguments.pipeline.quiet);
-    VerifyReport report;
+    VerifyReport report(arguments.json);
     watchInterrupts();
     try {
         runPipeline(arguments.pipeline.workers(), secrets.contentKeyPrefix,
@@ -171,7 +222,11 @@ Command verifyCommand() {
     return {"verify", "Decipher every row and judge the content key prefix from all the pages",
             [](CLI::App& sub) -> RunCommand {
                 auto arguments = std::make_shared<VerifyArguments>();
-                sub.add_option("DB", arguments->database, "The database file (SQLite or Jet .mdb)")->required();
+                sub.add_option("DB", arguments->database, "The database: a file (SQLite, Jet .mdb) or a PostgreSQL URI")
+                    ->required();
+                sub.add_flag("--json", arguments->json,
+                             "One JSON object at the end: the counts, \"prefix\" (right, wrong, cannot tell), "
+                             "\"judgement\", \"findings\" (the odd rows and those without a key)");
                 arguments->pipeline.addTo(sub);
                 sub.footer(
                     "Every page weighs for or against the prefix: a page of text for it, a page that looks\n"

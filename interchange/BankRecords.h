@@ -37,6 +37,13 @@ public:
     // A question of the source that has no place in a bank (another type):
     // `what` names it and where it stands, for the user's list of skipped ones.
     virtual void skipped(const QString& what) = 0;
+    // Before the first task, a source that knows them all may tell the Ids
+    // its records carry, so that a record without one gets an Id none of the
+    // later ones takes.
+    virtual void idsToCome(const std::vector<int32_t>& taskIds, const std::vector<int32_t>& answerIds) {
+        (void)taskIds;
+        (void)answerIds;
+    }
 };
 
 class RecordSource {

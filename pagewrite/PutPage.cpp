@@ -124,6 +124,14 @@ FieldSetting parseFieldSetting(const QString& text) {
 }
 
 PutOutcome putPage(Database& database, std::string_view contentKeyPrefix, const PutRequest& request) {
+    Transaction transaction(database);
+    PutOutcome outcome = putPageInTransaction(database, transaction, contentKeyPrefix, request);
+    transaction.commit();
+    return outcome;
+}
+
+PutOutcome putPageInTransaction(Database& database, Transaction& transaction, std::string_view contentKeyPrefix,
+                                const PutRequest& request) {
     std::unique_ptr<RowStore> store = database.openTable(tableName(request.table));
     store->requireWriteAccess(database, {QStringLiteral("SELECT"), QStringLiteral("UPDATE")}, request.writer);
     const int idColumn = requiredColumn(*store, IdField);
@@ -143,7 +151,6 @@ PutOutcome putPage(Database& database, std::string_view contentKeyPrefix, const 
     changed[contentColumn] = true;
 
     PutOutcome outcome;
-    Transaction transaction(database);
     const std::optional<RowKey> existing = rowWithId(*store, request.id, request.writer);
     if (request.table == PageTable::Answers) {
         if (!existing && !request.taskOf)
@@ -203,7 +210,6 @@ PutOutcome putPage(Database& database, std::string_view contentKeyPrefix, const 
                                        "nothing was changed")
                             .arg(rowKindName(request.table))
                             .arg(request.id));
-    transaction.commit();
     outcome.stored = readBack;
     return outcome;
 }

@@ -7,6 +7,7 @@
 // deciphered: unless they give the page exactly, nothing is written.
 
 #include "data/Database.h"
+#include "data/Transaction.h"
 #include "pagewrite/PageRows.h"
 
 #include <QByteArray>
@@ -60,6 +61,11 @@ std::optional<QByteArray> storedPage(qel::data::Database& database, PageTable ta
 // answer, several rows with the Id, a failed read-back); the database is then
 // as it was.
 PutOutcome putPage(qel::data::Database& database, std::string_view contentKeyPrefix, const PutRequest& request);
+// The same inside a transaction the caller holds, for many pages written
+// together: the caller commits, or rolls all of them back (a refused
+// storedAsRead update rolls it back here).
+PutOutcome putPageInTransaction(qel::data::Database& database, qel::data::Transaction& transaction,
+                                std::string_view contentKeyPrefix, const PutRequest& request);
 
 // "NAME=VALUE" as given on a command line; throws DataError when there is no "=" or no name.
 FieldSetting parseFieldSetting(const QString& text);

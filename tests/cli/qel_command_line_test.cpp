@@ -46,6 +46,15 @@ TEST(CommandLine, AcceptsCommandsAndRefusesWithAMessageNamingTheFault) {
         // Found by fuzzing: CLI11 looped for ever on empty words beside put's option group.
         {"empty words", {"put", "q.sqlite", "", "", "--x"}, ExitError, "argument 3 is empty", ""},
         {"jobs out of range", {"export", "q.sqlite", "out", "-j", "0"}, ExitError, "--jobs", ""},
+        // The parser's own messages: a qel error, the words given made safe.
+        {"parser's message", {"delete", "q.sqlite"}, ExitError, "qel: error: Exactly 1 option", ""},
+        {"planted name in the parser's message",
+         {"put", "q.sqlite", "--task", "1\x1b]0;owned\x07", "p.htm"},
+         ExitError,
+         "qel: error: Could not convert: --task = 1\\x1b]0;owned\\x07",
+         "\x1b"},
+        {"new without BANK", {"new"}, ExitError, "BANK is required", ""},
+        {"layout not known", {"export", "q.sqlite", "out", "--layout", "flat"}, ExitError, "--layout", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -53,6 +62,9 @@ TEST(CommandLine, AcceptsCommandsAndRefusesWithAMessageNamingTheFault) {
         EXPECT_EQ(parsed.status, c.status) << parsed.error;
         EXPECT_EQ(bool(parsed.run), c.status == ExitOk);
         EXPECT_NE(parsed.error.find(c.message), std::string::npos) << parsed.error;
+        if (c.status != ExitOk) {
+            EXPECT_EQ(parsed.error.rfind("qel: error: ", 0), 0u) << parsed.error;
+        }
         if (*c.notShown) {
             EXPECT_EQ(parsed.error.find(c.notShown), std::string::npos) << parsed.error;
         }
