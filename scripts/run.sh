@@ -8,7 +8,7 @@ scripts/install-deps.sh run
 
 # The tests and benchmarks stay out of this configuration, so their packages are not needed.
 cmake --preset run
-cmake --build --preset run -j "$(nproc)" --target Project1
+cmake --build --preset run -j "$(nproc)" --target Project1 qel
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display found: run this from a desktop session, or under xvfb-run." >&2

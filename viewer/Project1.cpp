@@ -2,6 +2,7 @@
 // event loop.
 
 #include "viewer/grids/DataGrid.h"
+#include "viewer/startup/BrowserSandbox.h"
 #include "viewer/startup/Diagnostics.h"
 #include "viewer/startup/EndSignals.h"
 #include "viewer/startup/FileLimit.h"
@@ -43,10 +44,16 @@ int main(int argc, char* argv[]) {
             break;
     }
 
+    // Before the engine starts, which would end the process without a word.
+    const QString refusal = sandboxRefusal();
+    if (!refusal.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(refusal));
+        return StartupEnvironmentError;
+    }
     // Before any window: the first page pane starts the browser engine.
     if (const QString problem = openFileLimitProblem(); !problem.isEmpty()) {
         StartupHooks::interactive().showError(problem);
-        return StartupLimitError;
+        return StartupEnvironmentError;
     }
 
     SettingsPlaces places = SettingsPlaces::fromSystem();

@@ -3,6 +3,7 @@
 #include "crypto/QELblowfish.h"
 #include "data/Location.h"
 #include "taskpages/TaskPages.h"
+#include "viewer/bank/EditHistory.h"
 #include "viewer/bank/WindowBank.h"
 #include "viewer/boundary/Guarded.h"
 #include "viewer/chrome/FormFrame.h"
@@ -26,10 +27,12 @@
 #include "viewer/panes/PlainMessageBox.h"
 #include "viewer/search/SearchPanel.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QVBoxLayout>
 
 #include <initializer_list>
@@ -119,8 +122,14 @@ void TForm1::createComponents(const FormSettings& settings) {
 
     connect(DBGrid1, &DataGrid::keyReleased, this,
             [this](int key, Qt::KeyboardModifiers shift) { handle([&] { DBGrid1KeyUp(key, shift); }); });
-    connect(DBNavigator2, &Navigator::clicked, this,
-            [this](NavigateButton button) { handle([&] { DBNavigator2Click(button); }); });
+    connect(DBNavigator2, &Navigator::clicked, this, [this](NavigateButton button) {
+        handle([&] { DBNavigator2Click(button); });
+        // The keys go on to the tasks, from a pane or the answers grid; a text
+        // field keeps them (the find bar searches on, a cell being typed in
+        // would be written again on leaving it).
+        QWidget* focused = QApplication::focusWidget();
+        if (!qobject_cast<QLineEdit*>(focused) && focused != DBGrid1) DBGrid1->setFocus();
+    });
     for (DataGrid* grid : {DBGrid1, DBGrid2}) connect(grid, &DataGrid::error, this, &TForm1::reportError);
     for (TableModel* source : {DataSource1, DataSource2})
         connect(source, &TableModel::error, this, &TForm1::reportError);
@@ -165,6 +174,7 @@ void TForm1::placeNoticeBand() {
 }
 
 void TForm1::createFeatures(const FormSettings& settings) {
+    FNotices->setBank(FBank->name(), displayLocation(FBank->location()));
     connect(FNotices->notice(), &KeyPrefixNotice::shownChanged, this, &TForm1::placeNoticeBand);
     placeNoticeBand();
     FFindBar = new FindBar(WB1, WB2, FFrame.canvas);
@@ -194,11 +204,14 @@ void TForm1::createFeatures(const FormSettings& settings) {
     connect(oneByOne, &QAction::toggled, FMemory, &ViewMemory::setAnswersOneByOne);
 
     createSearchPanel();
+    const ActionCollection undo = createUndoActions();
     const ActionCollection navigator = navigatorMenuActions(FNavigatorActions);
     FMenu = new MainMenu(
         *this, FMemory,
-        {&navigator, &FCommands->actions(), &FEditing->menuActions(), &FDisplay->actions(), &FSearch->actions()}, this);
+        {&undo, &navigator, &FCommands->actions(), &FEditing->menuActions(), &FDisplay->actions(), &FSearch->actions()},
+        this);
     connect(FMenu, &MainMenu::openRequested, this, &TForm1::openRequested);
+    FMenu->bankName = displayLocation(FBank->location());
     connect(FMenu, &MainMenu::preferencesRequested, this,
             [this, oneByOne] { PreferencesDialog(*FMemory, oneByOne, this).exec(); });
     // Above the form's area: the controls keep their places below it.
@@ -206,6 +219,43 @@ void TForm1::createFeatures(const FormSettings& settings) {
     resize(ClientSize + QSize(0, menuBarHeight()));
     FPlacement = new FormPlacement(*this, *FLayout, *FMemory, [this] { return menuBarHeight(); });
     FPlacement->restore();
+}
+
+ActionCollection TForm1::createUndoActions() {
+    EditHistory& history = FBank->history();
+    history.askOverwrite = [this](const QString& what) {
+        return QMessageBox::question(this, windowTitle(), what + tr(" Overwrite it?"),
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    };
+    auto* undo = new QAction(tr("&Undo"), this);
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    auto* redo = new QAction(tr("&Redo"), this);
+    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    for (QAction* action : {undo, redo}) {
+        // Anywhere in the form; a text field (a cell being typed in) undoes its own typing.
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+    connect(undo, &QAction::triggered, this, [this, &history] {
+        for (DataGrid* grid : {DBGrid1, DBGrid2}) grid->cancelOpenEditor();
+        handle([&] { history.undo(); });
+    });
+    connect(redo, &QAction::triggered, this, [this, &history] {
+        for (DataGrid* grid : {DBGrid1, DBGrid2}) grid->cancelOpenEditor();
+        handle([&] { history.redo(); });
+    });
+    const auto update = [undo, redo, &history] {
+        undo->setEnabled(history.canUndo());
+        redo->setEnabled(history.canRedo());
+    };
+    connect(&history, &EditHistory::changed, this, update);
+    for (Table* table : {ADOTable2, ADOTable1}) connect(table, &Table::cursorChanged, this, update);
+    for (Table* table : {ADOTable2, ADOTable1}) connect(table, &Table::rowChanged, this, update);
+    update();
+    ActionCollection collection;
+    collection.add(undo, MenuGroup::EditUndo);
+    collection.add(redo, MenuGroup::EditUndo);
+    return collection;
 }
 
 void TForm1::createSearchPanel() {

@@ -22,6 +22,7 @@
 #include "viewer/chrome/FormFrame.h"
 #include "viewer/dataset/Connection.h"
 #include "viewer/grids/Navigator.h"
+#include "viewer/services/ActionCollection.h"
 #include "viewer/services/WindowServices.h"
 
 #include <QWidget>
@@ -155,6 +156,8 @@ private:
     void placeNoticeBand();
     void createFeatures(const FormSettings& settings);
     void createSearchPanel();
+    // Edit > Undo, Redo (Ctrl+Z, Ctrl+Shift+Z) over the bank's EditHistory.
+    qel::viewer::ActionCollection createUndoActions();
     int menuBarHeight() const;
     void openDatabase(const FormSettings& settings);
     // server: a database on a server rather than a file.

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QToolButton>
 
 using namespace qel::viewer;
 
@@ -32,13 +33,7 @@ private:
     }
 
 private slots:
-    void init() {
-        FFile = copySample(FDir);
-        FOpen = openForm(FFile, FDir.path());
-        form().show();
-        QVERIFY(QTest::qWaitForWindowActive(&form()));
-        form().DBGrid1->setFocus();
-    }
+    void init() { openSampleWindow(); }
 
     void cleanup() {
         QVERIFY2(FOpen->errors.isEmpty(), qPrintable(FOpen->errors.join('\n')));
@@ -153,11 +148,42 @@ private slots:
         };
         press(QKeySequence(Qt::CTRL | Qt::Key_Delete));
         QCOMPARE(asked, 1);
-        // Not from a pane: there the keys are the page's.
+        // From a pane too; not from a text field, where the key deletes a word.
         form().WB2->setFocus();
         QTest::keyClick(form().WB2->focusProxy() ? form().WB2->focusProxy() : form().WB2, Qt::Key_Delete,
                         Qt::ControlModifier);
-        QCOMPARE(asked, 1);
+        QCOMPARE(asked, 2);
+        QTest::keyClick(&form(), Qt::Key_F, Qt::ControlModifier);
+        QLineEdit* field = probe(form()).findBar()->field();
+        field->setText("two words");
+        field->setCursorPosition(0);
+        QTest::keyClick(field, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(asked, 2);
+        QCOMPARE(field->text(), QString("words"));
+    }
+
+    // A click on any navigator button, wherever the focus was, leaves the keys
+    // working: Ctrl+End then reaches the last task.
+    void keysAfterEachButton() {
+        for (int i = 0; i < Navigator::ButtonCount; ++i) {
+            const auto which = NavigateButton(i);
+            if (which == NavigateButton::Delete) continue;  // asks; its key is checked above
+            form().ADOTable2->moveTo(2);
+            settle();
+            form().WB1->setFocus();
+            QToolButton* button = form().DBNavigator2->button(which);
+            if (!button->isEnabled()) form().ADOTable2->edit();
+            QVERIFY2(button->isEnabled(), qPrintable(button->toolTip()));
+            QTest::mouseClick(button, Qt::LeftButton);
+            settle();
+            form().ADOTable2->cancel();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+            QVERIFY2(currentTaskId() == 6, qPrintable(button->toolTip()));
+            settle();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+            QVERIFY2(currentTaskId() == 5, qPrintable(button->toolTip() + QString(" %1 ").arg(currentTaskId()) +
+                                                      QApplication::focusWidget()->metaObject()->className()));
+        }
     }
 
     // After the find bar or the go-to dialog closes, the arrow keys move the tasks again.

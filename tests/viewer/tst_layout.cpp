@@ -7,6 +7,7 @@
 #include "viewer/Unit1.h"
 #include "viewer/grids/Navigator.h"
 
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -33,6 +34,21 @@ private slots:
     void init() { FFile = copySample(FDir); }
 
     void cleanup() { QFile::remove(FDir.filePath("view.ini")); }
+
+    // The band above the grids names the bank; its whole location in the tool tip.
+    void bankNamed() {
+        auto opened = open();
+        TForm1& form = *opened->form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* name = form.findChild<QLabel*>("BankName");
+        QVERIFY(name);
+        QVERIFY(name->isVisible());
+        QCOMPARE(name->text(), QString("Bank: sample.sqlite"));
+        QVERIFY(name->toolTip().contains(FFile));
+        QVERIFY(name->geometry().bottom() < form.DBGrid1->mapTo(name->parentWidget(), QPoint(0, 0)).y());
+        QCOMPARE(form.windowTitle(), QString("Form1"));
+    }
 
     // Shown at the form's size: every control where the form puts it.
     void formSize() {

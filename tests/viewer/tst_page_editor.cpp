@@ -19,6 +19,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -172,6 +174,40 @@ private slots:
 
     // A new task (Insert) is posted for its Id, then written; the export has
     // its page.
+    // Ctrl+E, then typing: the text is in the source, with no click first;
+    // the editor's menu has its mnemonics.
+    void opensWithTheCaret() {
+        const QString bank = freshBank("sqlite");
+        QTemporaryDir pages;
+        auto open = openWindow(bank, pages);
+        TForm1& form = *open->form;
+        QTest::keyClick(&form, Qt::Key_E, Qt::ControlModifier);
+        PageEditor* editor = probe(form).editing()->editor();
+        QVERIFY(editor);
+        QVERIFY(QTest::qWaitForWindowActive(editor));
+        // The editor's keys go to its source: typed there, with no click first.
+        // (Offscreen the main window takes the activation back, as in
+        // editAndSave, so the keys are sent to the editor's own focus.)
+        QWidget* caret = editor->focusWidget();
+        QVERIFY(caret);
+        QCOMPARE(caret, static_cast<QWidget*>(editor->findChild<SourceEdit*>()));
+        QTest::keyClicks(caret, "typed");
+        QVERIFY(editor->isModified());
+        QVERIFY(editor->pageBytes().startsWith("typed"));
+        auto* menuBar = editor->findChild<QMenuBar*>();
+        QVERIFY(menuBar);
+        QStringList texts;
+        for (QAction* menu : menuBar->actions()) {
+            texts << menu->text();
+            for (QAction* command : menu->menu()->actions())
+                if (!command->isSeparator()) texts << command->text();
+        }
+        for (const QString& text : texts) QVERIFY2(text.contains('&'), qPrintable(text));
+        editor->askUnsaved = [](const char*) { return UnsavedPageChoice::Discard; };
+        QTest::keyClick(editor, Qt::Key_Escape);
+        settle();
+    }
+
     void newTaskIsPostedFirst() {
         const QString bank = freshBank("sqlite");
         QTemporaryDir pages;

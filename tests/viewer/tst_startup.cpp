@@ -6,6 +6,7 @@
 #include "tests/support/window/TForm1Probe.h"
 #include "tests/viewer/TestSupport.h"
 #include "viewer/panes/BrowserPane.h"
+#include "viewer/startup/BrowserSandbox.h"
 #include "viewer/startup/ViewerStartup.h"
 
 #include <QCheckBox>
@@ -97,6 +98,31 @@ class StartupTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // As root with the sandbox on the engine would end the process silently: said instead.
+    void rootWithTheSandboxOn_data() {
+        QTest::addColumn<bool>("root");
+        QTest::addColumn<QByteArray>("disable");
+        QTest::addColumn<QByteArray>("flags");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a user") << false << QByteArray() << QByteArray() << false;
+        QTest::newRow("root") << true << QByteArray() << QByteArray() << true;
+        QTest::newRow("root, sandbox variable 0") << true << QByteArray("0") << QByteArray() << true;
+        QTest::newRow("root, sandbox off") << true << QByteArray("1") << QByteArray() << false;
+        QTest::newRow("root, --no-sandbox")
+            << true << QByteArray() << QByteArray("--disable-logging --no-sandbox") << false;
+        QTest::newRow("root, another flag") << true << QByteArray() << QByteArray("--no-sandboxes") << true;
+    }
+    void rootWithTheSandboxOn() {
+        QFETCH(bool, root);
+        QFETCH(QByteArray, disable);
+        QFETCH(QByteArray, flags);
+        QFETCH(bool, refused);
+        const QString text = sandboxRefusal(root, disable, flags);
+        QCOMPARE(!text.isEmpty(), refused);
+        if (refused)
+            QVERIFY2(text.contains("root") && text.contains("QTWEBENGINE_DISABLE_SANDBOX=1"), qPrintable(text));
+    }
+
     // First, before anything starts the browser engine: the secrets leave the
     // environment when read, and no process the engine starts has them.
     void secretsLeaveTheEnvironment() {

@@ -1,12 +1,16 @@
 #include "viewer/bank/WindowBank.h"
 
+#include "data/Location.h"
 #include "data/Transaction.h"
 #include "pages/PageCipher.h"
 #include "pagewrite/PutPage.h"
 #include "rtl/SecureWipe.h"
 #include "secrets/SecretWipe.h"
 #include "taskpages/TaskPages.h"
+#include "viewer/bank/EditHistory.h"
 #include "viewer/dataset/Table.h"
+
+#include <QFileInfo>
 
 using namespace qel;
 
@@ -22,7 +26,12 @@ WindowBank::WindowBank(Connection& connection, Table& tasks, Table& answers, con
       FAnswers(answers),
       FLocation(location),
       FPassword(password),
-      FContentKeyPrefix(latin1Secret(contentKeyPrefix)) {}
+      FContentKeyPrefix(latin1Secret(contentKeyPrefix)),
+      FHistory(std::make_unique<EditHistory>(connection, tasks, answers)) {}
+
+QString WindowBank::name() const {
+    return isUriLocation(FLocation) ? displayLocation(FLocation) : QFileInfo(FLocation).fileName();
+}
 
 WindowBank::~WindowBank() {
     wipe();
@@ -103,10 +112,13 @@ void WindowBank::deleteCurrentTask() {
     // The Id as stored (an edit under way may have changed it); a task without
     // a whole-number Id has no answers.
     const RowKeyId id = rowKeyId(FTasks.currentStoredValue(FTasks.fieldIndex(IdField)));
-    Transaction transaction(FConnection.database());
-    if (choice == TaskDeletionChoice::TaskAndAnswers && id.hasKey()) FAnswers.deleteStoredRows(TaskIdField, *id.id);
-    // The task leaves the grid only once both deletions are committed.
-    FTasks.deleteCurrent([&] { transaction.commit(); });
+    // Undone together: the task with the answers that went with it.
+    FHistory->asOneStep([&] {
+        Transaction transaction(FConnection.database());
+        if (choice == TaskDeletionChoice::TaskAndAnswers && id.hasKey()) FAnswers.deleteStoredRows(TaskIdField, *id.id);
+        // The task leaves the grid only once both deletions are committed.
+        FTasks.deleteCurrent([&] { transaction.commit(); });
+    });
 }
 
 void WindowBank::wipe() {

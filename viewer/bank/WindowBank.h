@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace qel {
@@ -27,6 +28,8 @@ class Table;
 }  // namespace qel::data
 
 namespace qel::viewer {
+
+class EditHistory;
 
 class WindowBank {
 public:
@@ -42,6 +45,8 @@ public:
     void open(const qel::data::DatabaseWrapper& wrap);
     // As opened (a URI may carry a password: never shown as it is).
     QString location() const { return FLocation; }
+    // As the window names it: a file's name, a server's location without a password.
+    QString name() const;
     qel::data::Database& database();
 
     // The current row of a table, as its page is edited: whether there is one,
@@ -74,6 +79,9 @@ public:
     // The secrets overwritten.
     void wipe();
 
+    // Undo and redo of this window's writes to both tables.
+    EditHistory& history() { return *FHistory; }
+
     // The questions (UnpostedEditPrompts.h); tests answer them instead.
     std::function<UnpostedEditChoice(const char* what)> askUnpostedEdit;
     std::function<TaskDeletionChoice()> askTaskDeletion;
@@ -85,6 +93,7 @@ private:
     QString FLocation;
     QString FPassword;
     std::string FContentKeyPrefix;
+    std::unique_ptr<EditHistory> FHistory;
 };
 
 }  // namespace qel::viewer

@@ -20,8 +20,10 @@ FormPlacement::FormPlacement(QWidget& window, WindowLayout& layout, ViewMemory& 
 void FormPlacement::restore() {
     // The first start is placed where the form says once shown; later ones
     // where the user left the window.
-    if (!FMemory.windowGeometry().isEmpty() && FWindow.restoreGeometry(FMemory.windowGeometry()))
+    if (!FMemory.windowGeometry().isEmpty() && FWindow.restoreGeometry(FMemory.windowGeometry())) {
         FPlaced = FRestored = true;
+        FRestoredState = FWindow.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    }
     FLayout.restoreState(FMemory.layoutState());
 }
 
@@ -41,10 +43,19 @@ void FormPlacement::shown() {
     QWindow* handle = FWindow.windowHandle();
     if (handle && handle->frameMargins().isNull())
         QTimer::singleShot(250, this, [this, first = !FRestored] {
+            reapplyState();
             if (FWindow.windowHandle()->frameMargins().isNull()) return;
             if (first) place();
             setLayoutBase();
         });
+    reapplyState();
+}
+
+void FormPlacement::reapplyState() {
+    // A window manager may map the window at its normal size, dropping the
+    // maximised or full-screen state it was restored with.
+    if (FRestoredState && (FWindow.windowState() & FRestoredState) != FRestoredState)
+        FWindow.setWindowState(FWindow.windowState() | FRestoredState);
 }
 
 void FormPlacement::setLayoutBase() {

@@ -43,6 +43,7 @@ public:
 private:
     void place();
     void setLayoutBase();
+    void reapplyState();
 
     QWidget& FWindow;
     WindowLayout& FLayout;
@@ -50,7 +51,8 @@ private:
     std::function<int()> FMenuBarHeight;
     bool FPlaced = false;
     bool FShown = false;
-    bool FRestored = false;  // from the view file
+    bool FRestored = false;           // from the view file
+    Qt::WindowStates FRestoredState;  // maximised, full screen
     int FRoom = 0;
 };
 

@@ -29,7 +29,7 @@ MainMenu::MainMenu(WindowServices& window, ViewMemory* memory, const QList<const
                    QWidget* parent)
     : QMenuBar(parent), FWindow(window), FMemory(memory) {
     setObjectName(QStringLiteral("MainMenu"));
-    askLocation = [this] { return OpenDatabaseDialog::ask(FWindow.windowWidget()); };
+    askLocation = [this] { return FAsked = OpenDatabaseDialog::ask(FWindow.windowWidget(), FAsked); };
     FFile = addMenu(tr("&File"));
     FEdit = addMenu(tr("&Edit"));
     FView = addMenu(tr("&View"));
@@ -146,15 +146,16 @@ void MainMenu::showGuide() {
 
 void MainMenu::showAbout() {
     const QString text = (tr("QEL viewer %1\n\n"
-                             "Shows question banks whose pages are stored enciphered.\n\n"
-                             "Built with:\n") +
+                             "Shows question banks whose pages are stored enciphered.\n\n") +
+                          tr("Bank: %3\n\n") + tr("Built with:\n") +
                           QStringLiteral("Qt %2 (Widgets, SQL, WebEngine, Print Support): LGPL 3\n"
                                          "SQLite: public domain\n"
                                          "libpq (PostgreSQL): PostgreSQL licence\n"
                                          "mdbtools (libmdb): LGPL 2\n"
                                          "CLI11 (qel): BSD 3-clause\n"
                                          "The browser engine includes Chromium: BSD 3-clause and others"))
-                             .arg(QStringLiteral(QEL_VERSION), QString::fromLatin1(qVersion()));
+                             .arg(QStringLiteral(QEL_VERSION), QString::fromLatin1(qVersion()), bankName) +
+                         (keyStore.isEmpty() ? QString() : tr("\n\nEach bank's key is kept in %1.").arg(keyStore));
     QMessageBox box(QMessageBox::Information, tr("About"), text, QMessageBox::Ok, FWindow.windowWidget());
     box.setTextFormat(Qt::PlainText);
     box.exec();

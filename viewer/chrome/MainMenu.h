@@ -49,6 +49,8 @@ public:
 
     // The dialog's hook; tests answer it instead (empty: cancelled).
     std::function<QString()> askLocation;
+    // The bank shown, named in the About box.
+    QString bankName;
     // Where each bank's keys are kept, in words, for Help > About.
     QString keyStore;
 
@@ -79,6 +81,8 @@ private:
     UserGuide* FGuide = nullptr;
     QMenu* FHelp;
     QMenu* FRecent;
+    // The location last asked for: this window's bank did not change, so it did not open.
+    QString FAsked;
     QAction* FOpen;
     QAction* FQuit;
 };

@@ -1,5 +1,7 @@
 #include "viewer/chrome/OpenDatabaseDialog.h"
 
+#include "data/Location.h"
+
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -9,6 +11,8 @@
 #include <QPushButton>
 
 namespace qel::viewer {
+
+using namespace qel::data;
 
 OpenDatabaseDialog::OpenDatabaseDialog(QWidget* parent)
     : QDialog(parent), FFile(new QLineEdit(this)), FUri(new QLineEdit(this)) {
@@ -44,8 +48,13 @@ void OpenDatabaseDialog::browse() {
     if (!file.isEmpty()) FFile->setText(file);
 }
 
-QString OpenDatabaseDialog::ask(QWidget* parent) {
+QString OpenDatabaseDialog::ask(QWidget* parent, const QString& previous) {
     OpenDatabaseDialog dialog(parent);
+    if (isUriLocation(previous))
+        // A password typed into it is not shown again.
+        dialog.FUri->setText(locationWithoutPassword(previous));
+    else
+        dialog.FFile->setText(previous);
     return dialog.exec() == QDialog::Accepted ? dialog.location() : QString();
 }
 

@@ -19,7 +19,9 @@ public:
     QLineEdit* uriField() const { return FUri; }
 
     // Empty when cancelled.
-    static QString ask(QWidget* parent);
+    // `previous`: what was asked last, shown again (an open that failed is
+    // corrected, not typed again).
+    static QString ask(QWidget* parent, const QString& previous = QString());
 
 private:
     void browse();

@@ -405,11 +405,13 @@ void Table::post() {
     if (FState == State::Edit) {
         const RowKey key = FKeys.at(FCurrent);
         const RowKey newKey = store().updateRowAsRead(key, FAsRead, FBuffer, FChanged);
+        const RowWrite write{RowWrite::Kind::Update, newKey, FAsRead, FBuffer, FChanged};
         FRows.forget(key);
         FBuffer.clear();
         FAsRead.clear();
         FChanged.clear();
         FState = State::Browse;
+        emit rowWritten(write);
         if (newKey != key) {
             reloadAfterWrite(newKey);
         } else {
@@ -417,8 +419,39 @@ void Table::post() {
             emit cursorChanged();
         }
     } else if (FState == State::Insert) {
-        reloadAfterWrite(store().insertRow(FBuffer));
+        const RowKey key = store().insertRow(FBuffer);
+        // What was typed; what the engine filled in (the Id) is read when it is undone.
+        const RowWrite write{RowWrite::Kind::Insert, key, emptyRow(), FBuffer, FChanged};
+        reloadAfterWrite(key);
+        emit rowWritten(write);
     }
+}
+
+std::optional<RowValues> Table::storedValues(RowKey key) {
+    const QHash<RowKey, RowValues> found = read([&] { return store().existingRows({key}); });
+    const auto row = found.constFind(key);
+    if (row == found.cend()) return std::nullopt;
+    return *row;
+}
+
+void Table::writeStored(RowKey key, const RowValues& asRead, const RowValues& values, const QVector<bool>& columns) {
+    requireWritable("edit");
+    store().updateRowAsRead(key, asRead, values, columns);
+}
+
+RowKey Table::insertStored(const RowValues& values) {
+    requireWritable("insert");
+    return store().insertRow(values);
+}
+
+void Table::deleteStored(RowKey key, const RowValues& asRead) {
+    requireWritable("delete");
+    store().deleteRowAsRead(key, asRead);
+}
+
+void Table::reloadAt(std::optional<RowKey> key) {
+    store();
+    reload(key);
 }
 
 void Table::reloadAfterWrite(RowKey key) {
@@ -473,6 +506,7 @@ void Table::deleteCurrent(const std::function<void()>& commit) {
     const RowValues asRead = storedRow(row);
     store().deleteRowAsRead(key, asRead);
     if (commit) commit();
+    emit rowWritten({RowWrite::Kind::Delete, key, asRead, emptyRow(), QVector<bool>(FFields.size(), true)});
     if (FState == State::Edit) cancel();
     announce(&Table::rowAboutToBeRemoved, row);
     FKeys.removeAt(row);
@@ -493,7 +527,12 @@ int Table::deleteStoredRows(const QString& field, int32_t value) {
     int deleted = 0;
     for (std::optional<RowKey> after;;) {
         const QVector<RowKey> batch = read([&] { return store().keys(filter, after, KeyBatch); });
-        for (RowKey key : batch) store().deleteRow(key);
+        const QHash<RowKey, RowValues> rows = read([&] { return store().existingRows(batch); });
+        for (RowKey key : batch) {
+            store().deleteRow(key);
+            emit rowWritten(
+                {RowWrite::Kind::Delete, key, rows.value(key), emptyRow(), QVector<bool>(FFields.size(), true)});
+        }
         deleted += batch.size();
         if (batch.size() < KeyBatch) return deleted;
         after = batch.last();

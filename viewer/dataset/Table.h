@@ -31,6 +31,19 @@
 
 namespace qel::data {
 
+// A write this table made for the user, as it can be taken back: the row's key
+// after the write, its values before and after (null rows for an insert's
+// before and a deletion's after), the columns written (an insert's: those
+// typed, its `after` holding only them).
+struct RowWrite {
+    enum class Kind { Update, Insert, Delete };
+    Kind kind = Kind::Update;
+    RowKey key = 0;
+    RowValues before;
+    RowValues after;
+    QVector<bool> columns;
+};
+
 class Table : public QObject {
     Q_OBJECT
 public:
@@ -130,6 +143,18 @@ public:
     // Reads the rows again, keeping the current row where it still exists.
     void refresh();
 
+    // Taking writes back (and doing them again): straight to the store, not
+    // announced as rowWritten; the caller holds the transaction and reads the
+    // table again once it is committed. storedValues is empty for a row that
+    // is no longer stored; `asRead` is what it gave (a server refuses a row
+    // changed since).
+    std::optional<RowValues> storedValues(RowKey key);
+    void writeStored(RowKey key, const RowValues& asRead, const RowValues& values, const QVector<bool>& columns);
+    RowKey insertStored(const RowValues& values);
+    void deleteStored(RowKey key, const RowValues& asRead);
+    // The current row is the one with this key, when it is listed.
+    void reloadAt(std::optional<RowKey> key);
+
 signals:
     void aboutToReset();
     void reset();
@@ -144,6 +169,9 @@ signals:
     void marksChanged();
     // The current row, the end flags or the state changed.
     void cursorChanged();
+    // A post or a deletion was stored (deleteStoredRows: each row, before its
+    // transaction is committed).
+    void rowWritten(const qel::data::RowWrite& write);
 
 private:
     RowStore& store() const;

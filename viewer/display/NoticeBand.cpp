@@ -23,6 +23,7 @@ QLabel* plainLabel(const char* name, QWidget* parent) {
 
 NoticeBand::NoticeBand(QWidget* canvas, const QString& prefixSource, const QString& pageDirectoryNote)
     : QObject(canvas),
+      FBank(plainLabel("BankName", canvas)),
       FRowNote(nullptr),
       FNotice(nullptr),
       FPageDirectoryNote(plainLabel("PageDirectoryNote", canvas)),
@@ -33,7 +34,26 @@ NoticeBand::NoticeBand(QWidget* canvas, const QString& prefixSource, const QStri
     FPageDirectoryNote->setVisible(!FPageDirectoryText.isEmpty());
 }
 
+void NoticeBand::setBank(const QString& name, const QString& whole) {
+    FBank->setText(tr("Bank: %1").arg(name));
+    FBank->setToolTip(qel::viewer::plainToolTip(whole));
+}
+
 void NoticeBand::place(QRect band) {
+    placeNotes(band);
+    // In what the notes leave free at the band's right end, when its name fits there.
+    int used = band.left();
+    for (const QWidget* part : {static_cast<QWidget*>(FRowNote), static_cast<QWidget*>(FNotice)})
+        if (!part->isHidden()) used = std::max(used, part->geometry().right() + 1);
+    if (!FPageDirectoryNote->isHidden())
+        used = std::max(used, FPageDirectoryNote->geometry().left() +
+                                  FPageDirectoryNote->fontMetrics().horizontalAdvance(FPageDirectoryText));
+    const int width = FBank->sizeHint().width() + 8;
+    FBank->setVisible(!FBank->text().isEmpty() && band.right() - used >= width);
+    FBank->setGeometry(band.right() - width + 1, band.y() + 1, width - 4, band.height() - 2);
+}
+
+void NoticeBand::placeNotes(QRect band) {
     if (!FRowNote->isHidden()) {
         const int width = std::min(FRowNote->sizeHint().width() + 8, band.width() / 2);
         FRowNote->setGeometry(band.x() + 4, band.y() + 1, width - 4, band.height() - 2);

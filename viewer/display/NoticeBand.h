@@ -25,10 +25,17 @@ public:
     KeyPrefixNotice* notice() const { return FNotice; }
     QLabel* pageDirectoryNote() const { return FPageDirectoryNote; }
 
+    // The bank shown, at the band's right end where the notes leave room
+    // (`whole`: its tool tip).
+    void setBank(const QString& name, const QString& whole);
+
     // Each part put in the band (again, after one was shown or hidden).
     void place(QRect band);
 
 private:
+    void placeNotes(QRect band);
+
+    QLabel* FBank;
     QLabel* FRowNote;
     KeyPrefixNotice* FNotice;
     QLabel* FPageDirectoryNote;

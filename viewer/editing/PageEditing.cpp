@@ -152,9 +152,7 @@ void PageEditing::openEditor(qel::PageTable table) {
     FEditor->save = [this] { return save(); };
     FEditor->setPage(describe(table, FId, FTaskId), QByteArray(page.data(), qsizetype(page.size())), FFallback,
                      readOnly);
-    FEditor->show();
-    FEditor->raise();
-    FEditor->activateWindow();
+    FEditor->present(*FWindow.windowWidget());
 }
 
 bool PageEditing::save() {

@@ -15,14 +15,19 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWebEngineScript>
+
+#include <algorithm>
 
 using namespace qel;
 
@@ -96,29 +101,38 @@ PageEditor::PageEditor(PaneProfile& profile, QWidget* parent)
             [this] { FFind->setEditor(qobject_cast<SourceEdit*>(FTabs->currentWidget())); });
     FFind->setEditor(FSource);
 
+    // The menu gives each command its mnemonic; the toolbar keeps them one click away.
+    auto* menuBar = new QMenuBar(this);
+    QMenu* fileMenu = menuBar->addMenu(QCoreApplication::translate("PageEditor", "&File"));
+    QMenu* editMenu = menuBar->addMenu(QCoreApplication::translate("PageEditor", "&Edit"));
     auto* toolbar = new QToolBar(this);
-    FSave = addCommand(QCoreApplication::translate("PageEditor", "Save"), QKeySequence::Save, [this] { saveNow(); });
-    toolbar->addAction(FSave);
-    toolbar->addAction(
-        addCommand(QCoreApplication::translate("PageEditor", "Undo"), QKeySequence(), [this] { FSource->undo(); }));
-    toolbar->addAction(
-        addCommand(QCoreApplication::translate("PageEditor", "Redo"), QKeySequence(), [this] { FSource->redo(); }));
-    toolbar->addAction(addCommand(QCoreApplication::translate("PageEditor", "Find"), QKeySequence::Find,
-                                  [this] { FFind->open(false); }));
-    toolbar->addAction(addCommand(QCoreApplication::translate("PageEditor", "Replace"),
-                                  QKeySequence(Qt::CTRL | Qt::Key_H), [this] { FFind->open(true); }));
-    FConvert = addCommand(QCoreApplication::translate("PageEditor", "Convert to UTF-8"), QKeySequence(),
+    FSave = addCommand(QCoreApplication::translate("PageEditor", "&Save"), QKeySequence::Save, [this] { saveNow(); });
+    FConvert = addCommand(QCoreApplication::translate("PageEditor", "&Convert to UTF-8"), QKeySequence(),
                           [this] { convertToUtf8(); });
-    toolbar->addAction(FConvert);
-    toolbar->addAction(
-        addCommand(QCoreApplication::translate("PageEditor", "Close"), QKeySequence(Qt::Key_Escape), [this] {
+    QAction* closeEditor =
+        addCommand(QCoreApplication::translate("PageEditor", "C&lose"), QKeySequence(Qt::Key_Escape), [this] {
             if (FFind->isVisible() && FFind->isAncestorOf(QApplication::focusWidget())) {
                 FFind->hide();
                 FSource->setFocus();
                 return;
             }
             close();
-        }));
+        });
+    QAction* undo =
+        addCommand(QCoreApplication::translate("PageEditor", "&Undo"), QKeySequence(), [this] { FSource->undo(); });
+    QAction* redo =
+        addCommand(QCoreApplication::translate("PageEditor", "&Redo"), QKeySequence(), [this] { FSource->redo(); });
+    QAction* find = addCommand(QCoreApplication::translate("PageEditor", "&Find"), QKeySequence::Find,
+                               [this] { FFind->open(false); });
+    QAction* replace = addCommand(QCoreApplication::translate("PageEditor", "R&eplace"),
+                                  QKeySequence(Qt::CTRL | Qt::Key_H), [this] { FFind->open(true); });
+    fileMenu->addActions({FSave, FConvert});
+    fileMenu->addSeparator();
+    fileMenu->addAction(closeEditor);
+    editMenu->addActions({undo, redo});
+    editMenu->addSeparator();
+    editMenu->addActions({find, replace});
+    toolbar->addActions({FSave, undo, redo, find, replace, FConvert, closeEditor});
 
     auto* left = new QWidget(this);
     auto* leftLayout = new QVBoxLayout(left);
@@ -134,6 +148,7 @@ PageEditor::PageEditor(PaneProfile& profile, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->setMenuBar(menuBar);
     layout->addWidget(toolbar);
     layout->addWidget(FBanner);
     layout->addWidget(split, 1);
@@ -160,6 +175,26 @@ QAction* PageEditor::addCommand(const QString& text, const QKeySequence& keys, c
     }
     connect(action, &QAction::triggered, this, run);
     return action;
+}
+
+void PageEditor::present(const QWidget& form) {
+    const QScreen* screen = form.screen();
+    if (screen) {
+        const QRect available = screen->availableGeometry();
+        const QRect beside = form.frameGeometry();
+        const QSize size = QSize(width(), height()).boundedTo(available.size() - QSize(16, 40));
+        resize(size);
+        // Right of the form, else left of it, else as far right as the screen allows.
+        int x = beside.right() + 1;
+        if (x + size.width() + 16 > available.right()) x = beside.left() - size.width() - 16;
+        if (x < available.left()) x = available.right() - size.width() - 16;
+        const int y = std::clamp(beside.top(), available.top(), available.bottom() - size.height() - 40);
+        move(std::max(x, available.left()), std::max(y, available.top()));
+    }
+    show();
+    raise();
+    activateWindow();
+    FSource->setFocus();
 }
 
 void PageEditor::setPage(const QString& what, const QByteArray& page, Encoding fallback,

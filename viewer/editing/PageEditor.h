@@ -41,6 +41,9 @@ public:
     // Shows a page to edit: `what` names it ("the question page of task 3"),
     // a non-empty `readOnlyReason` makes the editor read-only, saying why.
     void setPage(const QString& what, const QByteArray& page, Encoding fallback, const QString& readOnlyReason);
+    // Shown beside `form` where the screen has room (over it where not),
+    // brought up with the caret in the source, so that typing goes there.
+    void present(const QWidget& form);
     // What is shown now is what the database holds.
     void markSaved();
     // Another user's page in place of the user's, whose text (changed or

@@ -4,6 +4,10 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QToolButton>
 
 namespace qel::viewer {
@@ -43,7 +47,41 @@ const QList<NavigatorKey>& navigatorKeys() {
     return keys;
 }
 
+namespace {
+
+// A text field of the form keeps the navigator's keys it uses itself: they
+// reach the field instead of moving the tasks.
+class TextFieldKeys : public QObject {
+public:
+    explicit TextFieldKeys(QWidget* window) : QObject(window), FWindow(window) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ShortcutOverride) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != FWindow) return false;
+        if (!qobject_cast<QLineEdit*>(widget) && !qobject_cast<QPlainTextEdit*>(widget) &&
+            !qobject_cast<QTextEdit*>(widget))
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeyCombination pressed = key->keyCombination();
+        for (const QKeyCombination used :
+             {QKeyCombination(Qt::CTRL, Qt::Key_Home), QKeyCombination(Qt::CTRL, Qt::Key_End),
+              QKeyCombination(Qt::CTRL, Qt::Key_Delete)})
+            if (pressed == used) event->accept();
+        return false;
+    }
+
+private:
+    QWidget* FWindow;
+};
+
+}  // namespace
+
 QList<QAction*> createNavigatorActions(Navigator* navigator, DataGrid* grid, QWidget* window) {
+    new TextFieldKeys(window);
     QList<QAction*> actions;
     for (const NavigatorKey& key : navigatorKeys()) {
         auto* action = new QAction(key.text, window);
@@ -55,10 +93,12 @@ QList<QAction*> createNavigatorActions(Navigator* navigator, DataGrid* grid, QWi
             if (button == NavigateButton::Cancel) grid->cancelOpenEditor();
             navigator->button(button)->click();
         });
-        if (button == NavigateButton::Refresh) {
+        if (button != NavigateButton::Cancel) {
+            // Anywhere in the form; a text field that uses the key itself keeps it.
             action->setShortcutContext(Qt::WindowShortcut);
             window->addAction(action);
         } else {
+            // Esc also closes the find bar and the search panel: only here is it the navigator's.
             action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
             grid->addAction(action);
             navigator->addAction(action);

@@ -1,12 +1,12 @@
 #pragma once
-// NavigatorKeys: a key for each of the navigator's ten commands, active while
-// the tasks grid (or its cell editor) or the navigator has the focus, so that
-// a pane keeps its own keys. Each action clicks its button, so a command the
-// navigator cannot do now (a read-only table, no row) does nothing.
+// NavigatorKeys: a key for each of the navigator's ten commands, active
+// wherever the focus is in the form (a text field that uses the same key keeps
+// it), Esc only in the tasks grid (or its cell editor) and the navigator. Each
+// action clicks its button, so a command the navigator cannot do now (a
+// read-only table, no row) does nothing.
 //   Ctrl+Home, Ctrl+PgUp, Ctrl+PgDn, Ctrl+End  first, prior, next, last
 //   Insert, Ctrl+Delete, Ctrl+F2               insert, delete, edit
 //   Ctrl+Enter, Esc, F5                        post, cancel, refresh
-// F5 works from anywhere in the window.
 
 #include "viewer/grids/Navigator.h"
 #include "viewer/services/ActionCollection.h"

@@ -9,6 +9,7 @@ MenuName menuOf(MenuGroup group) {
         case MenuGroup::FileKeys:
         case MenuGroup::FileQuit:
             return MenuName::File;
+        case MenuGroup::EditUndo:
         case MenuGroup::EditTask:
         case MenuGroup::EditPreferences:
             return MenuName::Edit;

@@ -16,6 +16,7 @@ enum class MenuGroup {
     FileTask,  // save, print the shown task
     FileKeys,  // the bank's kept keys
     FileQuit,
+    EditUndo,  // undo, redo
     EditTask,  // the tasks' and the pages' editing commands
     EditPreferences,
     ViewZoom,

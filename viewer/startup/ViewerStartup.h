@@ -18,7 +18,9 @@ enum StartupStatus : int {
     StartupDatabaseError = 1,  // the database, a table or a field could not be opened
     StartupSettingsError = 2,  // settings missing, unsafe, invalid or not entered
     StartupUsageError = 2,     // a command line the viewer does not accept
-    StartupLimitError = 3,     // the process may open too few files for the browser engine
+    // The machine cannot run the browser engine as the viewer is started: as
+    // root with its sandbox on, or with too few files the process may open.
+    StartupEnvironmentError = 3,
 };
 
 struct StartupHooks {
