@@ -9,6 +9,13 @@
     </message>
 </context>
 <context>
+    <name>BankKeyCheck</name>
+    <message>
+        <source>The first %1 pages do not decipher as text under this prefix.</source>
+        <translation>Первые страницы (%1) не расшифровываются как текст с этим префиксом.</translation>
+    </message>
+</context>
+<context>
     <name>BrowserPane</name>
     <message>
         <source>it needed more than the %1 MiB of memory a page may take</source>
@@ -32,6 +39,13 @@
     </message>
 </context>
 <context>
+    <name>BrowserSandbox</name>
+    <message>
+        <source>The viewer is running as root, and its browser panes cannot run as root with their sandbox on. Run it as an ordinary user, or, if root is meant, switch the sandbox off for this run: QTWEBENGINE_DISABLE_SANDBOX=1 %1 (scripts/run.sh does so for root).</source>
+        <translation>Просмотрщик запущен от имени root, а его панели браузера не могут работать от root с включённой песочницей. Запустите его от имени обычного пользователя или, если root нужен намеренно, отключите песочницу для этого запуска: QTWEBENGINE_DISABLE_SANDBOX=1 %1 (scripts/run.sh делает так для root).</translation>
+    </message>
+</context>
+<context>
     <name>Connection</name>
     <message>
         <source>The database connection is not open</source>
@@ -39,14 +53,36 @@
     </message>
 </context>
 <context>
+    <name>EditHistory</name>
+    <message>
+        <source>%1 was deleted by another user since</source>
+        <translation>%1: с тех пор удалено другим пользователем</translation>
+    </message>
+    <message>
+        <source>%1 was changed by another user since</source>
+        <translation>%1: с тех пор изменено другим пользователем</translation>
+    </message>
+    <message>
+        <source>%1: %2 would overwrite their change.</source>
+        <translation>%1: «%2» запишет поверх его изменения.</translation>
+    </message>
+</context>
+<context>
     <name>Field</name>
     <message>
-        <source>Field "%1" of table "%2" does not hold a whole number</source>
+        <source>Field &quot;%1&quot; of table &quot;%2&quot; does not hold a whole number</source>
         <translation>Поле «%1» таблицы «%2» содержит не целое число</translation>
     </message>
     <message>
-        <source>Field "%1" of table "%2" holds %3, outside the 32-bit range</source>
+        <source>Field &quot;%1&quot; of table &quot;%2&quot; holds %3, outside the 32-bit range</source>
         <translation>Поле «%1» таблицы «%2» содержит %3 — за пределами 32-битного диапазона</translation>
+    </message>
+</context>
+<context>
+    <name>FileLimit</name>
+    <message>
+        <source>The viewer cannot start its page panes: it may open only %1 files at once (ulimit -n), and it needs %2. Raise the limit (e.g. ulimit -n 1024) and start it again.</source>
+        <translation>Просмотрщик не может запустить панели страниц: ему разрешено открывать одновременно не больше %1 файлов (ulimit -n), а нужно %2. Увеличьте предел (например, ulimit -n 1024) и запустите его снова.</translation>
     </message>
 </context>
 <context>
@@ -152,16 +188,16 @@
         <translation>&lt;b&gt;Эти страницы не похожи на текст:&lt;/b&gt; вероятно, неверен параметр %1</translation>
     </message>
     <message>
-        <source>. Set it in %1 or the settings file and restart.</source>
-        <translation>. Задайте его в %1 или в файле настроек и перезапустите программу.</translation>
-    </message>
-    <message>
-        <source>The %1 was taken from %2. Set the right one there and start the viewer again.</source>
-        <translation>Параметр %1 взят из %2. Укажите там верное значение и запустите просмотрщик снова.</translation>
-    </message>
-    <message>
         <source>Close this notice</source>
         <translation>Закрыть это уведомление</translation>
+    </message>
+    <message>
+        <source>. Use File &gt; Forget this bank&apos;s key and open the bank again.</source>
+        <translation>. Выберите «Файл &gt; Забыть ключ этого банка» и откройте банк снова.</translation>
+    </message>
+    <message>
+        <source>The %1 was taken from %2. Forget this bank&apos;s key (File menu) and open the bank again to be asked for it, or set the right one there.</source>
+        <translation>Параметр %1 взят из %2. Забудьте ключ этого банка (меню «Файл») и откройте банк снова, чтобы ввести его, или укажите там правильный.</translation>
     </message>
 </context>
 <context>
@@ -276,7 +312,7 @@
         <translation>программа установлена в %1, а туда ничего не записывается</translation>
     </message>
     <message>
-        <source>the program's directory %1 cannot be written</source>
+        <source>the program&apos;s directory %1 cannot be written</source>
         <translation>в каталог программы %1 нельзя записывать</translation>
     </message>
     <message>
@@ -343,7 +379,7 @@ Show their page (your text stays in a second tab of the editor), or overwrite it
         <translation>У этой задачи нет ответа для изменения: сначала добавьте его (Insert в таблице ответов).</translation>
     </message>
     <message>
-        <source>This %1's page cannot be written: %2 (a page's key is made from a whole-number Id).</source>
+        <source>This %1&apos;s page cannot be written: %2 (a page&apos;s key is made from a whole-number Id).</source>
         <translation>Страницу нельзя записать (%1): %2 (ключ страницы строится из целочисленного Id).</translation>
     </message>
     <message>
@@ -355,7 +391,7 @@ Show their page (your text stays in a second tab of the editor), or overwrite it
         <translation>Запись (%1) с Id %2 удалена другим пользователем: показать их страницу нельзя. Ваш текст остаётся в редакторе.</translation>
     </message>
     <message>
-        <source>%1 in the settings file %2 is "%3", which is none of %4</source>
+        <source>%1 in the settings file %2 is &quot;%3&quot;, which is none of %4</source>
         <translation>%1 в файле настроек %2 равно «%3», а это ни одно из значений %4</translation>
     </message>
 </context>
@@ -388,30 +424,6 @@ Show their page (your text stays in a second tab of the editor), or overwrite it
     <message>
         <source>Page</source>
         <translation>Страница</translation>
-    </message>
-    <message>
-        <source>Undo</source>
-        <translation>Отменить</translation>
-    </message>
-    <message>
-        <source>Redo</source>
-        <translation>Повторить</translation>
-    </message>
-    <message>
-        <source>Find</source>
-        <translation>Найти</translation>
-    </message>
-    <message>
-        <source>Replace</source>
-        <translation>Заменить</translation>
-    </message>
-    <message>
-        <source>Convert to UTF-8</source>
-        <translation>Преобразовать в UTF-8</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>Закрыть</translation>
     </message>
     <message>
         <source>Edit %1</source>
@@ -449,6 +461,57 @@ Show their page (your text stays in a second tab of the editor), or overwrite it
         <source>Preview</source>
         <translation>Предпросмотр</translation>
     </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Файл</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Правка</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>&amp;Сохранить</translation>
+    </message>
+    <message>
+        <source>&amp;Convert to UTF-8</source>
+        <translation>&amp;Преобразовать в UTF-8</translation>
+    </message>
+    <message>
+        <source>C&amp;lose</source>
+        <translation>&amp;Закрыть</translation>
+    </message>
+    <message>
+        <source>&amp;Undo</source>
+        <translation>&amp;Отменить</translation>
+    </message>
+    <message>
+        <source>&amp;Redo</source>
+        <translation>&amp;Вернуть</translation>
+    </message>
+    <message>
+        <source>&amp;Find</source>
+        <translation>&amp;Найти</translation>
+    </message>
+    <message>
+        <source>R&amp;eplace</source>
+        <translation>За&amp;менить</translation>
+    </message>
+</context>
+<context>
+    <name>PlainMessageBox</name>
+    <message>
+        <source>
+... (%1 more characters under Show Details)</source>
+        <translation>
+... (ещё символов: %1 — в подробностях)</translation>
+    </message>
+    <message>
+        <source>
+... (%1 more characters not shown)</source>
+        <translation>
+... (ещё символов не показано: %1)</translation>
+    </message>
 </context>
 <context>
     <name>QMessageBox</name>
@@ -482,7 +545,10 @@ Show their page (your text stays in a second tab of the editor), or overwrite it
     <message numerus="yes">
         <source>%n results</source>
         <translation>
-            <numerusform>%n результат</numerusform><numerusform>%n результата</numerusform><numerusform>%n результатов</numerusform></translation>
+            <numerusform>%n результат</numerusform>
+            <numerusform>%n результата</numerusform>
+            <numerusform>%n результатов</numerusform>
+        </translation>
     </message>
     <message>
         <source>Find in &amp;all tasks...</source>
@@ -576,6 +642,22 @@ Show their page (your text stays in a second tab of the editor), or overwrite it
         <source>Search results</source>
         <translation>Результаты поиска</translation>
     </message>
+    <message>
+        <source>%1 of %2 shown</source>
+        <translation>показано %1 из %2</translation>
+    </message>
+    <message>
+        <source>; %1 not searched to the end (the pattern is too costly there): a match may be missing</source>
+        <translation>; не просмотрено до конца: %1 (там образец слишком затратен) — совпадение может быть пропущено</translation>
+    </message>
+    <message>
+        <source>1 page or caption</source>
+        <translation>1 страница или заголовок</translation>
+    </message>
+    <message>
+        <source>%1 pages or captions</source>
+        <translation>страниц или заголовков: %1</translation>
+    </message>
 </context>
 <context>
     <name>TForm1</name>
@@ -584,7 +666,7 @@ Show their page (your text stays in a second tab of the editor), or overwrite it
         <translation>Задачи</translation>
     </message>
     <message>
-        <source>The bank's tasks; the selected one is shown in the panes</source>
+        <source>The bank&apos;s tasks; the selected one is shown in the panes</source>
         <translation>Задачи банка; выбранная показана на страницах ниже</translation>
     </message>
     <message>
@@ -592,7 +674,7 @@ Show their page (your text stays in a second tab of the editor), or overwrite it
         <translation>Ответы</translation>
     </message>
     <message>
-        <source>The selected task's answers</source>
+        <source>The selected task&apos;s answers</source>
         <translation>Ответы выбранной задачи</translation>
     </message>
     <message>
@@ -600,7 +682,7 @@ Show their page (your text stays in a second tab of the editor), or overwrite it
         <translation>Страница вопроса</translation>
     </message>
     <message>
-        <source>The selected task's question</source>
+        <source>The selected task&apos;s question</source>
         <translation>Вопрос выбранной задачи</translation>
     </message>
     <message>
@@ -608,7 +690,7 @@ Show their page (your text stays in a second tab of the editor), or overwrite it
         <translation>Страница ответов</translation>
     </message>
     <message>
-        <source>The selected task's answers, the right ones marked</source>
+        <source>The selected task&apos;s answers, the right ones marked</source>
         <translation>Ответы выбранной задачи, правильные отмечены</translation>
     </message>
     <message>
@@ -627,39 +709,51 @@ Show their page (your text stays in a second tab of the editor), or overwrite it
         <source>Read-only database</source>
         <translation>Только для чтения</translation>
     </message>
+    <message>
+        <source> Overwrite it?</source>
+        <translation> Записать поверх?</translation>
+    </message>
+    <message>
+        <source>&amp;Undo</source>
+        <translation>&amp;Отменить</translation>
+    </message>
+    <message>
+        <source>&amp;Redo</source>
+        <translation>&amp;Вернуть</translation>
+    </message>
 </context>
 <context>
     <name>Table</name>
     <message>
-        <source>Table "%1" is not open</source>
+        <source>Table &quot;%1&quot; is not open</source>
         <translation>Таблица «%1» не открыта</translation>
     </message>
     <message>
-        <source>Table "%1" has no field "%2"</source>
+        <source>Table &quot;%1&quot; has no field &quot;%2&quot;</source>
         <translation>В таблице «%1» нет поля «%2»</translation>
     </message>
     <message>
-        <source>Filter "%1" refused: table "%2" has no field "%3"</source>
+        <source>Filter &quot;%1&quot; refused: table &quot;%2&quot; has no field &quot;%3&quot;</source>
         <translation>Фильтр «%1» отклонён: в таблице «%2» нет поля «%3»</translation>
     </message>
     <message>
-        <source>Table "%1": this row was deleted by another user after the list was read, so it cannot be %2. Refresh shows the table as it is now.</source>
+        <source>Table &quot;%1&quot;: this row was deleted by another user after the list was read, so it cannot be %2. Refresh shows the table as it is now.</source>
         <translation>Таблица «%1»: эту строку удалил другой пользователь после чтения списка, поэтому действие невозможно (%2). «Обновить» покажет таблицу в её нынешнем виде.</translation>
     </message>
     <message>
-        <source>Table "%1" is read-only: cannot %2</source>
+        <source>Table &quot;%1&quot; is read-only: cannot %2</source>
         <translation>Таблица «%1» только для чтения: действие невозможно (%2)</translation>
     </message>
     <message>
-        <source>Table "%1" has no field number %2</source>
+        <source>Table &quot;%1&quot; has no field number %2</source>
         <translation>В таблице «%1» нет поля с номером %2</translation>
     </message>
     <message>
-        <source>Table "%1": the row was saved, but the table could not be read again (%2). Refresh shows the row.</source>
+        <source>Table &quot;%1&quot;: the row was saved, but the table could not be read again (%2). Refresh shows the row.</source>
         <translation>Таблица «%1»: строка сохранена, но перечитать таблицу не удалось (%2). «Обновить» покажет строку.</translation>
     </message>
     <message>
-        <source>Table "%1" has no row to delete</source>
+        <source>Table &quot;%1&quot; has no row to delete</source>
         <translation>В таблице «%1» нет строки для удаления</translation>
     </message>
 </context>
@@ -682,7 +776,7 @@ Show their page (your text stays in a second tab of the editor), or overwrite it
         <translation>Не удалось прочитать (%1). Следующее действие попробует снова.</translation>
     </message>
     <message>
-        <source>"%1" is not a valid value for field "%2"</source>
+        <source>&quot;%1&quot; is not a valid value for field &quot;%2&quot;</source>
         <translation>«%1» — недопустимое значение для поля «%2»</translation>
     </message>
 </context>
@@ -701,11 +795,11 @@ Show their page (your text stays in a second tab of the editor), or overwrite it
         <translation>Эту задачу изменил другой пользователь после чтения списка: она показана в нынешнем виде. «Обновить» перечитает все задачи.</translation>
     </message>
     <message>
-        <source>Field "%1" of table "%2" is not a blob field</source>
+        <source>Field &quot;%1&quot; of table &quot;%2&quot; is not a blob field</source>
         <translation>Поле «%1» таблицы «%2» — не двоичное поле</translation>
     </message>
     <message>
-        <source>No page shown for %1 of table "%2" (a page's key is made from a whole-number Id): %3</source>
+        <source>No page shown for %1 of table &quot;%2&quot; (a page&apos;s key is made from a whole-number Id): %3</source>
         <translation>Страница не показана для: %1 таблицы «%2» (ключ страницы строится из целочисленного Id): %3</translation>
     </message>
     <message>
@@ -717,7 +811,7 @@ Show their page (your text stays in a second tab of the editor), or overwrite it
         <translation>строк: %1</translation>
     </message>
     <message>
-        <source>Field "%1" of row %2 is too large to decipher</source>
+        <source>Field &quot;%1&quot; of row %2 is too large to decipher</source>
         <translation>Поле «%1» строки %2 слишком велико для расшифровки</translation>
     </message>
 </context>
@@ -757,13 +851,13 @@ Show their page (your text stays in a second tab of the editor), or overwrite it
     <message>
         <source>Shows the tasks and answers of a question-and-answer database with enciphered pages.
 
-Without DATABASE the database is taken from %1, else from "%2=" in the
+Without DATABASE the database is taken from %1, else from &quot;%2=&quot; in the
 settings file %3,
 else 1.mdb in the current directory or beside the program, else the demo.
 The secrets (%4, %5) come from the environment variables
 %6 and %7 or the settings file, or are asked for at start-up;
 never from the command line.
-QEL_VIEWER_DIAGNOSTICS=1 shows the browser engine's start-up diagnostics.</source>
+QEL_VIEWER_DIAGNOSTICS=1 shows the browser engine&apos;s start-up diagnostics.</source>
         <translation>Показывает задачи и ответы базы вопросов и ответов с зашифрованными страницами.
 
 Без DATABASE база данных берётся из %1, иначе из «%2=» в
@@ -780,7 +874,7 @@ QEL_VIEWER_DIAGNOSTICS=1 показывает диагностику запус�
     </message>
     <message>
         <source>%1: %2
-Try '%1 --help' for more information.</source>
+Try &apos;%1 --help&apos; for more information.</source>
         <translation>%1: %2
 Подробности: «%1 --help».</translation>
     </message>
@@ -808,7 +902,7 @@ Try '%1 --help' for more information.</source>
         <translation>Id задачи:</translation>
     </message>
     <message>
-        <source>Save the task's pages into</source>
+        <source>Save the task&apos;s pages into</source>
         <translation>Сохранить страницы задачи в</translation>
     </message>
     <message>
@@ -824,7 +918,7 @@ Try '%1 --help' for more information.</source>
         <translation> и </translation>
     </message>
     <message>
-        <source>Print the task's pages</source>
+        <source>Print the task&apos;s pages</source>
         <translation>Печать страниц задачи</translation>
     </message>
     <message>
@@ -903,8 +997,12 @@ Try '%1 --help' for more information.</source>
         <translation>Запуск отменён: просмотрщик не может работать без своих настроек.</translation>
     </message>
     <message>
-        <source>the settings dialog</source>
-        <translation>окна настроек</translation>
+        <source>The prefix from %1 is wrong for this bank. %2</source>
+        <translation>Префикс из %1 не подходит к этому банку. %2</translation>
+    </message>
+    <message>
+        <source>the dialog for %1</source>
+        <translation>диалога для %1</translation>
     </message>
 </context>
 <context>
@@ -958,20 +1056,6 @@ Try '%1 --help' for more information.</source>
         <translation>Клавиши</translation>
     </message>
     <message>
-        <source>QEL viewer %1
-
-Shows question banks whose pages are stored enciphered.
-
-Built with:
-</source>
-        <translation>Просмотрщик QEL %1
-
-Показывает банки вопросов, страницы которых хранятся зашифрованными.
-
-Собран с:
-</translation>
-    </message>
-    <message>
         <source>About</source>
         <translation>О программе</translation>
     </message>
@@ -979,12 +1063,53 @@ Built with:
         <source>&amp;Preferences...</source>
         <translation>&amp;Параметры...</translation>
     </message>
+    <message>
+        <source>QEL viewer %1
+
+Shows question banks whose pages are stored enciphered.
+
+</source>
+        <translation>Просмотрщик QEL %1
+
+Показывает банки вопросов, страницы которых хранятся зашифрованными.
+
+</translation>
+    </message>
+    <message>
+        <source>Bank: %3
+
+</source>
+        <translation>Банк: %3
+
+</translation>
+    </message>
+    <message>
+        <source>Built with:
+</source>
+        <translation>Собран с использованием:
+</translation>
+    </message>
+    <message>
+        <source>
+
+Each bank&apos;s key is kept in %1.</source>
+        <translation>
+
+Ключ каждого банка хранится в %1.</translation>
+    </message>
 </context>
 <context>
     <name>qel::viewer::Navigator</name>
     <message>
         <source>Delete task?</source>
         <translation>Удалить задачу?</translation>
+    </message>
+</context>
+<context>
+    <name>qel::viewer::NoticeBand</name>
+    <message>
+        <source>Bank: %1</source>
+        <translation>Банк: %1</translation>
     </message>
 </context>
 <context>
@@ -998,7 +1123,7 @@ Built with:
         <translation>Параметры</translation>
     </message>
     <message>
-        <source>The system's language</source>
+        <source>The system&apos;s language</source>
         <translation>Язык системы</translation>
     </message>
     <message>
@@ -1010,11 +1135,11 @@ Built with:
         <translation>&amp;Язык:</translation>
     </message>
     <message>
-        <source>Default: the system's language (from LANG). Menus, messages and the answers view follow it from the next start; the pages do not change.</source>
+        <source>Default: the system&apos;s language (from LANG). Menus, messages and the answers view follow it from the next start; the pages do not change.</source>
         <translation>По умолчанию: язык системы (из LANG). Меню, сообщения и вид ответов переходят на него со следующего запуска; страницы не меняются.</translation>
     </message>
     <message>
-        <source>Default: off, the answers page. On: the answers one by one, each in a block of its own, the right ones marked (the same as View's entry).</source>
+        <source>Default: off, the answers page. On: the answers one by one, each in a block of its own, the right ones marked (the same as View&apos;s entry).</source>
         <translation>По умолчанию: выключено, показывается страница ответов. Включено: ответы по одному, каждый в своём блоке, правильные отмечены (то же, что пункт меню «Вид»).</translation>
     </message>
 </context>
@@ -1048,6 +1173,22 @@ Built with:
         <source>Only printable ASCII characters are allowed</source>
         <translation>Допустимы только печатаемые символы ASCII</translation>
     </message>
+    <message>
+        <source>Keys for %1</source>
+        <translation>Ключи для %1</translation>
+    </message>
+    <message>
+        <source>The viewer needs the keys of %1 to open it and read its pages.</source>
+        <translation>Чтобы открыть %1 и прочитать его страницы, нужны его ключи.</translation>
+    </message>
+    <message>
+        <source>Remember the key in %1</source>
+        <translation>Запомнить ключ в %1</translation>
+    </message>
+    <message>
+        <source>Open anyway</source>
+        <translation>Всё равно открыть</translation>
+    </message>
 </context>
 <context>
     <name>qel::viewer::UserGuide</name>
@@ -1058,6 +1199,21 @@ Built with:
     <message>
         <source>The user guide is missing from this build.</source>
         <translation>В этой сборке нет руководства пользователя.</translation>
+    </message>
+</context>
+<context>
+    <name>qel::viewer::ViewerSession</name>
+    <message>
+        <source>&amp;Forget this bank&apos;s key</source>
+        <translation>&amp;Забыть ключ этого банка</translation>
+    </message>
+    <message>
+        <source>The key of %1 is forgotten (%2). It is asked for the next time the bank is opened.</source>
+        <translation>Ключ %1 забыт (%2). Он будет запрошен при следующем открытии банка.</translation>
+    </message>
+    <message>
+        <source>No key of %1 was kept in %2.</source>
+        <translation>Ключ %1 не хранился в %2.</translation>
     </message>
 </context>
 <context>
