@@ -101,6 +101,23 @@ TEST_F(QelWriteTest, PutThenExportRoundTrip) {
     expectSampleExport(environment(), "sample-after");
 }
 
+// A prefix other than the bank's writes nothing, to the byte, and exits 2;
+// --no-check writes it all the same.
+TEST_F(QelWriteTest, PutUnderAnotherPrefixWritesNothing) {
+    ASSERT_TRUE(writeFile(path("page.htm"), "<p>a page of plain text, long enough to be judged</p>"));
+    const QByteArray before = readFile(sqlite());
+    const Result refused = runQel({"put", sqlite(), "--task", "1", path("page.htm")}, newPrefixEnvironment());
+    EXPECT_EQ(refused.status, 2) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains("wrong")) << refused.err.toStdString();
+    expectNoNewPrefix(refused);
+    EXPECT_EQ(readFile(sqlite()), before);
+
+    const Result forced =
+        runQel({"put", sqlite(), "--task", "1", path("page.htm"), "--no-check"}, newPrefixEnvironment());
+    EXPECT_EQ(forced.status, 0) << forced.err.toStdString();
+    EXPECT_NE(readFile(sqlite()), before);
+}
+
 TEST_F(QelWriteTest, PutRefusals) {
     ASSERT_TRUE(writeFile(path("page.htm"), "<p>page</p>"));
     struct Case {

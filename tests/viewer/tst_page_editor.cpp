@@ -256,6 +256,27 @@ private slots:
         QVERIFY(exported(bank, 1).first.endsWith("<p>kept</p>"));
     }
 
+    // A window opened under a prefix other than the bank's saves nothing: the
+    // save is refused, by name, and the bank keeps its bytes.
+    void saveUnderAnotherPrefixWritesNothing() {
+        const QString bank = freshBank("sqlite");
+        const QByteArray before = readFile(bank);
+        QTemporaryDir pages;
+        auto open = openForm(FormSettings{bank, QString(), QString(32, 'Z'), pages.path(), {}, {}});
+        open->form->show();
+        settle();
+        probe(form(open)).editing()->editQuestion();
+        PageEditor* editor = probe(form(open)).editing()->editor();
+        QVERIFY(editor);
+        typeAtEnd(*editor, QStringLiteral("<p>not under this bank's prefix</p>"));
+        QVERIFY(!editor->saveNow());
+        QCOMPARE(open->errors.size(), 1);
+        QVERIFY2(open->errors.first().contains("wrong"), qPrintable(open->errors.first()));
+        QVERIFY(editor->isModified());
+        open.reset();
+        QCOMPARE(readFile(bank), before);
+    }
+
     // Undo back to the page as opened: nothing to save, nothing asked.
     void undoRestoresThePage() {
         const QString bank = freshBank("sqlite");
