@@ -24,6 +24,7 @@ build_packages=(
   qt6-l10n-tools
   qt6-tools-dev
   libzip-dev
+  libxml2-dev
 )
 run_packages=(
   libqt6sql6-sqlite
