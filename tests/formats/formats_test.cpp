@@ -270,6 +270,7 @@ TEST(Qti, EveryExportedItemAndTheManifestPassTheSchemas) {
     writeFile(Format::QtiPackage, path, tasks);
     ZipReader zip(path);
     const QString schemas = QStringLiteral(QEL_QTI_SCHEMAS);
+    if (schemas.isEmpty()) GTEST_SKIP() << "the QTI 2.1 schemas were not found (cmake -DQEL_QTI_SCHEMAS=DIR)";
     const QString itemSchema = schemas + QStringLiteral("/qtiv2p1/imsqti_v2p1.xsd");
     for (const char* item :
          {"items/item-7.xml", "items/item-8.xml", "items/item-n3.xml", "items/item-9.xml", "items/item-n5.xml"}) {
